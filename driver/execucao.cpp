@@ -1,0 +1,42 @@
+#include "execucao.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "arquivo.h"
+#include "erro.h"
+#include "viagens.h"
+
+namespace vorel {
+namespace {
+
+void Gerar(int32_t percentual_aceite) {
+  const auto viagens = std::make_unique<TViagens>();
+
+  Exibir("\n");
+  viagens->NumLocais = 10;
+  static_cast<void>(percentual_aceite);  // for the column generator
+
+  viagens->Gerar(false, false);
+
+  if (ConsoleComFalha())
+    throw EVorel("nao foi possivel escrever na saida padrao; a execucao nao pode ser confirmada.");
+}
+
+}  // namespace
+
+int Executar(int32_t percentual_aceite) {
+  int status = 0;
+  try {
+    Gerar(percentual_aceite);
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", e.what());
+    status = 1;
+  }
+  std::getchar();
+  return status;
+}
+
+}  // namespace vorel

@@ -1,0 +1,3 @@
+#include "execucao.h"
+
+int main() { return vorel::Executar(VOREL_PERCENTUAL_ACEITE); }

@@ -1,0 +1,30 @@
+#include "apoio.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace vorel::teste {
+
+TDiretorioTemporario::TDiretorioTemporario() : anterior_(std::filesystem::current_path()) {
+  std::string modelo = (std::filesystem::temp_directory_path() / "vorel-XXXXXX").string();
+  if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp falhou");
+  caminho_ = modelo;
+  std::filesystem::current_path(caminho_);
+}
+
+TDiretorioTemporario::~TDiretorioTemporario() {
+  std::error_code erro;
+  std::filesystem::current_path(anterior_, erro);
+  std::filesystem::remove_all(caminho_, erro);
+}
+
+std::string LerArquivo(const std::filesystem::path& caminho) {
+  std::ifstream entrada(caminho, std::ios::binary);
+  std::ostringstream texto;
+  texto << entrada.rdbuf();
+  return texto.str();
+}
+
+}  // namespace vorel::teste
