@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "arquivo.h"
+#include "datahora.h"
 #include "erro.h"
+#include "tarefas.h"
 #include "viagens.h"
 
 namespace vorel {
@@ -13,12 +15,18 @@ namespace {
 
 void Gerar(int32_t percentual_aceite) {
   const auto viagens = std::make_unique<TViagens>();
+  const auto tarefas = std::make_unique<TTarefas>();
 
   Exibir("\n");
   viagens->NumLocais = 10;
+  tarefas->NumTarefas = 150;
+  tarefas->Inicio = LerDataHora("01/01/2006 08:00");
+  tarefas->Fim = LerDataHora("04/01/2006 08:00");
+  tarefas->MargemFinal = LerHora("09:01");
   static_cast<void>(percentual_aceite);  // for the column generator
 
   viagens->Gerar(false, false);
+  tarefas->Gerar(*viagens, false, false);
 
   if (ConsoleComFalha())
     throw EVorel("nao foi possivel escrever na saida padrao; a execucao nao pode ser confirmada.");

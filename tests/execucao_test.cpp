@@ -34,15 +34,14 @@ TExecucao Rodar(const char* programa) {
   return r;
 }
 
-TEST(Execucao, StartsDrawsTheTripsAndEnds) {
+TEST(Execucao, DrawsTripsAndTasksAndEnds) {
   for (const char* programa : {VOREL100, VOREL50}) {
     const TExecucao r = Rodar(programa);
     EXPECT_EQ(r.status, 0) << programa << r.erros;
     EXPECT_EQ(r.erros, "");
-    EXPECT_EQ(r.saida.rfind("\n   10 viagens geradas com sucesso.\n"
-                            "   Pressione ENTER para continuar!\n\n\n", 0),
-              0u)
-        << r.saida;
+    EXPECT_EQ(r.saida,
+              "\n   10 viagens geradas com sucesso.\n   Pressione ENTER para continuar!\n\n\n"
+              "   150 tarefas geradas com sucesso.\n   Pressione ENTER para continuar!\n\n\n");
     EXPECT_FALSE(fs::exists(r.dir / "arquivos"));
   }
 }
