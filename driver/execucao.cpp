@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "arquivo.h"
+#include "colunas.h"
 #include "datahora.h"
 #include "erro.h"
 #include "tarefas.h"
@@ -16,6 +17,7 @@ namespace {
 void Gerar(int32_t percentual_aceite) {
   const auto viagens = std::make_unique<TViagens>();
   const auto tarefas = std::make_unique<TTarefas>();
+  const auto colunas = std::make_unique<TColunas>();
 
   Exibir("\n");
   viagens->NumLocais = 10;
@@ -23,10 +25,11 @@ void Gerar(int32_t percentual_aceite) {
   tarefas->Inicio = LerDataHora("01/01/2006 08:00");
   tarefas->Fim = LerDataHora("04/01/2006 08:00");
   tarefas->MargemFinal = LerHora("09:01");
-  static_cast<void>(percentual_aceite);  // for the column generator
+  colunas->PercentualAceite = percentual_aceite;
 
   viagens->Gerar(false, false);
   tarefas->Gerar(*viagens, false, false);
+  colunas->Gerar(tarefas.get(), true, true);
 
   if (ConsoleComFalha())
     throw EVorel("nao foi possivel escrever na saida padrao; a execucao nao pode ser confirmada.");

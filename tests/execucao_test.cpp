@@ -2,10 +2,16 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sstream>
 
 #include "apoio.h"
+#include "erro.h"
+#include "tarefas.h"
+#include "viagens.h"
 
 namespace vorel {
 namespace {
@@ -19,14 +25,17 @@ struct TExecucao {
   fs::path dir;
 };
 
-TExecucao Rodar(const char* programa) {
+// Runs `programa` in a new directory; `preparar` may lay files there first.
+TExecucao Rodar(const char* programa, const std::string& redirecao = "< entrada",
+                void (*preparar)(const fs::path&) = nullptr) {
   std::string modelo = (fs::temp_directory_path() / "vorel-e2e-XXXXXX").string();
   if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp falhou");
   TExecucao r;
   r.dir = modelo;
   std::fclose(std::fopen((r.dir / "entrada").c_str(), "w"));
-  const std::string comando =
-      "cd '" + r.dir.string() + "' && '" + programa + "' < entrada > saida 2> erros";
+  if (preparar) preparar(r.dir);
+  const std::string comando = "cd '" + r.dir.string() + "' && '" + programa + "' " + redirecao +
+                              " > saida 2> erros";
   const int status = std::system(comando.c_str());
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.saida = LerArquivo(r.dir / "saida");
@@ -34,16 +43,176 @@ TExecucao Rodar(const char* programa) {
   return r;
 }
 
-TEST(Execucao, DrawsTripsAndTasksAndEnds) {
-  for (const char* programa : {VOREL100, VOREL50}) {
-    const TExecucao r = Rodar(programa);
-    EXPECT_EQ(r.status, 0) << programa << r.erros;
-    EXPECT_EQ(r.erros, "");
-    EXPECT_EQ(r.saida,
-              "\n   10 viagens geradas com sucesso.\n   Pressione ENTER para continuar!\n\n\n"
-              "   150 tarefas geradas com sucesso.\n   Pressione ENTER para continuar!\n\n\n");
-    EXPECT_FALSE(fs::exists(r.dir / "arquivos"));
+std::string Sha256(const fs::path& arquivo) {
+  const std::string comando = "sha256sum '" + arquivo.string() + "'";
+  std::FILE* p = popen(comando.c_str(), "r");
+  char digesto[65] = {};
+  if (p == nullptr || std::fread(digesto, 1, 64, p) != 64) digesto[0] = 0;
+  if (p) pclose(p);
+  return digesto;
+}
+
+const char* const Abertura =
+    "\n"
+    "   10 viagens geradas com sucesso.\n   Pressione ENTER para continuar!\n\n\n"
+    "   150 tarefas geradas com sucesso.\n   Pressione ENTER para continuar!\n\n\n";
+
+struct TEntregavel {
+  const char* programa;
+  const char* arquivo;
+  const char* sha256;
+};
+
+std::ostream& operator<<(std::ostream& o, const TEntregavel& e) { return o << e.arquivo; }
+
+class Entregavel : public ::testing::TestWithParam<TEntregavel> {};
+
+// The task set every run draws, for checking the columns independently of how they were made.
+const TTarefas& TarefasDaExecucao() {
+  static const TTarefas tarefas = [] {
+    TViagens v;
+    v.NumLocais = 10;
+    TTarefas t;
+    t.MargemFinal = LerHora("09:01");
+    ::testing::internal::CaptureStdout();
+    v.Gerar(false, false);
+    t.Gerar(v, false, false);
+    ::testing::internal::GetCapturedStdout();
+    return t;
+  }();
+  return tarefas;
+}
+
+TEST_P(Entregavel, FullRunIsCompleteAndRepeatable) {
+  const TEntregavel& e = GetParam();
+  const TExecucao a = Rodar(e.programa);
+  const TExecucao b = Rodar(e.programa);
+  ASSERT_EQ(a.status, 0) << a.erros;
+  ASSERT_EQ(b.status, 0) << b.erros;
+  EXPECT_EQ(a.saida, b.saida);
+  EXPECT_EQ(a.erros, b.erros);
+  const fs::path arquivo = a.dir / e.arquivo;
+  EXPECT_EQ(Sha256(arquivo), Sha256(b.dir / e.arquivo));
+  EXPECT_EQ(Sha256(arquivo), e.sha256) << "the instance changed";
+  EXPECT_FALSE(fs::exists(a.dir / "arquivos"));
+  ASSERT_EQ(a.saida.rfind(Abertura, 0), 0u) << a.saida.substr(0, 300);
+
+  // Read the columns file back and check it against the tasks.
+  const TTarefas& t = TarefasDaExecucao();
+  std::istringstream linhas(LerArquivo(arquivo));
+  std::string linha;
+  std::getline(linhas, linha);
+  EXPECT_EQ(linha, "150");
+  std::string contagem;
+  std::getline(linhas, contagem);
+  ASSERT_EQ(contagem.size(), 10u);
+  std::getline(linhas, linha);
+  EXPECT_EQ(linha, "3 1 0.400000 2 0.300000 3 0.300000");
+
+  std::set<int> cobertas;
+  std::string eco;
+  int numero = 0;
+  while (std::getline(linhas, linha)) {
+    ++numero;
+    std::istringstream p(linha);
+    int n_coluna, custo, garagem, minutos, n;
+    ASSERT_TRUE(p >> n_coluna >> custo >> garagem >> minutos >> n) << linha;
+    ASSERT_EQ(n_coluna, numero);
+    ASSERT_GE(garagem, 1);
+    ASSERT_LE(garagem, 3);
+    ASSERT_GE(n, 3);
+    ASSERT_LE(n, 13);
+    int soma_custo = 0;
+    double trabalho = 0;
+    const TTarefa* anterior = nullptr;
+    const TTarefa* primeira = nullptr;
+    for (int k = 0; k < n; ++k) {
+      int tarefa;
+      ASSERT_TRUE(p >> tarefa) << linha;
+      ASSERT_GE(tarefa, 1);
+      ASSERT_LE(tarefa, 150);
+      const TTarefa& a_tarefa = t.Lista[static_cast<size_t>(tarefa - 1)];
+      if (anterior) {
+        ASSERT_GT(a_tarefa.Inicio, anterior->Fim) << linha;
+        ASSERT_EQ(a_tarefa.Origem, anterior->Destino) << linha;
+      } else {
+        primeira = &a_tarefa;
+      }
+      anterior = &a_tarefa;
+      soma_custo += a_tarefa.Custo;
+      trabalho += a_tarefa.Fim - a_tarefa.Inicio;
+      cobertas.insert(tarefa);
+    }
+    std::string resto;
+    ASSERT_FALSE(p >> resto) << linha;
+    const int32_t trabalho_min = MinutosDoIntervalo(trabalho);
+    ASSERT_EQ(minutos, trabalho_min) << linha;
+    ASSERT_EQ(custo, soma_custo + (MinutosDoIntervalo(anterior->Fim - primeira->Inicio) -
+                                   trabalho_min) / 100 + 800)
+        << linha;
+    if (numero % 10000 == 1) eco += linha + "\n\n";
   }
+  EXPECT_EQ(contagem, Formatar("%-10d", numero));
+  std::set<int> avisadas;
+  std::istringstream avisos(a.erros);
+  while (std::getline(avisos, linha)) {
+    int tarefa = 0;
+    ASSERT_EQ(std::sscanf(linha.c_str(),
+                          "Aviso: a tarefa %d nao pode ser coberta e fica fora das colunas.",
+                          &tarefa),
+              1)
+        << linha;
+    avisadas.insert(tarefa);
+  }
+  EXPECT_EQ(cobertas.size() + avisadas.size(), 150u);
+  EXPECT_EQ(a.saida, Abertura + eco +
+                         Formatar("\n   %d colunas geradas com sucesso.\n"
+                                  "   Pressione ENTER para continuar!\n\n\n",
+                                  numero));
+}
+
+TEST_P(Entregavel, ColumnsFileThatCannotBeCreated) {
+  const TEntregavel& e = GetParam();
+  static const char* nome;
+  nome = e.arquivo;
+  const TExecucao r = Rodar(e.programa, "< entrada", [](const fs::path& dir) {
+    fs::create_directory(dir / nome);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.erros, Formatar("nao foi possivel abrir o arquivo '%s': Is a directory\n", nome));
+  EXPECT_EQ(r.saida.find("colunas geradas"), std::string::npos);
+}
+
+TEST_P(Entregavel, DiskFullDuringTheRun) {
+  const TEntregavel& e = GetParam();
+  static const char* nome;
+  nome = e.arquivo;
+  const TExecucao r = Rodar(e.programa, "< entrada", [](const fs::path& dir) {
+    fs::create_symlink("/dev/full", dir / nome);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.erros,
+            Formatar("nao foi possivel escrever no arquivo '%s': No space left on device\n", nome));
+  EXPECT_EQ(r.saida.find("colunas geradas"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vorel, Entregavel,
+    ::testing::Values(
+        TEntregavel{VOREL100, "150_3304438.txt",
+                    "55ea1d2a3bc20a70c1550fd7999bf3f65a127390629e2331ba9a29d3f26fce01"},
+        TEntregavel{VOREL50, "150_1685654.txt",
+                    "67d36de4b4ff60e32bfefa7a36eac1dd0f16a2a50e3b880960a58f96d5c00173"}));
+
+TEST(Entregaveis, SameTripsAndTasksDifferentColumns) {
+  const TExecucao cem = Rodar(VOREL100);
+  const TExecucao cinquenta = Rodar(VOREL50);
+  EXPECT_EQ(cem.saida.rfind(Abertura, 0), 0u);
+  EXPECT_EQ(cinquenta.saida.rfind(Abertura, 0), 0u);
+  EXPECT_NE(cem.saida, cinquenta.saida);
+  EXPECT_TRUE(fs::exists(cem.dir / "150_3304438.txt"));
+  EXPECT_FALSE(fs::exists(cem.dir / "150_1685654.txt"));
+  EXPECT_TRUE(fs::exists(cinquenta.dir / "150_1685654.txt"));
 }
 
 }  // namespace

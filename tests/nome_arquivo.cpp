@@ -1,0 +1,3 @@
+namespace vorel {
+extern const char* const NomeArquivoColunas = "colunas_teste.txt";
+}
