@@ -10,12 +10,6 @@
 #include "sorteio.h"
 
 namespace vorel {
-namespace {
-
-char* Inteiro(char* p, int32_t n) { return std::to_chars(p, p + 11, n).ptr; }
-
-}  // namespace
-
 void TNaoCobertas::Adicionar(int32_t tarefa) {
   const auto i = static_cast<size_t>(tarefa);
   if (i >= presente_.size()) presente_.resize(i + 1, 0);
@@ -89,6 +83,7 @@ void TColunas::Gerar(const TTarefas* tarefas, bool gravar, bool exibir) {
       Enumerar(t, Sortear(tarefas->NumGaragens) + 1);
     }
 
+    if (linhas_) linhas_->Concluir();
     if (gravar) {
       Arquivo.VoltarAoInicio();
       Arquivo.Escrever(Formatar("%d\n%d", tarefas->NumTarefas, contador_));
@@ -96,9 +91,11 @@ void TColunas::Gerar(const TTarefas* tarefas, bool gravar, bool exibir) {
       Arquivo.Fechar();
     }
   } catch (...) {
+    if (linhas_) linhas_->Parar();
     Arquivo.Abandonar();
     throw;
   }
+  linhas_.reset();
   if (exibir) Exibir("\n");
   Exibir(Formatar("   %d colunas geradas com sucesso.\n", contador_));
   Exibir("   Pressione ENTER para continuar!\n\n\n");
@@ -117,18 +114,23 @@ void TColunas::Preparar(const TTarefas* tarefas, bool gravar, bool exibir) {
     for (const int32_t j : Sucessores[i])
       alcance_[i] = std::max(alcance_[i], alcance_[static_cast<size_t>(j)] + 1);
 
-  fragmentos_.resize(m);
-  for (size_t i = 0; i < m; ++i) {
-    TFragmento& f = fragmentos_[i];
-    f.Texto[0] = ' ';
-    const std::string numero = TextoDeInteiro(static_cast<int32_t>(i + 1));
-    std::memcpy(f.Texto + 1, numero.data(), numero.size());
-    f.Tamanho = static_cast<uint8_t>(numero.size() + 1);
-  }
-  // Five numbers, then every task of the longest possible chain, then "\n\n".
-  linha_.resize(5 * 12 + m * sizeof(TFragmento::Texto) + 2);
-  cadeia_.reserve(m);
-  posicoes_.reserve(m);
+  // A chain visits each task at most once (successors have higher indices).
+  profundidade_ = 0;
+  anunciadas_ = 0;
+  cadeia_.resize(m + 1);
+  posicoes_.resize(m + 1);
+  cobertas_.resize(m + 1);
+  // The longest chain the search can build.
+  const int32_t maior = alcance_.empty() ? static_cast<int32_t>(std::max<size_t>(m, 1))
+                                         : *std::max_element(alcance_.begin(), alcance_.end());
+  const uint64_t maior_cadeia = std::min<uint64_t>(
+      static_cast<uint64_t>(maior), std::max<uint32_t>(1, static_cast<uint32_t>(MaxTarefas)));
+  if (maior_cadeia > TLinhasColunas::MaximoTarefas)
+    throw EVorel(Formatar("cadeias de mais de %zu tarefas nao sao suportadas; limite MaxTarefas.",
+                          TLinhasColunas::MaximoTarefas));
+  if (gravar || exibir)
+    linhas_ = std::make_unique<TLinhasColunas>(tarefas->Lista, static_cast<size_t>(maior_cadeia),
+                                               gravar ? &Arquivo : nullptr);
 }
 
 bool TColunas::PodeSerCoberta(int32_t tarefa) const {
@@ -140,89 +142,64 @@ bool TColunas::PodeSerCoberta(int32_t tarefa) const {
   return maior >= 2 && maior > static_cast<uint32_t>(MinTarefas);
 }
 
+void TColunas::Empilhar(int32_t tarefa) {
+  const size_t k = profundidade_;
+  cobertas_[k] = (k == 0 || cobertas_[k - 1] != 0) && !NaoCobertas.Contem(tarefa);
+  cadeia_[k] = tarefa;
+  posicoes_[k] = 0;
+  profundidade_ = k + 1;
+}
+
 void TColunas::Enumerar(int32_t inicial, int32_t garagem) {
   const uint32_t maximo = static_cast<uint32_t>(MaxTarefas);
-  const auto cabe = [&] { return cadeia_.size() < maximo; };
-  cadeia_.assign(1, inicial);
-  posicoes_.assign(1, 0);
+  const auto cabe = [&] { return profundidade_ < maximo; };
+  Empilhar(inicial);
   for (;;) {
     for (;;) {
-      const auto& sucessores = Sucessores[static_cast<size_t>(cadeia_.back())];
+      const auto& sucessores = Sucessores[static_cast<size_t>(cadeia_[profundidade_ - 1])];
       if (sucessores.empty() || !cabe()) break;
-      cadeia_.push_back(sucessores[0]);
-      posicoes_.push_back(0);
+      Empilhar(sucessores[0]);
       TestarCandidato(garagem);
     }
     for (;;) {
-      const uint32_t posicao = ++posicoes_.back();
-      const auto& sucessores = Sucessores[static_cast<size_t>(cadeia_.back())];
+      const uint32_t posicao = ++posicoes_[profundidade_ - 1];
+      const auto& sucessores = Sucessores[static_cast<size_t>(cadeia_[profundidade_ - 1])];
       if (posicao < sucessores.size() && cabe()) {
-        cadeia_.push_back(sucessores[posicao]);
-        posicoes_.push_back(0);
+        Empilhar(sucessores[posicao]);
         TestarCandidato(garagem);
         break;
       }
-      cadeia_.pop_back();
-      posicoes_.pop_back();
-      if (cadeia_.empty()) return;
+      Desempilhar();
+      if (profundidade_ == 0) return;
     }
   }
 }
 
 void TColunas::TestarCandidato(int32_t garagem) {
-  if (static_cast<uint32_t>(cadeia_.size()) <= static_cast<uint32_t>(MinTarefas)) return;
+  if (profundidade_ <= static_cast<uint32_t>(MinTarefas)) return;
   const bool eco = exibir_ && contador_ % 10000 == 0;
-  if (Sortear(100) <= PercentualAceite) MontarColuna(garagem, contador_, cadeia_, gravar_, eco);
+  if (Sortear(100) <= PercentualAceite) MontarColuna(garagem, contador_, Cadeia(), gravar_, eco);
 }
 
 void TColunas::MontarColuna(int32_t garagem, int32_t& contador,
                             std::span<const int32_t> sequencia, bool gravar, bool exibir) {
-  const auto& lista = Tarefas->Lista;
   if (contador == std::numeric_limits<int32_t>::max())
     throw EVorel(Formatar("o numero de colunas passaria de %d; reduza MaxTarefas ou "
                           "PercentualAceite.",
                           contador));
-  // Reused record, so that no column allocates.
-  TColuna& c = coluna_;
-  c.Duracao = lista[static_cast<size_t>(sequencia.back())].Fim -
-              lista[static_cast<size_t>(sequencia.front())].Inicio;
-  c.Numero = ++contador;
-  c.Custo = 0;
-  c.TempoTrabalho = 0;
-  for (const int32_t i : sequencia) {
-    const TTarefa& t = lista[static_cast<size_t>(i)];
-    c.Custo += t.Custo;
-    c.TempoTrabalho += t.Fim - t.Inicio;
+  const int32_t numero = ++contador;
+  const size_t ultima = sequencia.size() - 1;
+  if (cobertas_[ultima] == 0) {
+    for (const int32_t i : sequencia) NaoCobertas.Remover(i);
+    std::fill_n(cobertas_.begin(), sequencia.size(), 1);
   }
-  const int32_t minutos_duracao = MinutosDoIntervalo(c.Duracao);
-  const int32_t minutos_trabalho = MinutosDoIntervalo(c.TempoTrabalho);
-  c.Custo += static_cast<int32_t>(static_cast<double>(minutos_duracao - minutos_trabalho) * 0.01);
-  c.Custo += 800;
-  c.Garagem = garagem;
-  c.Sequencia.assign(sequencia.begin(), sequencia.end());
-
-  char* const inicio = linha_.data();
-  char* p = inicio;
-  p = Inteiro(p, c.Numero);
-  *p++ = ' ';
-  p = Inteiro(p, c.Custo);
-  *p++ = ' ';
-  p = Inteiro(p, c.Garagem);
-  *p++ = ' ';
-  p = Inteiro(p, minutos_trabalho);
-  *p++ = ' ';
-  p = Inteiro(p, static_cast<int32_t>(c.Sequencia.size()));
-  for (const int32_t i : c.Sequencia) {
-    const TFragmento& f = fragmentos_[static_cast<size_t>(i)];
-    std::memcpy(p, f.Texto, sizeof f.Texto);
-    p += f.Tamanho;
-    NaoCobertas.Remover(i);
-  }
-  *p++ = '\n';
-  if (gravar) Arquivo.Escrever({inicio, static_cast<size_t>(p - inicio)});
-  if (exibir) {
-    *p++ = '\n';
-    Exibir({inicio, static_cast<size_t>(p - inicio)});
+  if (gravar || exibir) {
+    // Chain positions are reported only when a column needs them: a rejected branch costs
+    // the line writer nothing.
+    for (size_t k = anunciadas_; k < ultima; ++k)
+      linhas_->Empilhar(static_cast<uint32_t>(k), sequencia[k]);
+    linhas_->Coluna(static_cast<uint32_t>(ultima), sequencia[ultima], numero, garagem, exibir);
+    anunciadas_ = sequencia.size();
   }
 }
 

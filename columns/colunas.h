@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "arquivo.h"
 #include "datahora.h"
+#include "linhas.h"
 #include "tarefas.h"
 
 namespace vorel {
@@ -17,15 +19,6 @@ namespace vorel {
 // build setting.
 extern const char* const NomeArquivoColunas;
 
-struct TColuna {
-  int32_t Numero = 0;
-  int32_t Custo = 0;
-  int32_t Garagem = 0;
-  TDateTime TempoTrabalho = 0;  // sum of the tasks' Fim - Inicio, in chain order
-  TDateTime Duracao = 0;        // Fim of the last task - Inicio of the first
-  std::vector<int32_t> Sequencia;
-};
-
 // The uncovered task indices in the order they were added. Each index is added at most once,
 // so that removing one costs O(1) instead of a scan per column.
 class TNaoCobertas {
@@ -33,6 +26,10 @@ class TNaoCobertas {
   void Adicionar(int32_t tarefa);
   // The earliest-added index still held; expects !Vazia().
   int32_t Primeira();
+  bool Contem(int32_t tarefa) const {
+    const auto i = static_cast<size_t>(tarefa);
+    return i < presente_.size() && presente_[i] != 0;
+  }
   void Remover(int32_t tarefa) {
     const auto i = static_cast<size_t>(tarefa);
     if (i < presente_.size() && presente_[i] != 0) {
@@ -81,27 +78,32 @@ class TColunas {
   // Per-run tables that MontarColuna and the covering pass read.
   void Preparar(const TTarefas* tarefas, bool gravar, bool exibir);
   void Enumerar(int32_t inicial, int32_t garagem);
+  void Empilhar(int32_t tarefa);
+  void Desempilhar() {
+    --profundidade_;
+    if (anunciadas_ > profundidade_) anunciadas_ = profundidade_;
+  }
+  std::span<const int32_t> Cadeia() const { return {cadeia_.data(), profundidade_}; }
   void TestarCandidato(int32_t garagem);
   bool PodeSerCoberta(int32_t tarefa) const;
+  // Numbers the column of `sequencia` (the current chain), marks its tasks covered and hands
+  // it to the line writer, which prices and writes it.
   void MontarColuna(int32_t garagem, int32_t& contador, std::span<const int32_t> sequencia,
                     bool gravar, bool exibir);
   void EscreverCabecalho();
 
-  struct TFragmento {
-    char Texto[15];
-    uint8_t Tamanho;
-  };
-
-  // State of the current run.
+  // State of the current run. The chain, its positions and its coverage are stacks of
+  // profundidade_ entries, sized once for the longest possible chain.
   int32_t contador_ = 0;
   bool gravar_ = false;
   bool exibir_ = false;
+  size_t profundidade_ = 0;
+  size_t anunciadas_ = 0;  // chain positions already reported to linhas_
   std::vector<int32_t> cadeia_;
   std::vector<uint32_t> posicoes_;
-  std::vector<int32_t> alcance_;         // longest chain from each task
-  std::vector<TFragmento> fragmentos_;   // " <task number>" of each task
-  std::vector<char> linha_;
-  TColuna coluna_;
+  std::vector<uint8_t> cobertas_;  // no task of the chain up to here is uncovered
+  std::vector<int32_t> alcance_;   // longest chain from each task
+  std::unique_ptr<TLinhasColunas> linhas_;
 };
 
 // The depot line of the header: "D 1 0.400000 2 ...", without its line end.

@@ -1,55 +1,60 @@
 #include "arquivo.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "erro.h"
 
 namespace vorel {
 
-TArquivo::~TArquivo() { Abandonar(); }
-
-void TArquivo::Abandonar() noexcept {
-  if (arquivo_ != nullptr) std::fclose(arquivo_);
-  arquivo_ = nullptr;
-  usado_ = 0;
-}
+TArquivo::TArquivo()
+    : blocos_(TamanhoBloco, [this](std::string_view bloco) { Gravar(bloco); }, false) {}
 
 void TArquivo::Abrir(const std::string& nome, const char* modo) {
+  Abandonar();
   nome_ = nome;
   errno = 0;
   arquivo_ = std::fopen(nome.c_str(), modo);
   if (arquivo_ == nullptr) Falhar("abrir o", errno);
-  // The buffer here is the only one: no second copy through stdio's.
+  // The blocks are the only buffer: no second copy through stdio's.
   std::setvbuf(arquivo_, nullptr, _IONBF, 0);
-  if (!buffer_) buffer_ = std::make_unique<char[]>(TamanhoBuffer);
-  usado_ = 0;
 }
 
-void TArquivo::Despejar() {
-  if (usado_ == 0) return;
-  const std::string_view dados(buffer_.get(), usado_);
-  usado_ = 0;
-  EscreverDireto(dados);
-}
-
-void TArquivo::EscreverDireto(std::string_view texto) {
+void TArquivo::Gravar(std::string_view bloco) {
   errno = 0;
-  if (std::fwrite(texto.data(), 1, texto.size(), arquivo_) != texto.size())
+  if (std::fwrite(bloco.data(), 1, bloco.size(), arquivo_) != bloco.size())
     Falhar("escrever no", errno != 0 ? errno : EIO);
 }
 
+void TArquivo::Escrever(std::string_view texto) {
+  while (!texto.empty()) {
+    const size_t parte = std::min(texto.size(), TamanhoBloco);
+    texto.copy(blocos_.Reservar(parte), parte);
+    blocos_.Avancar(parte);
+    texto.remove_prefix(parte);
+  }
+}
+
 void TArquivo::VoltarAoInicio() {
-  Despejar();
+  blocos_.Concluir();
   errno = 0;
   if (std::fseek(arquivo_, 0, SEEK_SET) != 0) Falhar("reposicionar o", errno);
 }
 
 void TArquivo::Fechar() {
-  Despejar();
+  blocos_.Concluir();
+  blocos_.Parar();
   std::FILE* arquivo = arquivo_;
   arquivo_ = nullptr;
   errno = 0;
   if (std::fclose(arquivo) != 0) Falhar("fechar o", errno != 0 ? errno : EIO);
+}
+
+void TArquivo::Abandonar() noexcept {
+  blocos_.Parar();
+  if (arquivo_ == nullptr) return;
+  std::fclose(arquivo_);
+  arquivo_ = nullptr;
 }
 
 void TArquivo::Falhar(const char* acao, int codigo) const {

@@ -1,68 +1,56 @@
 // Output files whose every failure is reported: opening, each write, the rewind and the close
-// throw EVorel naming the file and the system's reason. Writes are gathered in a large buffer
-// and handed to the system in big blocks.
+// throw EVorel naming the file and the system's reason. Writes are gathered in blocks that a
+// worker thread hands to the system while the next block fills, so a large file costs its
+// producer little more than producing the bytes; the bytes and their order are exactly those
+// written.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
+
+#include "esteira.h"
 
 namespace vorel {
 
 class TArquivo {
  public:
-  TArquivo() = default;
+  TArquivo();
   TArquivo(const TArquivo&) = delete;
   TArquivo& operator=(const TArquivo&) = delete;
-  // Closes an open file without flushing what is buffered: a file abandoned on an error path
-  // keeps only what was already written.
-  ~TArquivo();
+  ~TArquivo() { Abandonar(); }
 
   // Opens `nome` with the fopen `modo` ("w", "w+"). Never creates folders.
   void Abrir(const std::string& nome, const char* modo);
   bool Aberto() const { return arquivo_ != nullptr; }
-  const std::string& Nome() const { return nome_; }
 
-  void Escrever(std::string_view texto) {
-    if (texto.size() > livre()) Despejar();
-    if (texto.size() > livre()) {
-      EscreverDireto(texto);
-      return;
-    }
-    texto.copy(buffer_.get() + usado_, texto.size());
-    usado_ += texto.size();
-  }
+  void Escrever(std::string_view texto);
 
-  // Room for at least `n` bytes (n <= TamanhoBuffer); fill it, then call Avancar.
-  char* Reservar(size_t n) {
-    if (n > livre()) Despejar();
-    return buffer_.get() + usado_;
-  }
-  void Avancar(size_t n) { usado_ += n; }
+  // Room for at least `n` bytes (n <= TamanhoBloco); fill it, then call Avancar.
+  char* Reservar(size_t n) { return blocos_.Reservar(n); }
+  void Avancar(size_t n) { blocos_.Avancar(n); }
 
-  // Writes out the buffer and moves to the start of the file.
+  // Writes out everything buffered and moves to the start of the file.
   void VoltarAoInicio();
 
-  // Writes out the buffer and closes; the file counts as written only when this returns.
+  // Writes out everything buffered and closes; the file counts as written only when this
+  // returns.
   void Fechar();
 
-  // Closes at once, dropping what is buffered (an error path); never throws.
+  // Closes at once, dropping what is buffered (an error path): the file keeps only what was
+  // already written. Never throws.
   void Abandonar() noexcept;
 
-  static constexpr size_t TamanhoBuffer = size_t{1} << 20;
+  static constexpr size_t TamanhoBloco = size_t{1} << 16;
 
  private:
-  size_t livre() const { return TamanhoBuffer - usado_; }
-  void Despejar();
-  void EscreverDireto(std::string_view texto);
+  void Gravar(std::string_view bloco);
   [[noreturn]] void Falhar(const char* acao, int codigo) const;
 
   std::FILE* arquivo_ = nullptr;
   std::string nome_;
-  std::unique_ptr<char[]> buffer_;
-  size_t usado_ = 0;
+  TEsteira blocos_;
 };
 
 // Console text, through standard output's own buffer. Its failures are looked for once, at

@@ -140,8 +140,7 @@ bool Campo(std::string_view padrao, size_t i, std::string_view campo) {
 
 }  // namespace
 
-int64_t Milissegundos(TDateTime valor) {
-  const double x = valor * static_cast<double>(MilissegundosPorDia);
+int64_t MilissegundosLento(double x) {
   double r = std::floor(x);
   const double resto = x - r;
   if (resto > 0.5 || (resto == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
@@ -197,11 +196,6 @@ THoraMinuto DecodificarHora(TDateTime valor) {
   const int64_t ms = Milissegundos(valor);
   const int64_t t = ms - DividirPiso(ms, MilissegundosPorDia) * MilissegundosPorDia;
   return {static_cast<uint16_t>(t / 3'600'000), static_cast<uint16_t>(t / 60'000 % 60)};
-}
-
-int32_t MinutosDoIntervalo(TDateTime intervalo) {
-  // 1440 per whole day plus the decoded hour and minute, all from the same count.
-  return static_cast<int32_t>(DividirPiso(Milissegundos(intervalo), 60'000));
 }
 
 std::string TextoDeInteiro(int32_t n) {

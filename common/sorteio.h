@@ -4,18 +4,27 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 
 namespace vorel {
 
-void Semear(uint32_t semente);
+namespace detalhe {
+// Inline so that the column search, which draws once per candidate, pays no call.
+extern std::mt19937 gerador;
+}  // namespace detalhe
+
+inline void Semear(uint32_t semente) { detalhe::gerador.seed(semente); }
 
 // One narrow draw: 0 to 32767.
-int32_t SortearCurto();
+inline int32_t SortearCurto() { return static_cast<int32_t>(detalhe::gerador() >> 17); }
 
 // One narrow draw divided by 32767: 0.0 and 1.0 both possible.
-double SortearFracao();
+inline double SortearFracao() { return SortearCurto() / 32767.0; }
 
 // One wide draw (0 to 2^31 - 1) modulo n; 0 without drawing when n is 0. Expects n >= 0.
-int32_t Sortear(int32_t n);
+inline int32_t Sortear(int32_t n) {
+  if (n == 0) return 0;
+  return static_cast<int32_t>((detalhe::gerador() >> 1) % static_cast<uint32_t>(n));
+}
 
 }  // namespace vorel

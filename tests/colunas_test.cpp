@@ -22,8 +22,10 @@ struct TAcessoColunas {
   static std::string Coluna(TColunas& c, const TTarefas& t, int32_t garagem, int32_t contador,
                             std::vector<int32_t> cadeia) {
     c.Preparar(&t, false, true);
+    for (const int32_t i : cadeia) c.Empilhar(i);
     ::testing::internal::CaptureStdout();
-    c.MontarColuna(garagem, contador, cadeia, false, true);
+    c.MontarColuna(garagem, contador, c.Cadeia(), false, true);
+    c.linhas_->Concluir();
     std::fflush(stdout);
     return ::testing::internal::GetCapturedStdout();
   }
