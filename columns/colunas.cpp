@@ -84,6 +84,9 @@ void TColunas::Gerar(const TTarefas* tarefas, bool gravar, bool exibir) {
     }
 
     if (linhas_) linhas_->Concluir();
+    // The echo is part of this run's output: a file whose run could not be shown is not
+    // patched complete.
+    if (exibir) VerificarConsole();
     if (gravar) {
       Arquivo.VoltarAoInicio();
       Arquivo.Escrever(Formatar("%d\n%d", tarefas->NumTarefas, contador_));

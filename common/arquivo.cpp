@@ -64,6 +64,9 @@ void TArquivo::Falhar(const char* acao, int codigo) const {
 
 void Exibir(std::string_view texto) { std::fwrite(texto.data(), 1, texto.size(), stdout); }
 
-bool ConsoleComFalha() { return std::fflush(stdout) != 0 || std::ferror(stdout) != 0; }
+void VerificarConsole() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
+    throw EVorel("nao foi possivel escrever na saida padrao; a execucao nao pode ser confirmada.");
+}
 
 }  // namespace vorel

@@ -53,9 +53,11 @@ class TArquivo {
   TEsteira blocos_;
 };
 
-// Console text, through standard output's own buffer. Its failures are looked for once, at
-// the end of the run (ConsoleComFalha).
+// Console text, through standard output's own buffer; its failures are looked for by
+// VerificarConsole.
 void Exibir(std::string_view texto);
-bool ConsoleComFalha();
+
+// Flushes standard output; throws EVorel when anything shown so far could not be written.
+void VerificarConsole();
 
 }  // namespace vorel

@@ -15,7 +15,8 @@
 namespace vorel {
 
 // Threads that write fields on one cache line slow each other down on every write; the
-// producer's fields, the shared ones and whatever surrounds the object are kept apart.
+// producer's fields, the shared ones and whatever surrounds the object (alignment rounds
+// the size up to whole lines) are kept apart.
 inline constexpr size_t LinhaDeCache = 128;
 
 class alignas(LinhaDeCache) TEsteira {
@@ -63,7 +64,6 @@ class alignas(LinhaDeCache) TEsteira {
   size_t pendente_tamanho_ = 0;
   std::exception_ptr falha_;
   bool parar_ = false;
-  alignas(LinhaDeCache) char fim_[1] = {};  // keeps the next object off the shared line
 };
 
 }  // namespace vorel

@@ -1,5 +1,9 @@
 #include "execucao.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -13,6 +17,19 @@
 
 namespace vorel {
 namespace {
+
+// A closed standard descriptor would be handed to the next file opened, and the console text
+// would land in the columns file: park /dev/null there first. Returns whether standard output
+// was closed, since then nothing of the run could be shown.
+bool GarantirDescritores() {
+  bool saida_fechada = false;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) continue;
+    if (fd == 1) saida_fechada = true;
+  }
+  return saida_fechada;
+}
 
 void Gerar(int32_t percentual_aceite) {
   const auto viagens = std::make_unique<TViagens>();
@@ -31,8 +48,7 @@ void Gerar(int32_t percentual_aceite) {
   tarefas->Gerar(*viagens, false, false);
   colunas->Gerar(tarefas.get(), true, true);
 
-  if (ConsoleComFalha())
-    throw EVorel("nao foi possivel escrever na saida padrao; a execucao nao pode ser confirmada.");
+  VerificarConsole();
 }
 
 }  // namespace
@@ -40,6 +56,8 @@ void Gerar(int32_t percentual_aceite) {
 int Executar(int32_t percentual_aceite) {
   int status = 0;
   try {
+    if (GarantirDescritores())
+      throw EVorel("a saida padrao esta fechada; a execucao nao pode ser acompanhada.");
     Gerar(percentual_aceite);
   } catch (const std::exception& e) {
     std::fflush(stdout);

@@ -36,6 +36,12 @@ namespace {
 using teste::LerArquivo;
 using teste::TDiretorioTemporario;
 
+// Open descriptors and live threads of this process.
+size_t Entradas(const char* pasta) {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(pasta),
+                                           std::filesystem::directory_iterator()));
+}
+
 constexpr double Minuto = 1.0 / 1440;
 const double Dia1 = LerDataHora("01/01/2006");
 
@@ -412,6 +418,8 @@ class TFalhaDoArquivo : public ::testing::Test {
     const TTarefas t = Tarefas(esbocos);
     TColunas c;
     c.PercentualAceite = 100;
+    const size_t descritores = Entradas("/proc/self/fd");
+    const size_t tarefas = Entradas("/proc/self/task");
     ::testing::internal::CaptureStdout();
     try {
       c.Gerar(&t, true, true);
@@ -422,6 +430,8 @@ class TFalhaDoArquivo : public ::testing::Test {
     std::fflush(stdout);
     EXPECT_EQ(::testing::internal::GetCapturedStdout().find("sucesso"), std::string::npos);
     EXPECT_FALSE(c.Arquivo.Aberto());
+    EXPECT_EQ(Entradas("/proc/self/fd"), descritores) << "every file closed";
+    EXPECT_EQ(Entradas("/proc/self/task"), tarefas) << "every worker thread ended";
     if (std::filesystem::is_regular_file(NomeArquivoColunas)) {
       const auto linhas = Linhas(LerArquivo(NomeArquivoColunas));
       if (linhas.size() > 1) linha2 = linhas[1];

@@ -25,17 +25,25 @@ struct TExecucao {
   fs::path dir;
 };
 
-// Runs `programa` in a new directory; `preparar` may lay files there first.
-TExecucao Rodar(const char* programa, const std::string& redirecao = "< entrada",
-                void (*preparar)(const fs::path&) = nullptr) {
+// How a run is started: its redirections and what the shell does before it.
+struct TComo {
+  std::string entrada = "< entrada";
+  std::string saida = "> saida";
+  std::string antes;  // shell commands run first, such as limits
+  void (*preparar)(const fs::path&) = nullptr;  // lays files in the directory
+};
+
+// Runs `programa` in a new directory.
+TExecucao Rodar(const char* programa, const TComo& como = {}) {
   std::string modelo = (fs::temp_directory_path() / "vorel-e2e-XXXXXX").string();
   if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp falhou");
   TExecucao r;
   r.dir = modelo;
   std::fclose(std::fopen((r.dir / "entrada").c_str(), "w"));
-  if (preparar) preparar(r.dir);
-  const std::string comando = "cd '" + r.dir.string() + "' && '" + programa + "' " + redirecao +
-                              " > saida 2> erros";
+  std::fclose(std::fopen((r.dir / "saida").c_str(), "w"));
+  if (como.preparar) como.preparar(r.dir);
+  const std::string comando = "cd '" + r.dir.string() + "' && " + como.antes + " '" + programa +
+                              "' " + como.entrada + " " + como.saida + " 2> erros";
   const int status = std::system(comando.c_str());
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.saida = LerArquivo(r.dir / "saida");
@@ -175,9 +183,9 @@ TEST_P(Entregavel, ColumnsFileThatCannotBeCreated) {
   const TEntregavel& e = GetParam();
   static const char* nome;
   nome = e.arquivo;
-  const TExecucao r = Rodar(e.programa, "< entrada", [](const fs::path& dir) {
-    fs::create_directory(dir / nome);
-  });
+  TComo como;
+  como.preparar = [](const fs::path& dir) { fs::create_directory(dir / nome); };
+  const TExecucao r = Rodar(e.programa, como);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.erros, Formatar("nao foi possivel abrir o arquivo '%s': Is a directory\n", nome));
   EXPECT_EQ(r.saida.find("colunas geradas"), std::string::npos);
@@ -187,13 +195,66 @@ TEST_P(Entregavel, DiskFullDuringTheRun) {
   const TEntregavel& e = GetParam();
   static const char* nome;
   nome = e.arquivo;
-  const TExecucao r = Rodar(e.programa, "< entrada", [](const fs::path& dir) {
-    fs::create_symlink("/dev/full", dir / nome);
-  });
+  TComo como;
+  como.preparar = [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / nome); };
+  const TExecucao r = Rodar(e.programa, como);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.erros,
             Formatar("nao foi possivel escrever no arquivo '%s': No space left on device\n", nome));
   EXPECT_EQ(r.saida.find("colunas geradas"), std::string::npos);
+}
+
+// Line 2 of a columns file: ten spaces until the run that wrote it completed.
+std::string Contagem(const fs::path& arquivo) {
+  std::istringstream linhas(LerArquivo(arquivo));
+  std::string linha;
+  std::getline(linhas, linha);
+  std::getline(linhas, linha);
+  return linha;
+}
+
+TEST_P(Entregavel, FileSizeLimitReachedDuringTheRun) {
+  const TEntregavel& e = GetParam();
+  TComo como;
+  // SIGXFSZ ignored: the write fails with EFBIG, as on a quota or a full disk.
+  como.antes = "trap '' XFSZ; ulimit -f 4096;";
+  const TExecucao r = Rodar(e.programa, como);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.erros, Formatar("nao foi possivel escrever no arquivo '%s': File too large\n",
+                              e.arquivo));
+  EXPECT_EQ(r.saida.find("colunas geradas"), std::string::npos);
+  EXPECT_EQ(Contagem(r.dir / e.arquivo), "          ");
+}
+
+TEST_P(Entregavel, StandardOutputThatCannotBeWritten) {
+  const TEntregavel& e = GetParam();
+  TComo como;
+  como.saida = "> /dev/full";
+  const TExecucao r = Rodar(e.programa, como);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.erros,
+            "nao foi possivel escrever na saida padrao; a execucao nao pode ser confirmada.\n");
+  EXPECT_EQ(Contagem(r.dir / e.arquivo), "          ") << "the file must not look complete";
+}
+
+TEST_P(Entregavel, StandardOutputClosed) {
+  const TEntregavel& e = GetParam();
+  TComo como;
+  como.saida = ">&-";
+  const TExecucao r = Rodar(e.programa, como);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.erros, "a saida padrao esta fechada; a execucao nao pode ser acompanhada.\n");
+  EXPECT_FALSE(fs::exists(r.dir / e.arquivo));
+}
+
+TEST_P(Entregavel, StandardInputClosed) {
+  const TEntregavel& e = GetParam();
+  TComo como;
+  como.entrada = "<&-";
+  const TExecucao r = Rodar(e.programa, como);
+  EXPECT_EQ(r.status, 0) << r.erros;
+  EXPECT_NE(r.saida.find("colunas geradas com sucesso"), std::string::npos);
+  EXPECT_EQ(Sha256(r.dir / e.arquivo), e.sha256);
 }
 
 INSTANTIATE_TEST_SUITE_P(
