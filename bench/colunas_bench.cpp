@@ -2,9 +2,6 @@
 //   build/release/bin/vorel_bench
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -18,29 +15,10 @@ extern const char* const NomeArquivoColunas = "/dev/null";
 
 namespace {
 
-// Standard output goes to the null device while it lives: the generators' closing lines
-// would mix with the report.
-class TCalado {
- public:
-  TCalado() : salvo_((std::fflush(stdout), dup(1))) {
-    const int nulo = open("/dev/null", O_WRONLY);
-    dup2(nulo, 1);
-    close(nulo);
-  }
-  ~TCalado() {
-    std::fflush(stdout);
-    dup2(salvo_, 1);
-    close(salvo_);
-  }
-
- private:
-  int salvo_;
-};
-
 // The tasks of a run, silently.
 const TTarefas& Tarefas() {
   static const TTarefas tarefas = [] {
-    TCalado calado;
+    TConsoleCalado calado;
     TViagens v;
     v.NumLocais = 10;
     TTarefas t;
@@ -128,7 +106,7 @@ void BM_GerarColunas(benchmark::State& estado) {
   const TTarefas& tarefas = Tarefas();
   int64_t colunas = 0;
   for (auto _ : estado) {
-    TCalado calado;
+    TConsoleCalado calado;
     TColunas c;
     c.PercentualAceite = 100;
     c.MaxTarefas = static_cast<int32_t>(estado.range(0));

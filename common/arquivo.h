@@ -60,4 +60,17 @@ void Exibir(std::string_view texto);
 // Flushes standard output; throws EVorel when anything shown so far could not be written.
 void VerificarConsole();
 
+// While it lives, standard output goes to the null device: for running a generator whose
+// closing lines are not wanted.
+class TConsoleCalado {
+ public:
+  TConsoleCalado();
+  ~TConsoleCalado();
+  TConsoleCalado(const TConsoleCalado&) = delete;
+  TConsoleCalado& operator=(const TConsoleCalado&) = delete;
+
+ private:
+  int salvo_;
+};
+
 }  // namespace vorel

@@ -1,0 +1,106 @@
+#include "leitura.h"
+
+#include <cerrno>
+#include <charconv>
+
+#include "erro.h"
+
+namespace vorel {
+namespace {
+
+// Integers separated by single spaces, nothing else.
+class TCampos {
+ public:
+  explicit TCampos(const std::string& texto) : p_(texto.data()), fim_(p_ + texto.size()) {}
+  bool Inteiro(int32_t& valor) {
+    if (primeiro_) {
+      primeiro_ = false;
+    } else {
+      if (p_ == fim_ || *p_ != ' ') return false;
+      ++p_;
+    }
+    if (p_ != fim_ && (*p_ == '+' || *p_ == ' ')) return false;
+    const auto r = std::from_chars(p_, fim_, valor);
+    if (r.ec != std::errc{}) return false;
+    p_ = r.ptr;
+    return true;
+  }
+  bool Fim() const { return p_ == fim_; }
+
+ private:
+  const char* p_;
+  const char* fim_;
+  bool primeiro_ = true;
+};
+
+}  // namespace
+
+TLeitorColunas::TLeitorColunas(const std::string& nome) : nome_(nome) {
+  errno = 0;
+  entrada_.open(nome, std::ios::binary);
+  if (!entrada_)
+    throw EVorel(Formatar("nao foi possivel abrir o arquivo '%s': %s", nome.c_str(),
+                          MotivoDoSistema(errno != 0 ? errno : ENOENT).c_str()));
+  // A missing line is reported at the number it would have had.
+  const auto exigir = [this](const char* falta) {
+    if (!LerLinha()) {
+      ++linha_;
+      Falhar(falta);
+    }
+  };
+  exigir("arquivo vazio; esperava o numero de tarefas");
+  TCampos tarefas(texto_);
+  if (!tarefas.Inteiro(cabecalho_.NumTarefas) || !tarefas.Fim() || cabecalho_.NumTarefas < 0)
+    Falhar("esperava o numero de tarefas");
+  exigir("arquivo truncado; esperava o campo do numero de colunas");
+  if (texto_.size() != 10) Falhar("o campo do numero de colunas deve ter 10 caracteres");
+  if (texto_ != std::string(10, ' ')) {
+    const size_t fim_numero = texto_.find(' ');
+    const std::string numero = texto_.substr(0, fim_numero);
+    if (fim_numero != std::string::npos && texto_.find_first_not_of(' ', fim_numero) != std::string::npos)
+      Falhar("numero de colunas malformado");
+    TCampos campo(numero);
+    int32_t colunas = 0;
+    if (!campo.Inteiro(colunas) || !campo.Fim() || colunas < 0) Falhar("numero de colunas malformado");
+    cabecalho_.NumColunas = colunas;
+  }
+  exigir("arquivo truncado; esperava a linha das garagens");
+  cabecalho_.LinhaGaragens = texto_;
+  TCampos garagens(texto_);
+  if (!garagens.Inteiro(cabecalho_.NumGaragens) || cabecalho_.NumGaragens < 0)
+    Falhar("esperava o numero de garagens");
+}
+
+bool TLeitorColunas::LerLinha() {
+  if (!std::getline(entrada_, texto_)) {
+    if (entrada_.bad()) Falhar("erro de leitura");
+    return false;
+  }
+  ++linha_;
+  // getline stops at the end of the file too: a line without its line end was cut short.
+  if (entrada_.eof()) Falhar("arquivo truncado: a linha nao termina");
+  return true;
+}
+
+bool TLeitorColunas::Proxima(TColunaLida& c) {
+  if (!LerLinha()) return false;
+  c.Linha = linha_;
+  TCampos campos(texto_);
+  int32_t n = 0;
+  if (!campos.Inteiro(c.Numero) || !campos.Inteiro(c.Custo) || !campos.Inteiro(c.Garagem) ||
+      !campos.Inteiro(c.Minutos) || !campos.Inteiro(n))
+    Falhar("coluna malformada: esperava numero, custo, garagem, minutos e numero de tarefas");
+  if (n < 0 || n > 100'000) Falhar(Formatar("numero de tarefas invalido: %d", n));
+  c.Tarefas.resize(static_cast<size_t>(n));
+  for (int32_t& t : c.Tarefas)
+    if (!campos.Inteiro(t)) Falhar(Formatar("coluna malformada: esperava %d tarefas", n));
+  if (!campos.Fim()) Falhar(Formatar("coluna malformada: mais de %d tarefas", n));
+  return true;
+}
+
+void TLeitorColunas::Falhar(const std::string& motivo) const {
+  throw EVorel(Formatar("%s, linha %lld: %s", nome_.c_str(), static_cast<long long>(linha_),
+                        motivo.c_str()));
+}
+
+}  // namespace vorel

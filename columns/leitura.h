@@ -1,0 +1,46 @@
+// Reading a columns file back, one line at a time, in constant memory: the header, then each
+// column. Every malformed or truncated line is an EVorel naming the file and the line.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorel {
+
+struct TCabecalhoColunas {
+  int32_t NumTarefas = 0;
+  std::optional<int32_t> NumColunas;  // empty when line 2 is still blank: an incomplete file
+  int32_t NumGaragens = 0;
+  std::string LinhaGaragens;  // line 3 as written
+};
+
+struct TColunaLida {
+  int64_t Linha = 0;  // line number in the file, from 1
+  int32_t Numero = 0, Custo = 0, Garagem = 0, Minutos = 0;
+  std::vector<int32_t> Tarefas;  // task numbers as written (1-based)
+};
+
+class TLeitorColunas {
+ public:
+  // Opens `nome` and reads the three header lines.
+  explicit TLeitorColunas(const std::string& nome);
+  const TCabecalhoColunas& Cabecalho() const { return cabecalho_; }
+  // The next column into `coluna` (its vector reused); false at the end of the file.
+  bool Proxima(TColunaLida& coluna);
+  int64_t Linha() const { return linha_; }
+
+ private:
+  bool LerLinha();
+  [[noreturn]] void Falhar(const std::string& motivo) const;
+
+  std::string nome_;
+  std::ifstream entrada_;
+  std::string texto_;
+  int64_t linha_ = 0;
+  TCabecalhoColunas cabecalho_;
+};
+
+}  // namespace vorel

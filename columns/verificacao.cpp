@@ -1,0 +1,88 @@
+#include "verificacao.h"
+
+#include <cstdarg>
+
+#include "colunas.h"
+#include "erro.h"
+#include "leitura.h"
+
+namespace vorel {
+
+TVerificacao VerificarColunas(const std::string& arquivo, const TTarefas& tarefas,
+                              int32_t min_tarefas, int32_t max_tarefas, size_t max_violacoes) {
+  TVerificacao r;
+  const auto violacao = [&](int64_t linha, const std::string& texto) {
+    ++r.TotalViolacoes;
+    if (r.Violacoes.size() < max_violacoes)
+      r.Violacoes.push_back(Formatar("linha %lld: %s", static_cast<long long>(linha), texto.c_str()));
+  };
+
+  TLeitorColunas leitor(arquivo);
+  const TCabecalhoColunas& cabecalho = leitor.Cabecalho();
+  const auto& lista = tarefas.Lista;
+  const auto m = static_cast<int32_t>(lista.size());
+  if (cabecalho.NumTarefas != m)
+    violacao(1, Formatar("o arquivo fala de %d tarefas, o conjunto gerado tem %d",
+                         cabecalho.NumTarefas, m));
+  if (!cabecalho.NumColunas) violacao(2, "numero de colunas em branco: arquivo incompleto");
+  if (cabecalho.LinhaGaragens != LinhaDasGaragens(tarefas.NumGaragens))
+    violacao(3, Formatar("linha das garagens deveria ser '%s'",
+                         LinhaDasGaragens(tarefas.NumGaragens).c_str()));
+
+  std::vector<uint8_t> coberta(lista.size(), 0);
+  TColunaLida c;
+  while (leitor.Proxima(c)) {
+    ++r.Colunas;
+    const int64_t l = c.Linha;
+    if (c.Numero != r.Colunas)
+      violacao(l, Formatar("coluna %d fora de ordem; esperava %lld", c.Numero,
+                           static_cast<long long>(r.Colunas)));
+    const auto n = static_cast<uint32_t>(c.Tarefas.size());
+    if (n <= static_cast<uint32_t>(min_tarefas) || n > static_cast<uint32_t>(max_tarefas))
+      violacao(l, Formatar("%u tarefas; uma coluna tem de %u a %u", n,
+                           static_cast<uint32_t>(min_tarefas) + 1,
+                           static_cast<uint32_t>(max_tarefas)));
+    if (c.Garagem < 1 || c.Garagem > tarefas.NumGaragens)
+      violacao(l, Formatar("garagem %d fora de 1 a %d", c.Garagem, tarefas.NumGaragens));
+    bool tarefas_validas = n > 0;
+    for (const int32_t t : c.Tarefas)
+      if (t < 1 || t > m) {
+        violacao(l, Formatar("tarefa %d fora de 1 a %d", t, m));
+        tarefas_validas = false;
+      }
+    if (!tarefas_validas) continue;
+
+    int32_t custo = 0;
+    TDateTime trabalho = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+      const TTarefa& t = lista[static_cast<size_t>(c.Tarefas[k] - 1)];
+      coberta[static_cast<size_t>(c.Tarefas[k] - 1)] = 1;
+      custo += t.Custo;
+      trabalho += t.Fim - t.Inicio;
+      if (k == 0) continue;
+      const TTarefa& antes = lista[static_cast<size_t>(c.Tarefas[k - 1] - 1)];
+      if (!(t.Inicio > antes.Fim) || t.Origem != antes.Destino)
+        violacao(l, Formatar("a tarefa %d nao pode seguir a tarefa %d", c.Tarefas[k],
+                             c.Tarefas[k - 1]));
+    }
+    const int32_t minutos = MinutosDoIntervalo(trabalho);
+    const TDateTime duracao = lista[static_cast<size_t>(c.Tarefas.back() - 1)].Fim -
+                              lista[static_cast<size_t>(c.Tarefas.front() - 1)].Inicio;
+    custo += static_cast<int32_t>(static_cast<double>(MinutosDoIntervalo(duracao) - minutos) * 0.01) +
+             800;
+    if (c.Minutos != minutos) violacao(l, Formatar("%d minutos de trabalho; deveriam ser %d", c.Minutos, minutos));
+    if (c.Custo != custo) violacao(l, Formatar("custo %d; deveria ser %d", c.Custo, custo));
+  }
+  if (cabecalho.NumColunas && *cabecalho.NumColunas != r.Colunas)
+    violacao(2, Formatar("o cabecalho diz %d colunas, o arquivo tem %lld", *cabecalho.NumColunas,
+                         static_cast<long long>(r.Colunas)));
+  for (size_t i = 0; i < coberta.size(); ++i) {
+    if (coberta[i] != 0)
+      ++r.Cobertas;
+    else
+      violacao(leitor.Linha(), Formatar("a tarefa %zu nao esta em nenhuma coluna", i + 1));
+  }
+  return r;
+}
+
+}  // namespace vorel

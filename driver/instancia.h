@@ -1,0 +1,30 @@
+// The run's instance parameters and regenerating its task set, for the companion tools.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tarefas.h"
+#include "viagens.h"
+
+namespace vorel {
+
+// The parameters the run driver sets; the companion tools may change them.
+struct TParametrosInstancia {
+  int32_t NumLocais = 10;
+  int32_t NumTarefas = 150;
+  int32_t NumGaragens = 3;
+  std::string Inicio = "01/01/2006 08:00";
+  std::string Fim = "04/01/2006 08:00";
+  std::string MargemFinal = "09:01";
+  int32_t MinTarefas = 2;
+  int32_t MaxTarefas = 13;
+};
+
+// Draws the trip matrix and the tasks as a run does, without their console lines.
+TTarefas GerarTarefas(const TParametrosInstancia& p);
+
+// Reads `texto` as a whole decimal int32, or throws EVorel naming `opcao`.
+int32_t LerInteiro(const std::string& opcao, const std::string& texto);
+
+}  // namespace vorel

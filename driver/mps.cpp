@@ -1,0 +1,65 @@
+// vorel-mps: writes the set-partitioning model of a columns file in MPS.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "erro.h"
+#include "mps.h"
+
+namespace vorel {
+// This program generates no columns.
+extern const char* const NomeArquivoColunas = "";
+}  // namespace vorel
+
+namespace {
+
+const char* const Ajuda =
+    "Uso: vorel-mps [--cobertura] ARQUIVO_DE_COLUNAS ARQUIVO_MPS\n"
+    "\n"
+    "Escreve o modelo de particao do arquivo de colunas no formato MPS: minimizar a soma dos\n"
+    "custos das colunas escolhidas, cada tarefa coberta exatamente uma vez, colunas binarias.\n"
+    "Linhas T1..Tm (as tarefas), colunas C1..Cn (as colunas do arquivo, na ordem), objetivo\n"
+    "CUSTO. A linha das garagens do arquivo fica fora do modelo. O arquivo MPS so aparece\n"
+    "quando esta completo.\n"
+    "\n"
+    "  --cobertura   cada tarefa coberta ao menos uma vez (uma particao exata pode nao existir)\n"
+    "  --help        mostra esta ajuda\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vorel;
+  bool cobertura = false;
+  std::vector<std::string> arquivos;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(Ajuda, stdout);
+      return 0;
+    }
+    if (a == "--cobertura") {
+      cobertura = true;
+    } else if (a.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "vorel-mps: opcao desconhecida: %s\n(vorel-mps --help mostra o uso)\n",
+                   a.c_str());
+      return 2;
+    } else {
+      arquivos.push_back(a);
+    }
+  }
+  if (arquivos.size() != 2) {
+    std::fprintf(stderr, "vorel-mps: espera o arquivo de colunas e o arquivo MPS\n"
+                         "(vorel-mps --help mostra o uso)\n");
+    return 2;
+  }
+  try {
+    const int64_t n = ExportarMps(arquivos[0], arquivos[1], cobertura);
+    std::printf("%lld colunas escritas em %s (%s)\n", static_cast<long long>(n), arquivos[1].c_str(),
+                cobertura ? "cobertura" : "particao");
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vorel-mps: %s\n", e.what());
+    return 1;
+  }
+}
