@@ -84,14 +84,12 @@ void BM_LinhasFormaProducao(benchmark::State& estado) {
     TLinhasColunas linhas(lista, 13, &arquivo);
     const std::vector<int32_t>* anterior = nullptr;
     for (const auto& cadeia : cadeias) {
-      // As the search does: only the positions that changed since the last column.
-      size_t comum = 0;
-      while (anterior && comum + 1 < cadeia.size() && comum < anterior->size() &&
-             (*anterior)[comum] == cadeia[comum])
-        ++comum;
-      for (size_t k = comum; k + 1 < cadeia.size(); ++k)
-        linhas.Empilhar(static_cast<uint32_t>(k), cadeia[k]);
-      linhas.Coluna(static_cast<uint32_t>(cadeia.size() - 1), cadeia.back(), ++numero, 1, false);
+      // As the search does: the positions unchanged since the last column are not sent.
+      size_t iguais = 0;
+      while (anterior && iguais + 1 < cadeia.size() && iguais < anterior->size() &&
+             (*anterior)[iguais] == cadeia[iguais])
+        ++iguais;
+      linhas.Coluna(cadeia, iguais, ++numero, 1, false);
       anterior = &cadeia;
     }
     linhas.Concluir();

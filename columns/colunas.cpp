@@ -10,6 +10,16 @@
 #include "sorteio.h"
 
 namespace vorel {
+namespace {
+
+[[noreturn, gnu::cold]] void ColunasDemais() {
+  throw EVorel(Formatar("o numero de colunas passaria de %d; reduza MaxTarefas ou "
+                        "PercentualAceite.",
+                        std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
 void TNaoCobertas::Adicionar(int32_t tarefa) {
   const auto i = static_cast<size_t>(tarefa);
   if (i >= presente_.size()) presente_.resize(i + 1, 0);
@@ -117,6 +127,14 @@ void TColunas::Preparar(const TTarefas* tarefas, bool gravar, bool exibir) {
     for (const int32_t j : Sucessores[i])
       alcance_[i] = std::max(alcance_[i], alcance_[static_cast<size_t>(j)] + 1);
 
+  // The successor lists end to end, for the search's inner loop.
+  inicio_sucessores_.assign(1, 0);
+  sucessores_planos_.clear();
+  for (const auto& lista : Sucessores) {
+    sucessores_planos_.insert(sucessores_planos_.end(), lista.begin(), lista.end());
+    inicio_sucessores_.push_back(static_cast<uint32_t>(sucessores_planos_.size()));
+  }
+  inicio_sucessores_.resize(m + 1, static_cast<uint32_t>(sucessores_planos_.size()));
   // A chain visits each task at most once (successors have higher indices).
   profundidade_ = 0;
   anunciadas_ = 0;
@@ -149,47 +167,13 @@ void TColunas::Empilhar(int32_t tarefa) {
   const size_t k = profundidade_;
   cobertas_[k] = (k == 0 || cobertas_[k - 1] != 0) && !NaoCobertas.Contem(tarefa);
   cadeia_[k] = tarefa;
-  posicoes_[k] = 0;
+  posicoes_[k] = inicio_sucessores_[static_cast<size_t>(tarefa)];
   profundidade_ = k + 1;
-}
-
-void TColunas::Enumerar(int32_t inicial, int32_t garagem) {
-  const uint32_t maximo = static_cast<uint32_t>(MaxTarefas);
-  const auto cabe = [&] { return profundidade_ < maximo; };
-  Empilhar(inicial);
-  for (;;) {
-    for (;;) {
-      const auto& sucessores = Sucessores[static_cast<size_t>(cadeia_[profundidade_ - 1])];
-      if (sucessores.empty() || !cabe()) break;
-      Empilhar(sucessores[0]);
-      TestarCandidato(garagem);
-    }
-    for (;;) {
-      const uint32_t posicao = ++posicoes_[profundidade_ - 1];
-      const auto& sucessores = Sucessores[static_cast<size_t>(cadeia_[profundidade_ - 1])];
-      if (posicao < sucessores.size() && cabe()) {
-        Empilhar(sucessores[posicao]);
-        TestarCandidato(garagem);
-        break;
-      }
-      Desempilhar();
-      if (profundidade_ == 0) return;
-    }
-  }
-}
-
-void TColunas::TestarCandidato(int32_t garagem) {
-  if (profundidade_ <= static_cast<uint32_t>(MinTarefas)) return;
-  const bool eco = exibir_ && contador_ % 10000 == 0;
-  if (Sortear(100) <= PercentualAceite) MontarColuna(garagem, contador_, Cadeia(), gravar_, eco);
 }
 
 void TColunas::MontarColuna(int32_t garagem, int32_t& contador,
                             std::span<const int32_t> sequencia, bool gravar, bool exibir) {
-  if (contador == std::numeric_limits<int32_t>::max())
-    throw EVorel(Formatar("o numero de colunas passaria de %d; reduza MaxTarefas ou "
-                          "PercentualAceite.",
-                          contador));
+  if (contador == std::numeric_limits<int32_t>::max()) ColunasDemais();
   const int32_t numero = ++contador;
   const size_t ultima = sequencia.size() - 1;
   if (cobertas_[ultima] == 0) {
@@ -197,13 +181,36 @@ void TColunas::MontarColuna(int32_t garagem, int32_t& contador,
     std::fill_n(cobertas_.begin(), sequencia.size(), 1);
   }
   if (gravar || exibir) {
-    // Chain positions are reported only when a column needs them: a rejected branch costs
-    // the line writer nothing.
-    for (size_t k = anunciadas_; k < ultima; ++k)
-      linhas_->Empilhar(static_cast<uint32_t>(k), sequencia[k]);
-    linhas_->Coluna(static_cast<uint32_t>(ultima), sequencia[ultima], numero, garagem, exibir);
+    // Positions the writer already has are not sent again: a rejected branch costs it nothing.
+    linhas_->Coluna(sequencia, anunciadas_, numero, garagem, exibir);
     anunciadas_ = sequencia.size();
   }
 }
+
+inline void TColunas::TestarCandidato(int32_t garagem) {
+  if (profundidade_ <= static_cast<uint32_t>(MinTarefas)) return;
+  if (Sortear(100) <= PercentualAceite)
+    MontarColuna(garagem, contador_, Cadeia(), gravar_, exibir_ && contador_ % 10000 == 0);
+}
+
+void TColunas::Enumerar(int32_t inicial, int32_t garagem) {
+  // Depth first, successors in ascending order: each position is the next successor of its
+  // task still to try, an index into the flat successor list.
+  const uint32_t maximo = static_cast<uint32_t>(MaxTarefas);
+  Empilhar(inicial);
+  while (profundidade_ > 0) {
+    const size_t k = profundidade_ - 1;
+    const uint32_t posicao = posicoes_[k];
+    if (posicao < inicio_sucessores_[static_cast<size_t>(cadeia_[k]) + 1] &&
+        profundidade_ < maximo) {
+      posicoes_[k] = posicao + 1;
+      Empilhar(sucessores_planos_[posicao]);
+      TestarCandidato(garagem);
+    } else {
+      Desempilhar();
+    }
+  }
+}
+
 
 }  // namespace vorel

@@ -100,9 +100,11 @@ class TColunas {
   size_t profundidade_ = 0;
   size_t anunciadas_ = 0;  // chain positions already reported to linhas_
   std::vector<int32_t> cadeia_;
-  std::vector<uint32_t> posicoes_;
+  std::vector<uint32_t> posicoes_;  // the next successor to try, in sucessores_planos_
   std::vector<uint8_t> cobertas_;  // no task of the chain up to here is uncovered
   std::vector<int32_t> alcance_;   // longest chain from each task
+  std::vector<int32_t> sucessores_planos_;   // Sucessores end to end
+  std::vector<uint32_t> inicio_sucessores_;  // where each task's list starts; one more at the end
   std::unique_ptr<TLinhasColunas> linhas_;
 };
 

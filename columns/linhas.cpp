@@ -1,5 +1,6 @@
 #include "linhas.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -35,23 +36,18 @@ constexpr char Pares[] =
   return p + 4;
 }
 
-constexpr size_t TamanhoBloco = size_t{1} << 21;
+// The longest line, with the padding of its fixed-size copies.
+constexpr size_t MaiorLinha(size_t tarefas) { return 5 * 12 + 16 * (tarefas + 2) + 32 + 2; }
 
 }  // namespace
 
-// The longest line, with the padding of its fixed-size copies, fits one block of the file.
-static_assert(5 * 12 + 16 * (TLinhasColunas::MaximoTarefas + 2) + 32 + 2 <= TArquivo::TamanhoBloco);
-
 TLinhasColunas::TLinhasColunas(const std::vector<TTarefa>& lista, size_t max_tarefas,
-                               TArquivo* arquivo)
+                               TArquivo* arquivo, unsigned formatadores)
     : lista_(lista),
       arquivo_(arquivo),
       fragmentos_(lista.size()),
       duracoes_(lista.size()),
-      cadeia_(max_tarefas + 1),
-      texto_(16 * (max_tarefas + 2)),
-      linha_(5 * 12 + texto_.size() + 2),
-      registros_(TamanhoBloco, [this](std::string_view bloco) { Consumir(bloco); }) {
+      max_tarefas_(max_tarefas) {
   for (size_t i = 0; i < lista.size(); ++i) {
     TFragmento& f = fragmentos_[i];
     f.Texto[0] = ' ';
@@ -59,48 +55,183 @@ TLinhasColunas::TLinhasColunas(const std::vector<TTarefa>& lista, size_t max_tar
     f.Tamanho = static_cast<uint32_t>(fim - f.Texto);
     duracoes_[i] = lista[i].Fim - lista[i].Inicio;
   }
+  // Formatting is the heavier half: up to three workers beside the search (more measured no
+  // faster), one on a two-core machine.
+  if (formatadores == 0)
+    formatadores = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
+  // One block filling, one per worker, and one waiting its turn.
+  for (unsigned i = 0; i < formatadores + 2; ++i) {
+    auto bloco = std::make_unique<TBloco>();
+    bloco->Dados.reset(new char[TamanhoBlocoRegistros]);  // not zeroed: touched as it fills
+    livres_.push_back(bloco.get());
+    blocos_.push_back(std::move(bloco));
+  }
+  atual_ = livres_.back();
+  livres_.pop_back();
+  for (unsigned i = 0; i < formatadores; ++i) {
+    auto f = std::make_unique<TFormatador>();
+    f->Cadeia.resize(max_tarefas + 1);
+    f->Texto.resize(16 * (max_tarefas + 2));
+    f->Linha = std::thread([this, p = f.get()] { Trabalhar(*p); });
+    formatadores_.push_back(std::move(f));
+  }
 }
 
-void TLinhasColunas::TextoDoNumero(int32_t numero) {
-  if (numero != numero_valor_ + 1 || numero <= 0) {
-    numero_tamanho_ =
-        static_cast<uint32_t>(std::to_chars(numero_, numero_ + 12, numero).ptr - numero_);
-    numero_valor_ = numero;
+void TLinhasColunas::Entregar() {
+  std::unique_lock trava(trava_);
+  if (falha_) std::rethrow_exception(falha_);
+  sinal_.wait(trava, [this] { return !livres_.empty() || falha_; });
+  if (falha_) std::rethrow_exception(falha_);
+  atual_->Usado = usado_;
+  atual_->Sequencia = entregues_++;
+  cheios_.push_back(atual_);
+  atual_ = livres_.back();
+  livres_.pop_back();
+  usado_ = 0;
+  trava.unlock();
+  sinal_.notify_all();
+}
+
+void TLinhasColunas::Concluir() {
+  if (usado_ > 0) Entregar();
+  std::unique_lock trava(trava_);
+  sinal_.wait(trava, [this] { return proximo_a_escrever_ == entregues_ || falha_; });
+  if (falha_) std::rethrow_exception(falha_);
+}
+
+void TLinhasColunas::Parar() noexcept {
+  {
+    std::lock_guard trava(trava_);
+    parar_ = true;
+  }
+  sinal_.notify_all();
+  for (auto& f : formatadores_)
+    if (f->Linha.joinable()) f->Linha.join();
+}
+
+void TLinhasColunas::Falhou(std::exception_ptr falha) {
+  std::lock_guard trava(trava_);
+  if (!falha_) falha_ = falha;
+}
+
+void TLinhasColunas::Trabalhar(TFormatador& f) {
+  for (;;) {
+    TBloco* bloco = nullptr;
+    {
+      std::unique_lock trava(trava_);
+      sinal_.wait(trava, [this] { return primeiro_cheio_ < cheios_.size() || parar_; });
+      if (parar_) return;
+      bloco = cheios_[primeiro_cheio_++];
+      if (primeiro_cheio_ == cheios_.size()) {
+        cheios_.clear();
+        primeiro_cheio_ = 0;
+      }
+    }
+    bool formatado = true;
+    try {
+      Formatar(f, *bloco);
+    } catch (...) {
+      Falhou(std::current_exception());
+      formatado = false;
+    }
+    {
+      // Blocks are written strictly in the order they were reported.
+      std::unique_lock trava(trava_);
+      sinal_.wait(trava, [&] { return proximo_a_escrever_ == bloco->Sequencia || parar_; });
+      if (parar_) return;
+      formatado = formatado && !falha_;
+    }
+    if (formatado) {
+      try {
+        if (!f.Eco.empty()) Exibir(f.Eco);
+        if (arquivo_) arquivo_->EscreverBloco({f.Saida.get(), f.SaidaUsada});
+      } catch (...) {
+        Falhou(std::current_exception());
+      }
+    }
+    {
+      std::lock_guard trava(trava_);
+      ++proximo_a_escrever_;
+      livres_.push_back(bloco);
+    }
+    sinal_.notify_all();
+  }
+}
+
+void TLinhasColunas::Formatar(TFormatador& f, const TBloco& bloco) {
+  f.SaidaUsada = 0;
+  f.Eco.clear();
+  const char* r = bloco.Dados.get();
+  const char* const fim = r + bloco.Usado;
+  while (r < fim) {
+    uint32_t registro[3];
+    std::memcpy(registro, r, 2 * sizeof(uint32_t));
+    if (registro[0] == MarcaEstado) {
+      std::memcpy(registro, r, sizeof registro);
+      r += sizeof registro;
+      f.Proxima = static_cast<int32_t>(registro[1]);
+      f.Garagem = static_cast<int32_t>(registro[2]);
+      continue;
+    }
+    r += 2 * sizeof(uint32_t);
+    // The task at a position of the chain, with the totals up to it.
+    const uint32_t posicao = registro[0] & 0xFFFF;
+    const uint32_t tarefa = registro[1];
+    f.Posicao = posicao;
+    const TPosicao anterior = posicao == 0 ? TPosicao{0, 0, 0.0, 0} : f.Cadeia[posicao - 1];
+    const TFragmento& fragmento = fragmentos_[tarefa];
+    std::memcpy(f.Texto.data() + anterior.FimTexto, fragmento.Texto, sizeof fragmento.Texto);
+    f.Cadeia[posicao] = {static_cast<int32_t>(tarefa), anterior.Custo + lista_[tarefa].Custo,
+                         anterior.Trabalho + duracoes_[tarefa],
+                         anterior.FimTexto + fragmento.Tamanho};
+    if ((registro[0] & BitColuna) != 0) EscreverColuna(f, (registro[0] & BitEco) != 0);
+  }
+}
+
+void TLinhasColunas::TextoDoNumero(TFormatador& f, int32_t numero) {
+  if (numero != f.NumeroValor + 1 || numero <= 0) {
+    f.NumeroTamanho =
+        static_cast<uint32_t>(std::to_chars(f.Numero, f.Numero + 12, numero).ptr - f.Numero);
+    f.NumeroValor = numero;
     return;
   }
-  numero_valor_ = numero;
+  f.NumeroValor = numero;
   // Count up in place: carry through the trailing nines.
-  uint32_t i = numero_tamanho_;
-  while (i > 0 && numero_[i - 1] == '9') numero_[--i] = '0';
+  uint32_t i = f.NumeroTamanho;
+  while (i > 0 && f.Numero[i - 1] == '9') f.Numero[--i] = '0';
   if (i > 0) {
-    ++numero_[i - 1];
+    ++f.Numero[i - 1];
   } else {
-    std::memmove(numero_ + 1, numero_, numero_tamanho_);
-    numero_[0] = '1';
-    ++numero_tamanho_;
+    std::memmove(f.Numero + 1, f.Numero, f.NumeroTamanho);
+    f.Numero[0] = '1';
+    ++f.NumeroTamanho;
   }
 }
 
-void TLinhasColunas::EscreverColuna(int32_t numero, int32_t garagem, bool eco) {
-  const TPosicao& ultima = cadeia_[posicao_];
+void TLinhasColunas::EscreverColuna(TFormatador& f, bool eco) {
+  const TPosicao& ultima = f.Cadeia[f.Posicao];
   TColuna c;
-  c.Numero = numero;
-  c.Garagem = garagem;
+  c.Numero = f.Proxima++;
+  c.Garagem = f.Garagem;
   c.Duracao = lista_[static_cast<size_t>(ultima.Tarefa)].Fim -
-              lista_[static_cast<size_t>(cadeia_[0].Tarefa)].Inicio;
+              lista_[static_cast<size_t>(f.Cadeia[0].Tarefa)].Inicio;
   c.TempoTrabalho = ultima.Trabalho;
   const int32_t minutos_trabalho = MinutosDoIntervalo(c.TempoTrabalho);
   const int32_t ociosos = MinutosDoIntervalo(c.Duracao) - minutos_trabalho;
   c.Custo = ultima.Custo + static_cast<int32_t>(static_cast<double>(ociosos) * 0.01) + 800;
 
-  // Straight into the file's block when there is a file; fixed-size copies run inline, and the
-  // reservation leaves room for their padding.
-  const uint32_t tamanho_texto = ultima.FimTexto;
-  const size_t maximo = 5 * 12 + tamanho_texto + 32 + 2;
-  char* const inicio = arquivo_ ? arquivo_->Reservar(maximo) : linha_.data();
-  TextoDoNumero(c.Numero);
-  std::memcpy(inicio, numero_, sizeof numero_);
-  char* p = inicio + numero_tamanho_;
+  // Fixed-size copies run inline; the room asked for leaves space for their padding.
+  if (f.SaidaUsada + MaiorLinha(max_tarefas_) > f.SaidaCapacidade) {
+    const size_t capacidade = std::max(2 * f.SaidaCapacidade, 8 * TamanhoBlocoRegistros);
+    std::unique_ptr<char[]> maior(new char[capacidade]);
+    if (f.SaidaUsada > 0) std::memcpy(maior.get(), f.Saida.get(), f.SaidaUsada);
+    f.Saida = std::move(maior);
+    f.SaidaCapacidade = capacidade;
+  }
+  char* const inicio = f.Saida.get() + f.SaidaUsada;
+  TextoDoNumero(f, c.Numero);
+  std::memcpy(inicio, f.Numero, sizeof f.Numero);
+  char* p = inicio + f.NumeroTamanho;
   *p++ = ' ';
   p = Decimal(p, c.Custo);
   *p++ = ' ';
@@ -108,44 +239,17 @@ void TLinhasColunas::EscreverColuna(int32_t numero, int32_t garagem, bool eco) {
   *p++ = ' ';
   p = Decimal(p, minutos_trabalho);
   *p++ = ' ';
-  p = Decimal(p, static_cast<int32_t>(posicao_ + 1));
-  for (uint32_t k = 0; k < tamanho_texto; k += 32) std::memcpy(p + k, texto_.data() + k, 32);
+  p = Decimal(p, static_cast<int32_t>(f.Posicao + 1));
+  const uint32_t tamanho_texto = ultima.FimTexto;
+  for (uint32_t k = 0; k < tamanho_texto; k += 32) std::memcpy(p + k, f.Texto.data() + k, 32);
   p += tamanho_texto;
   *p++ = '\n';
   const auto tamanho = static_cast<size_t>(p - inicio);
   if (eco) {
-    Exibir({inicio, tamanho});
-    Exibir("\n");
+    f.Eco.append(inicio, tamanho);
+    f.Eco += '\n';
   }
-  if (arquivo_) arquivo_->Avancar(tamanho);
-}
-
-void TLinhasColunas::Posicionar(uint32_t posicao, uint32_t tarefa) {
-  posicao_ = posicao;
-  const TPosicao anterior = posicao == 0 ? TPosicao{0, 0, 0.0, 0} : cadeia_[posicao - 1];
-  const TFragmento& f = fragmentos_[tarefa];
-  std::memcpy(texto_.data() + anterior.FimTexto, f.Texto, sizeof f.Texto);
-  cadeia_[posicao] = {static_cast<int32_t>(tarefa), anterior.Custo + lista_[tarefa].Custo,
-                      anterior.Trabalho + duracoes_[tarefa], anterior.FimTexto + f.Tamanho};
-}
-
-void TLinhasColunas::Consumir(std::string_view bloco) {
-  const char* r = bloco.data();
-  const char* const fim = r + bloco.size();
-  while (r < fim) {
-    uint32_t registro[5];
-    std::memcpy(registro, r, 2 * sizeof(uint32_t));
-    if (registro[0] < MarcaColuna) {
-      r += 2 * sizeof(uint32_t);
-      Posicionar(registro[0], registro[1]);
-      continue;
-    }
-    std::memcpy(registro, r, sizeof registro);
-    r += sizeof registro;
-    Posicionar(registro[1], registro[2]);
-    EscreverColuna(static_cast<int32_t>(registro[3]), static_cast<int32_t>(registro[4]),
-                   registro[0] == MarcaEco);
-  }
+  f.SaidaUsada += tamanho;
 }
 
 std::string LinhaDaColuna(TColuna& c, const std::vector<TTarefa>& lista) {

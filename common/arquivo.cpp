@@ -10,17 +10,15 @@
 
 namespace vorel {
 
-TArquivo::TArquivo()
-    : blocos_(TamanhoBloco, [this](std::string_view bloco) { Gravar(bloco); }, false) {}
-
 void TArquivo::Abrir(const std::string& nome, const char* modo) {
   Abandonar();
   nome_ = nome;
   errno = 0;
   arquivo_ = std::fopen(nome.c_str(), modo);
   if (arquivo_ == nullptr) Falhar("abrir o", errno);
-  // The blocks are the only buffer: no second copy through stdio's.
+  // The block here is the only buffer: no second copy through stdio's.
   std::setvbuf(arquivo_, nullptr, _IONBF, 0);
+  if (!bloco_) bloco_.reset(new char[TamanhoBloco]);
 }
 
 void TArquivo::Gravar(std::string_view bloco) {
@@ -29,24 +27,37 @@ void TArquivo::Gravar(std::string_view bloco) {
     Falhar("escrever no", errno != 0 ? errno : EIO);
 }
 
+void TArquivo::Despejar() {
+  const std::string_view bloco(bloco_.get(), usado_);
+  usado_ = 0;
+  if (!bloco.empty()) Gravar(bloco);
+}
+
 void TArquivo::Escrever(std::string_view texto) {
-  while (!texto.empty()) {
-    const size_t parte = std::min(texto.size(), TamanhoBloco);
-    texto.copy(blocos_.Reservar(parte), parte);
-    blocos_.Avancar(parte);
-    texto.remove_prefix(parte);
+  if (texto.size() > TamanhoBloco - usado_) {
+    Despejar();
+    if (texto.size() > TamanhoBloco) {
+      Gravar(texto);
+      return;
+    }
   }
+  texto.copy(bloco_.get() + usado_, texto.size());
+  usado_ += texto.size();
+}
+
+void TArquivo::EscreverBloco(std::string_view bloco) {
+  Despejar();
+  if (!bloco.empty()) Gravar(bloco);
 }
 
 void TArquivo::VoltarAoInicio() {
-  blocos_.Concluir();
+  Despejar();
   errno = 0;
   if (std::fseek(arquivo_, 0, SEEK_SET) != 0) Falhar("reposicionar o", errno);
 }
 
 void TArquivo::Fechar() {
-  blocos_.Concluir();
-  blocos_.Parar();
+  Despejar();
   std::FILE* arquivo = arquivo_;
   arquivo_ = nullptr;
   errno = 0;
@@ -54,7 +65,7 @@ void TArquivo::Fechar() {
 }
 
 void TArquivo::Abandonar() noexcept {
-  blocos_.Parar();
+  usado_ = 0;
   if (arquivo_ == nullptr) return;
   std::fclose(arquivo_);
   arquivo_ = nullptr;

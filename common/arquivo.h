@@ -1,22 +1,19 @@
 // Output files whose every failure is reported: opening, each write, the rewind and the close
-// throw EVorel naming the file and the system's reason. Writes are gathered in blocks that a
-// worker thread hands to the system while the next block fills, so a large file costs its
-// producer little more than producing the bytes; the bytes and their order are exactly those
-// written.
+// throw EVorel naming the file and the system's reason. Small writes are gathered in a block
+// and handed to the system whole.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
-
-#include "esteira.h"
 
 namespace vorel {
 
 class TArquivo {
  public:
-  TArquivo();
+  TArquivo() = default;
   TArquivo(const TArquivo&) = delete;
   TArquivo& operator=(const TArquivo&) = delete;
   ~TArquivo() { Abandonar(); }
@@ -26,10 +23,14 @@ class TArquivo {
   bool Aberto() const { return arquivo_ != nullptr; }
 
   void Escrever(std::string_view texto);
-
   // Room for at least `n` bytes (n <= TamanhoBloco); fill it, then call Avancar.
-  char* Reservar(size_t n) { return blocos_.Reservar(n); }
-  void Avancar(size_t n) { blocos_.Avancar(n); }
+  char* Reservar(size_t n) {
+    if (n > TamanhoBloco - usado_) Despejar();
+    return bloco_.get() + usado_;
+  }
+  void Avancar(size_t n) { usado_ += n; }
+  // A large block goes to the system as it is, after what is buffered.
+  void EscreverBloco(std::string_view bloco);
 
   // Writes out everything buffered and moves to the start of the file.
   void VoltarAoInicio();
@@ -45,12 +46,14 @@ class TArquivo {
   static constexpr size_t TamanhoBloco = size_t{1} << 16;
 
  private:
+  void Despejar();
   void Gravar(std::string_view bloco);
   [[noreturn]] void Falhar(const char* acao, int codigo) const;
 
   std::FILE* arquivo_ = nullptr;
   std::string nome_;
-  TEsteira blocos_;
+  std::unique_ptr<char[]> bloco_;
+  size_t usado_ = 0;
 };
 
 // Console text, through standard output's own buffer; its failures are looked for by
