@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 #include <sstream>
 
 #include "apoio.h"
@@ -418,6 +419,8 @@ class TFalhaDoArquivo : public ::testing::Test {
     const TTarefas t = Tarefas(esbocos);
     TColunas c;
     c.PercentualAceite = 100;
+    // A thread first, so that a runtime starting helpers of its own (a sanitizer's) has.
+    std::thread([] {}).join();
     const size_t descritores = Entradas("/proc/self/fd");
     const size_t tarefas = Entradas("/proc/self/task");
     ::testing::internal::CaptureStdout();
