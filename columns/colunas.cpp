@@ -13,9 +13,10 @@ namespace vorel {
 namespace {
 
 [[noreturn, gnu::cold]] void ColunasDemais() {
-  throw EVorel(Formatar("o numero de colunas passaria de %d; reduza MaxTarefas ou "
-                        "PercentualAceite.",
-                        std::numeric_limits<int32_t>::max()));
+  throw EVorel(
+      Formatar("o numero de colunas passaria de %d; reduza MaxTarefas ou "
+               "PercentualAceite.",
+               std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -158,8 +159,8 @@ bool TColunas::PodeSerCoberta(int32_t tarefa) const {
   if (PercentualAceite < 0) return false;
   // The search lengthens a chain only while it is shorter than MaxTarefas.
   const uint64_t limite = std::max<uint32_t>(1, static_cast<uint32_t>(MaxTarefas));
-  const uint64_t maior = std::min<uint64_t>(
-      static_cast<uint64_t>(alcance_[static_cast<size_t>(tarefa)]), limite);
+  const uint64_t maior =
+      std::min<uint64_t>(static_cast<uint64_t>(alcance_[static_cast<size_t>(tarefa)]), limite);
   return maior >= 2 && maior > static_cast<uint32_t>(MinTarefas);
 }
 
@@ -171,8 +172,8 @@ void TColunas::Empilhar(int32_t tarefa) {
   profundidade_ = k + 1;
 }
 
-void TColunas::MontarColuna(int32_t garagem, int32_t& contador,
-                            std::span<const int32_t> sequencia, bool gravar, bool exibir) {
+void TColunas::MontarColuna(int32_t garagem, int32_t& contador, std::span<const int32_t> sequencia,
+                            bool gravar, bool exibir) {
   if (contador == std::numeric_limits<int32_t>::max()) ColunasDemais();
   const int32_t numero = ++contador;
   const size_t ultima = sequencia.size() - 1;
@@ -211,6 +212,5 @@ void TColunas::Enumerar(int32_t inicial, int32_t garagem) {
     }
   }
 }
-
 
 }  // namespace vorel

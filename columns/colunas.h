@@ -51,8 +51,8 @@ class TColunas {
  public:
   TArquivo Arquivo;
   int32_t NumColunas = 0;
-  int32_t MinTarefas = 2;   // a candidate holds more tasks than this (compared unsigned)
-  int32_t MaxTarefas = 13;  // no chain grows beyond this (compared unsigned)
+  int32_t MinTarefas = 2;        // a candidate holds more tasks than this (compared unsigned)
+  int32_t MaxTarefas = 13;       // no chain grows beyond this (compared unsigned)
   int32_t PercentualAceite = 1;  // accepted when Sortear(100) <= this
   int32_t Semente = 0;
   TNaoCobertas NaoCobertas;
@@ -100,9 +100,9 @@ class TColunas {
   size_t profundidade_ = 0;
   size_t anunciadas_ = 0;  // chain positions already reported to linhas_
   std::vector<int32_t> cadeia_;
-  std::vector<uint32_t> posicoes_;  // the next successor to try, in sucessores_planos_
-  std::vector<uint8_t> cobertas_;  // no task of the chain up to here is uncovered
-  std::vector<int32_t> alcance_;   // longest chain from each task
+  std::vector<uint32_t> posicoes_;           // the next successor to try, in sucessores_planos_
+  std::vector<uint8_t> cobertas_;            // no task of the chain up to here is uncovered
+  std::vector<int32_t> alcance_;             // longest chain from each task
   std::vector<int32_t> sucessores_planos_;   // Sucessores end to end
   std::vector<uint32_t> inicio_sucessores_;  // where each task's list starts; one more at the end
   std::unique_ptr<TLinhasColunas> linhas_;

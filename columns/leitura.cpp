@@ -57,11 +57,13 @@ TLeitorColunas::TLeitorColunas(const std::string& nome) : nome_(nome) {
   if (texto_ != std::string(10, ' ')) {
     const size_t fim_numero = texto_.find(' ');
     const std::string numero = texto_.substr(0, fim_numero);
-    if (fim_numero != std::string::npos && texto_.find_first_not_of(' ', fim_numero) != std::string::npos)
+    if (fim_numero != std::string::npos &&
+        texto_.find_first_not_of(' ', fim_numero) != std::string::npos)
       Falhar("numero de colunas malformado");
     TCampos campo(numero);
     int32_t colunas = 0;
-    if (!campo.Inteiro(colunas) || !campo.Fim() || colunas < 0) Falhar("numero de colunas malformado");
+    if (!campo.Inteiro(colunas) || !campo.Fim() || colunas < 0)
+      Falhar("numero de colunas malformado");
     cabecalho_.NumColunas = colunas;
   }
   exigir("arquivo truncado; esperava a linha das garagens");

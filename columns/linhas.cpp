@@ -57,8 +57,7 @@ TLinhasColunas::TLinhasColunas(const std::vector<TTarefa>& lista, size_t max_tar
   }
   // Formatting is the heavier half: up to three workers beside the search (more measured no
   // faster), one on a two-core machine.
-  if (formatadores == 0)
-    formatadores = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
+  if (formatadores == 0) formatadores = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
   // One block filling, one per worker, and one waiting its turn.
   for (unsigned i = 0; i < formatadores + 2; ++i) {
     auto bloco = std::make_unique<TBloco>();

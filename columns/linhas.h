@@ -28,8 +28,8 @@ struct TColuna {
   int32_t Numero = 0;
   int32_t Custo = 0;  // the tasks' costs + idle minutes / 100 + 800
   int32_t Garagem = 0;
-  TDateTime TempoTrabalho = 0;  // sum of the tasks' Fim - Inicio, in chain order
-  TDateTime Duracao = 0;        // Fim of the last task - Inicio of the first
+  TDateTime TempoTrabalho = 0;         // sum of the tasks' Fim - Inicio, in chain order
+  TDateTime Duracao = 0;               // Fim of the last task - Inicio of the first
   std::span<const int32_t> Sequencia;  // task indices, in chain order
 };
 

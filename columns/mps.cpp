@@ -63,7 +63,8 @@ int64_t ExportarMps(const std::string& colunas, const std::string& mps, bool cob
     char nome[24] = {'C'};
     while (leitor.Proxima(c)) {
       ++n;
-      const std::string_view coluna(nome, static_cast<size_t>(std::to_chars(nome + 1, nome + 24, n).ptr - nome));
+      const std::string_view coluna(
+          nome, static_cast<size_t>(std::to_chars(nome + 1, nome + 24, n).ptr - nome));
       Entrada(saida, coluna, "CUSTO", c.Custo);
       for (const int32_t t : c.Tarefas) {
         if (t < 1 || t > m)

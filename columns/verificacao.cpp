@@ -14,7 +14,8 @@ TVerificacao VerificarColunas(const std::string& arquivo, const TTarefas& tarefa
   const auto violacao = [&](int64_t linha, const std::string& texto) {
     ++r.TotalViolacoes;
     if (r.Violacoes.size() < max_violacoes)
-      r.Violacoes.push_back(Formatar("linha %lld: %s", static_cast<long long>(linha), texto.c_str()));
+      r.Violacoes.push_back(
+          Formatar("linha %lld: %s", static_cast<long long>(linha), texto.c_str()));
   };
 
   TLeitorColunas leitor(arquivo);
@@ -39,9 +40,9 @@ TVerificacao VerificarColunas(const std::string& arquivo, const TTarefas& tarefa
                            static_cast<long long>(r.Colunas)));
     const auto n = static_cast<uint32_t>(c.Tarefas.size());
     if (n <= static_cast<uint32_t>(min_tarefas) || n > static_cast<uint32_t>(max_tarefas))
-      violacao(l, Formatar("%u tarefas; uma coluna tem de %u a %u", n,
-                           static_cast<uint32_t>(min_tarefas) + 1,
-                           static_cast<uint32_t>(max_tarefas)));
+      violacao(
+          l, Formatar("%u tarefas; uma coluna tem de %u a %u", n,
+                      static_cast<uint32_t>(min_tarefas) + 1, static_cast<uint32_t>(max_tarefas)));
     if (c.Garagem < 1 || c.Garagem > tarefas.NumGaragens)
       violacao(l, Formatar("garagem %d fora de 1 a %d", c.Garagem, tarefas.NumGaragens));
     bool tarefas_validas = n > 0;
@@ -62,15 +63,17 @@ TVerificacao VerificarColunas(const std::string& arquivo, const TTarefas& tarefa
       if (k == 0) continue;
       const TTarefa& antes = lista[static_cast<size_t>(c.Tarefas[k - 1] - 1)];
       if (!(t.Inicio > antes.Fim) || t.Origem != antes.Destino)
-        violacao(l, Formatar("a tarefa %d nao pode seguir a tarefa %d", c.Tarefas[k],
-                             c.Tarefas[k - 1]));
+        violacao(
+            l, Formatar("a tarefa %d nao pode seguir a tarefa %d", c.Tarefas[k], c.Tarefas[k - 1]));
     }
     const int32_t minutos = MinutosDoIntervalo(trabalho);
     const TDateTime duracao = lista[static_cast<size_t>(c.Tarefas.back() - 1)].Fim -
                               lista[static_cast<size_t>(c.Tarefas.front() - 1)].Inicio;
-    custo += static_cast<int32_t>(static_cast<double>(MinutosDoIntervalo(duracao) - minutos) * 0.01) +
-             800;
-    if (c.Minutos != minutos) violacao(l, Formatar("%d minutos de trabalho; deveriam ser %d", c.Minutos, minutos));
+    custo +=
+        static_cast<int32_t>(static_cast<double>(MinutosDoIntervalo(duracao) - minutos) * 0.01) +
+        800;
+    if (c.Minutos != minutos)
+      violacao(l, Formatar("%d minutos de trabalho; deveriam ser %d", c.Minutos, minutos));
     if (c.Custo != custo) violacao(l, Formatar("custo %d; deveria ser %d", c.Custo, custo));
   }
   if (cabecalho.NumColunas && *cabecalho.NumColunas != r.Colunas)

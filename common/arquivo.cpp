@@ -1,9 +1,9 @@
 #include "arquivo.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "erro.h"

@@ -111,8 +111,7 @@ std::optional<TDateTime> DataHora(std::string_view texto) {
     TLeitor hora{texto};
     return HoraAteOFim(hora);
   }
-  if (*ano < 1 || *ano > 9999 || *mes < 1 || *mes > 12 || *dia < 1 ||
-      *dia > DiasDoMes(*ano, *mes))
+  if (*ano < 1 || *ano > 9999 || *mes < 1 || *mes > 12 || *dia < 1 || *dia > DiasDoMes(*ano, *mes))
     return std::nullopt;
   const double dias = static_cast<double>(DiasDoCivil(*ano, *mes, *dia) + DiasAteEpoca);
   if (leitor.Fim()) return dias;

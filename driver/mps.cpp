@@ -1,11 +1,12 @@
 // vorel-mps: writes the set-partitioning model of a columns file in MPS.
+#include "mps.h"
+
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "erro.h"
-#include "mps.h"
 
 namespace vorel {
 // This program generates no columns.
@@ -49,14 +50,15 @@ int main(int argc, char** argv) {
     }
   }
   if (arquivos.size() != 2) {
-    std::fprintf(stderr, "vorel-mps: espera o arquivo de colunas e o arquivo MPS\n"
-                         "(vorel-mps --help mostra o uso)\n");
+    std::fprintf(stderr,
+                 "vorel-mps: espera o arquivo de colunas e o arquivo MPS\n"
+                 "(vorel-mps --help mostra o uso)\n");
     return 2;
   }
   try {
     const int64_t n = ExportarMps(arquivos[0], arquivos[1], cobertura);
-    std::printf("%lld colunas escritas em %s (%s)\n", static_cast<long long>(n), arquivos[1].c_str(),
-                cobertura ? "cobertura" : "particao");
+    std::printf("%lld colunas escritas em %s (%s)\n", static_cast<long long>(n),
+                arquivos[1].c_str(), cobertura ? "cobertura" : "particao");
     return std::fflush(stdout) == 0 ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vorel-mps: %s\n", e.what());

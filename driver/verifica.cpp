@@ -51,13 +51,20 @@ int main(int argc, char** argv) {
       if (a.rfind("--", 0) == 0) {
         if (i + 1 >= args.size()) throw EVorel(a + " espera um valor");
         const std::string& v = args[++i];
-        if (a == "--locais") p.NumLocais = LerInteiro(a, v);
-        else if (a == "--tarefas") p.NumTarefas = LerInteiro(a, v);
-        else if (a == "--garagens") p.NumGaragens = LerInteiro(a, v);
-        else if (a == "--margem") p.MargemFinal = v;
-        else if (a == "--min-tarefas") p.MinTarefas = LerInteiro(a, v);
-        else if (a == "--max-tarefas") p.MaxTarefas = LerInteiro(a, v);
-        else throw EVorel("opcao desconhecida: " + a);
+        if (a == "--locais")
+          p.NumLocais = LerInteiro(a, v);
+        else if (a == "--tarefas")
+          p.NumTarefas = LerInteiro(a, v);
+        else if (a == "--garagens")
+          p.NumGaragens = LerInteiro(a, v);
+        else if (a == "--margem")
+          p.MargemFinal = v;
+        else if (a == "--min-tarefas")
+          p.MinTarefas = LerInteiro(a, v);
+        else if (a == "--max-tarefas")
+          p.MaxTarefas = LerInteiro(a, v);
+        else
+          throw EVorel("opcao desconhecida: " + a);
       } else if (arquivo.empty()) {
         arquivo = a;
       } else {

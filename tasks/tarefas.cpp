@@ -22,17 +22,17 @@ void VerificarLimites(const TTarefas& t, const TViagens& viagens) {
     throw EVorel(Formatar("NumTarefas nao pode ser negativo (recebido %d).", t.NumTarefas));
   const size_t locais = viagens.Matriz.size();
   if (locais < 2)
-    throw EVorel(Formatar("a matriz de viagens precisa de pelo menos 2 locais (tem %zu).",
-                          locais));
+    throw EVorel(Formatar("a matriz de viagens precisa de pelo menos 2 locais (tem %zu).", locais));
   bool quadrada = locais == static_cast<size_t>(viagens.NumLocais);
   for (const auto& linha : viagens.Matriz) quadrada = quadrada && linha.size() == locais;
   if (!quadrada)
     throw EVorel(Formatar("a matriz de viagens nao tem %d por %d celulas; gere-a antes.",
                           viagens.NumLocais, viagens.NumLocais));
   if (t.NumGaragens < 2 || static_cast<size_t>(t.NumGaragens) > locais)
-    throw EVorel(Formatar("NumGaragens deve estar entre 2 e %zu, o numero de locais "
-                          "(recebido %d).",
-                          locais, t.NumGaragens));
+    throw EVorel(
+        Formatar("NumGaragens deve estar entre 2 e %zu, o numero de locais "
+                 "(recebido %d).",
+                 locais, t.NumGaragens));
   if (t.CustoExtraMin > t.CustoExtraMax)
     throw EVorel(Formatar("CustoExtraMin (%d) nao pode ser maior que CustoExtraMax (%d).",
                           t.CustoExtraMin, t.CustoExtraMax));
@@ -93,8 +93,8 @@ void TTarefas::Gerar(const TViagens& viagens, bool gravar, bool exibir) {
     do {
       t.Destino = Local(d, n);
     } while (t.Destino == t.Origem);
-    const TViagem& viagem = viagens.Matriz[static_cast<size_t>(t.Origem - 1)]
-                                          [static_cast<size_t>(t.Destino - 1)];
+    const TViagem& viagem =
+        viagens.Matriz[static_cast<size_t>(t.Origem - 1)][static_cast<size_t>(t.Destino - 1)];
     t.Custo = CustoExtraMin + Sortear(CustoExtraMax - CustoExtraMin) + viagem.Custo;
     const double f = SortearFracao();
     t.Inicio = InicioNoQuarto(Inicio + ((Fim - Inicio) - MargemFinal) * f);

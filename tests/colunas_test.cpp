@@ -5,12 +5,12 @@
 
 #include <cmath>
 #include <csignal>
-#include <random>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <set>
-#include <thread>
 #include <sstream>
+#include <thread>
 
 #include "apoio.h"
 #include "erro.h"
@@ -206,9 +206,9 @@ TEST(TColunas, ConstructorDefaults) {
 
 TEST(MontarColuna, LineExample) {
   std::vector<TEsboco> esbocos(42, TEsboco{0, 15, 5, 5});
-  esbocos[4] = {480, 630, 1, 2, 100};     // 08:00-10:30
-  esbocos[16] = {700, 895, 2, 3, 120};    // 3:15
-  esbocos[41] = {990, 1110, 3, 1, 90};    // 2:00, ends 18:30
+  esbocos[4] = {480, 630, 1, 2, 100};   // 08:00-10:30
+  esbocos[16] = {700, 895, 2, 3, 120};  // 3:15
+  esbocos[41] = {990, 1110, 3, 1, 90};  // 2:00, ends 18:30
   const TTarefas t = Tarefas(esbocos);
   TColunas c;
   EXPECT_EQ(TAcessoColunas::Coluna(c, t, 2, 6, {4, 16, 41}), "7 1111 2 465 3 5 17 42\n\n");
@@ -275,15 +275,15 @@ TEST(Gerar, MatchesTheReferenceOnRandomInstances) {
   struct Ajuste {
     int32_t min, max, percentual;
   };
-  const Ajuste ajustes[] = {{2, 13, 100}, {2, 13, 50}, {2, 5, 30}, {0, 3, 100},
+  const Ajuste ajustes[] = {{2, 13, 100}, {2, 13, 50}, {2, 5, 30},  {0, 3, 100},
                             {1, 4, -1},   {3, 3, 100}, {2, -1, 20}, {-1, 13, 100}};
   for (int rodada = 0; rodada < 60; ++rodada) {
     std::vector<TEsboco> esbocos;
     const int m = numero(0, 16);
     for (int i = 0; i < m; ++i) {
       const int inicio = numero(0, 40) * 15;
-      esbocos.push_back({inicio, inicio + numero(1, 8) * 15, numero(1, 4), numero(1, 4),
-                         numero(0, 300)});
+      esbocos.push_back(
+          {inicio, inicio + numero(1, 8) * 15, numero(1, 4), numero(1, 4), numero(0, 300)});
     }
     TTarefas t = Tarefas(esbocos, numero(2, 3));
     OrdenarTarefas(t.Lista);
@@ -309,8 +309,8 @@ TEST(Gerar, MatchesTheReferenceOnRandomInstances) {
     EXPECT_EQ(r.colunas, static_cast<int32_t>(ref.linhas.size()));
     std::string avisos;
     for (const auto& n : ref.avisos)
-      avisos += Formatar("Aviso: a tarefa %s nao pode ser coberta e fica fora das colunas.\n",
-                         n.c_str());
+      avisos +=
+          Formatar("Aviso: a tarefa %s nao pode ser coberta e fica fora das colunas.\n", n.c_str());
     EXPECT_EQ(r.erros, avisos);
     EXPECT_TRUE(c.NaoCobertas.Vazia());
   }
@@ -344,7 +344,8 @@ TEST(Gerar, EveryChainOnceInPreorderWithFullAcceptance) {
   // Preorder: the first lines extend the earliest successors first.
   EXPECT_EQ(linhas[3].substr(linhas[3].find(" 3 ") + 3), "1 2 3");
   EXPECT_EQ(linhas[4].substr(linhas[4].find(" 4 ") + 3), "1 2 3 4");
-  EXPECT_EQ(r.console, "   1013 colunas geradas com sucesso.\n   Pressione ENTER para continuar!\n\n\n");
+  EXPECT_EQ(r.console,
+            "   1013 colunas geradas com sucesso.\n   Pressione ENTER para continuar!\n\n\n");
 }
 
 TEST(Gerar, CoveredAfterTheStartPassDrawsNoMore) {
@@ -371,7 +372,8 @@ TEST(Gerar, EchoesEveryTenThousandthColumn) {
   ASSERT_GT(c.NumColunas, 20001);
   const auto linhas = Linhas(r.arquivo);
   std::string eco;
-  for (int32_t n = 1; n <= c.NumColunas; n += 10000) eco += linhas[static_cast<size_t>(n + 2)] + "\n\n";
+  for (int32_t n = 1; n <= c.NumColunas; n += 10000)
+    eco += linhas[static_cast<size_t>(n + 2)] + "\n\n";
   EXPECT_EQ(r.console, eco + Formatar("\n   %d colunas geradas com sucesso.\n"
                                       "   Pressione ENTER para continuar!\n\n\n",
                                       c.NumColunas));
@@ -394,7 +396,8 @@ TEST(Gerar, EmptyTaskList) {
   TColunas c;
   const TResultado r = Gerar(c, t, true, true);
   EXPECT_EQ(r.arquivo, "0\n0         \n3 1 0.400000 2 0.300000 3 0.300000\n");
-  EXPECT_EQ(r.console, "\n   0 colunas geradas com sucesso.\n   Pressione ENTER para continuar!\n\n\n");
+  EXPECT_EQ(r.console,
+            "\n   0 colunas geradas com sucesso.\n   Pressione ENTER para continuar!\n\n\n");
   EXPECT_EQ(c.NumColunas, 0);
 }
 

@@ -55,16 +55,27 @@ TEST(Conversao, RejectsWithTheExactMessages) {
     bool data;
   };
   const Caso casos[] = {
-      {"24:0", true},        {"31/02/2006 08:00", true}, {"01/13/2006", true},
-      {"01/01/2006 08:60", true}, {"01/01/2006 08:00x", true}, {"01/01/2006 ", true},
-      {"00/01/2006", true},  {"01/01/10000", true},      {"", true},
-      {"1:2:3:4", true},     {"99999999999999999999:0", true},
-      {"24:00", false},      {"12:60", false},           {"12", false},
-      {"12:00:60", false},   {" 12:00", false},          {"01/01/2006 08:00", false},
+      {"24:0", true},
+      {"31/02/2006 08:00", true},
+      {"01/13/2006", true},
+      {"01/01/2006 08:60", true},
+      {"01/01/2006 08:00x", true},
+      {"01/01/2006 ", true},
+      {"00/01/2006", true},
+      {"01/01/10000", true},
+      {"", true},
+      {"1:2:3:4", true},
+      {"99999999999999999999:0", true},
+      {"24:00", false},
+      {"12:60", false},
+      {"12", false},
+      {"12:00:60", false},
+      {" 12:00", false},
+      {"01/01/2006 08:00", false},
   };
   for (const auto& c : casos) {
-    const std::string esperado = Formatar("'%s' is not a valid %s", c.texto,
-                                          c.data ? "date and time" : "time");
+    const std::string esperado =
+        Formatar("'%s' is not a valid %s", c.texto, c.data ? "date and time" : "time");
     try {
       if (c.data)
         LerDataHora(c.texto);
@@ -104,7 +115,8 @@ TEST(FormatarDataHora, UsesTheMillisecondGrid) {
       {LerDataHora("31/12/0001 23:59"), "DD/MM/YYYY HH:mm", "31/12/0001 23:59"},
       {LerDataHora("31/12/9999 23:59"), "DD/MM/YYYY HH:mm", "31/12/9999 23:59"},
   };
-  for (const auto& c : casos) EXPECT_EQ(FormatarDataHora(c.valor, c.padrao), c.esperado) << c.esperado;
+  for (const auto& c : casos)
+    EXPECT_EQ(FormatarDataHora(c.valor, c.padrao), c.esperado) << c.esperado;
 }
 
 TEST(DecodificarHora, TakesTheRoundedCount) {

@@ -29,7 +29,7 @@ struct TExecucao {
 struct TComo {
   std::string entrada = "< entrada";
   std::string saida = "> saida";
-  std::string antes;  // shell commands run first, such as limits
+  std::string antes;                            // shell commands run first, such as limits
   void (*preparar)(const fs::path&) = nullptr;  // lays files in the directory
 };
 
@@ -155,8 +155,9 @@ TEST_P(Entregavel, FullRunIsCompleteAndRepeatable) {
     ASSERT_FALSE(p >> resto) << linha;
     const int32_t trabalho_min = MinutosDoIntervalo(trabalho);
     ASSERT_EQ(minutos, trabalho_min) << linha;
-    ASSERT_EQ(custo, soma_custo + (MinutosDoIntervalo(anterior->Fim - primeira->Inicio) -
-                                   trabalho_min) / 100 + 800)
+    ASSERT_EQ(custo,
+              soma_custo +
+                  (MinutosDoIntervalo(anterior->Fim - primeira->Inicio) - trabalho_min) / 100 + 800)
         << linha;
     if (numero % 10000 == 1) eco += linha + "\n\n";
   }
@@ -165,10 +166,10 @@ TEST_P(Entregavel, FullRunIsCompleteAndRepeatable) {
   std::istringstream avisos(a.erros);
   while (std::getline(avisos, linha)) {
     int tarefa = 0;
-    ASSERT_EQ(std::sscanf(linha.c_str(),
-                          "Aviso: a tarefa %d nao pode ser coberta e fica fora das colunas.",
-                          &tarefa),
-              1)
+    ASSERT_EQ(
+        std::sscanf(linha.c_str(),
+                    "Aviso: a tarefa %d nao pode ser coberta e fica fora das colunas.", &tarefa),
+        1)
         << linha;
     avisadas.insert(tarefa);
   }
@@ -220,8 +221,8 @@ TEST_P(Entregavel, FileSizeLimitReachedDuringTheRun) {
   como.antes = "trap '' XFSZ; ulimit -f 4096;";
   const TExecucao r = Rodar(e.programa, como);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.erros, Formatar("nao foi possivel escrever no arquivo '%s': File too large\n",
-                              e.arquivo));
+  EXPECT_EQ(r.erros,
+            Formatar("nao foi possivel escrever no arquivo '%s': File too large\n", e.arquivo));
   EXPECT_EQ(r.saida.find("colunas geradas"), std::string::npos);
   EXPECT_EQ(Contagem(r.dir / e.arquivo), "          ");
 }

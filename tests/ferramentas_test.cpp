@@ -73,13 +73,19 @@ TEST(LeitorColunas, ReportsBrokenFilesWithTheLine) {
       {"vazio", "", "linha 1: arquivo vazio"},
       {"sem contagem", "3\n", "linha 2: arquivo truncado"},
       {"campo curto", "3\n1        \n", "linha 2: o campo do numero de colunas deve ter 10"},
-      {"contagem com letras", "3\n1x        \n1 1 0.400000\n", "linha 2: numero de colunas malformado"},
+      {"contagem com letras", "3\n1x        \n1 1 0.400000\n",
+       "linha 2: numero de colunas malformado"},
       {"sem garagens", "3\n1         \n", "linha 3: arquivo truncado"},
-      {"linha cortada", "3\n1         \n1 1 0.400000\n1 900 1 60 3 1 2", "linha 4: arquivo truncado"},
-      {"letra no custo", "3\n1         \n1 1 0.400000\n1 9x0 1 60 3 1 2 3\n", "linha 4: coluna malformada"},
-      {"tarefas a menos", "3\n1         \n1 1 0.400000\n1 900 1 60 3 1 2\n", "linha 4: coluna malformada: esperava 3"},
-      {"tarefas a mais", "3\n1         \n1 1 0.400000\n1 900 1 60 2 1 2 3\n", "linha 4: coluna malformada: mais de 2"},
-      {"dois espacos", "3\n1         \n1 1 0.400000\n1  900 1 60 1 1\n", "linha 4: coluna malformada"},
+      {"linha cortada", "3\n1         \n1 1 0.400000\n1 900 1 60 3 1 2",
+       "linha 4: arquivo truncado"},
+      {"letra no custo", "3\n1         \n1 1 0.400000\n1 9x0 1 60 3 1 2 3\n",
+       "linha 4: coluna malformada"},
+      {"tarefas a menos", "3\n1         \n1 1 0.400000\n1 900 1 60 3 1 2\n",
+       "linha 4: coluna malformada: esperava 3"},
+      {"tarefas a mais", "3\n1         \n1 1 0.400000\n1 900 1 60 2 1 2 3\n",
+       "linha 4: coluna malformada: mais de 2"},
+      {"dois espacos", "3\n1         \n1 1 0.400000\n1  900 1 60 1 1\n",
+       "linha 4: coluna malformada"},
   };
   for (const auto& c : casos) {
     TDiretorioTemporario dir;
@@ -91,7 +97,8 @@ TEST(LeitorColunas, ReportsBrokenFilesWithTheLine) {
       }
       ADD_FAILURE() << c.nome << ": aceito";
     } catch (const EVorel& e) {
-      EXPECT_NE(std::string(e.what()).find(std::string("colunas.txt, ") + c.erro), std::string::npos)
+      EXPECT_NE(std::string(e.what()).find(std::string("colunas.txt, ") + c.erro),
+                std::string::npos)
           << c.nome << ": " << e.what();
     }
   }
@@ -140,11 +147,13 @@ TEST(VerificarColunas, FindsEachKindOfViolation) {
        Formatar("linha 4: %d minutos de trabalho; deveriam ser %d", minutos + 1, minutos)},
       {"garagem", contagem, linha(1, custo, 4, minutos, tarefas),
        "linha 4: garagem 4 fora de 1 a 3"},
-      {"encadeamento", contagem, linha(1, custo, garagem, minutos, Formatar("3 %d %d %d", b, a, c3)),
+      {"encadeamento", contagem,
+       linha(1, custo, garagem, minutos, Formatar("3 %d %d %d", b, a, c3)),
        Formatar("linha 4: a tarefa %d nao pode seguir a tarefa %d", a, b)},
       {"tamanho", contagem, linha(1, custo, garagem, minutos, Formatar("2 %d %d", a, b)),
        "linha 4: 2 tarefas; uma coluna tem de 3 a 13"},
-      {"tarefa inexistente", contagem, linha(1, custo, garagem, minutos, Formatar("3 %d %d 10", a, b)),
+      {"tarefa inexistente", contagem,
+       linha(1, custo, garagem, minutos, Formatar("3 %d %d 10", a, b)),
        "linha 4: tarefa 10 fora de 1 a 9"},
       {"contagem", Formatar("%-10d", static_cast<int>(linhas.size())), primeira,
        "linha 2: o cabecalho diz"},
@@ -260,7 +269,8 @@ TSolucao Resolver(const std::string& mps) {
     int64_t indice;
     std::string nome;
     double x;
-    if (campos >> indice >> nome >> x && x > 0.5) r.escolhidas.push_back(std::stoll(nome.substr(1)));
+    if (campos >> indice >> nome >> x && x > 0.5)
+      r.escolhidas.push_back(std::stoll(nome.substr(1)));
   }
   return r;
 }

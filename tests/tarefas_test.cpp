@@ -45,9 +45,9 @@ TEST(Quartos, EndSnapsUp) {
     const char* esperado;
   };
   const Caso casos[] = {
-      {0, "03/01/2006 10:00"},  {1, "03/01/2006 10:15"},  {14, "03/01/2006 10:15"},
-      {15, "03/01/2006 10:30"}, {29, "03/01/2006 10:30"}, {30, "03/01/2006 10:45"},
-      {44, "03/01/2006 10:45"}, {45, "03/01/2006 11:00"}, {59, "03/01/2006 11:00"},
+      {0, "03/01/2006 10:00"},   {1, "03/01/2006 10:15"},  {14, "03/01/2006 10:15"},
+      {15, "03/01/2006 10:30"},  {29, "03/01/2006 10:30"}, {30, "03/01/2006 10:45"},
+      {44, "03/01/2006 10:45"},  {45, "03/01/2006 11:00"}, {59, "03/01/2006 11:00"},
       {830, "04/01/2006 00:00"},  // 23:50 on 3 January
   };
   for (const auto& c : casos) {
@@ -168,7 +168,8 @@ TEST_F(TTarefasTeste, TimesAndCostComeFromTheDrawnPair) {
   int32_t destino;
   do destino = local();
   while (destino == origem);
-  const TViagem& v = viagens.Matriz[static_cast<size_t>(origem - 1)][static_cast<size_t>(destino - 1)];
+  const TViagem& v =
+      viagens.Matriz[static_cast<size_t>(origem - 1)][static_cast<size_t>(destino - 1)];
   const int32_t custo = Sortear(30) + v.Custo;
   const double f = SortearFracao();
   const TDateTime inicio = InicioNoQuarto(t.Inicio + ((t.Fim - t.Inicio) - t.MargemFinal) * f);
@@ -220,7 +221,8 @@ TEST_F(TTarefasTeste, EqualExtraCostBoundsConsumeNoDraw) {
   int32_t destino;
   do destino = local();
   while (destino == origem);
-  const TViagem& v = viagens.Matriz[static_cast<size_t>(origem - 1)][static_cast<size_t>(destino - 1)];
+  const TViagem& v =
+      viagens.Matriz[static_cast<size_t>(origem - 1)][static_cast<size_t>(destino - 1)];
   EXPECT_EQ(com.Lista[0].Custo, 7 + v.Custo);
   const double f = SortearFracao();
   EXPECT_EQ(com.Lista[0].Inicio,
@@ -266,8 +268,9 @@ TEST_F(TTarefasTeste, ListingFileAndEcho) {
     eco += linha + "\n";
   }
   EXPECT_FALSE(std::getline(linhas, linha));
-  EXPECT_EQ(console, eco + "\n\n   150 tarefas geradas com sucesso.\n"
-                           "   Pressione ENTER para continuar!\n\n\n");
+  EXPECT_EQ(console, eco +
+                         "\n\n   150 tarefas geradas com sucesso.\n"
+                         "   Pressione ENTER para continuar!\n\n\n");
 }
 
 TEST(LinhaDaTarefa, ListingExample) {

@@ -22,10 +22,9 @@ TEST(MinutosDeViagem, ExactIntegerProduct) {
     uint32_t minutos;
   };
   const Caso casos[] = {
-      {755, 23870, 55},   // the double product gives 54
-      {1000, 32767, 100}, {1499, 32767, 149}, {100, 0, 5},
-      {100, 16383, 5},    {100, 16384, 5},    {1499, 16383, 74},
-      {1499, 16384, 74},  {0, 32767, 0},
+      {755, 23870, 55},  // the double product gives 54
+      {1000, 32767, 100}, {1499, 32767, 149}, {100, 0, 5},       {100, 16383, 5},
+      {100, 16384, 5},    {1499, 16383, 74},  {1499, 16384, 74}, {0, 32767, 0},
   };
   for (const auto& c : casos)
     EXPECT_EQ(MinutosDeViagem(c.distancia, c.r), c.minutos) << c.distancia << " " << c.r;
@@ -166,8 +165,9 @@ TEST_F(TViagensTeste, ListingFileAndEcho) {
   }
   EXPECT_FALSE(std::getline(linhas, linha));
   EXPECT_EQ(arquivo.back(), '\n');
-  EXPECT_EQ(console, linhas_eco + "\n\n   5 viagens geradas com sucesso.\n"
-                                  "   Pressione ENTER para continuar!\n\n\n");
+  EXPECT_EQ(console, linhas_eco +
+                         "\n\n   5 viagens geradas com sucesso.\n"
+                         "   Pressione ENTER para continuar!\n\n\n");
 
   // A second listing replaces the first.
   v.NumLocais = 1;

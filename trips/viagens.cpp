@@ -61,8 +61,8 @@ void TViagens::Gerar(bool gravar, bool exibir) {
         v.Tempo = LerDataHora(TextoDeInteiro(static_cast<int32_t>(m / 60)) + ":" +
                               TextoDeInteiro(static_cast<int32_t>(m % 60)));
       }
-      const std::string celula = Formatar(" %u %d %s", v.Distancia, v.Custo,
-                                          FormatarDataHora(v.Tempo, "HH:mm").c_str());
+      const std::string celula =
+          Formatar(" %u %d %s", v.Distancia, v.Custo, FormatarDataHora(v.Tempo, "HH:mm").c_str());
       if (gravar) arquivo.Escrever(celula);
       if (exibir) Exibir(celula);
     }

@@ -59,8 +59,8 @@ bool Ler(Leitor ler, std::string_view texto, const char* tipo, double& valor) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
   const std::string_view texto(reinterpret_cast<const char*>(dados), tamanho);
   double valor = 0;
-  const bool data = Ler([](std::string_view t) { return vorel::LerDataHora(t); }, texto,
-                        "date and time", valor);
+  const bool data =
+      Ler([](std::string_view t) { return vorel::LerDataHora(t); }, texto, "date and time", valor);
   if (data) {
     const std::string formatado = vorel::FormatarDataHora(valor, "DD/MM/YYYY HH:mm");
     if (Canonica(texto) && formatado != texto) std::abort();
