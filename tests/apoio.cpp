@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "sorteio.h"
+
 namespace vorel::teste {
 
 TDiretorioTemporario::TDiretorioTemporario() : anterior_(std::filesystem::current_path()) {
@@ -25,6 +27,15 @@ std::string LerArquivo(const std::filesystem::path& caminho) {
   std::ostringstream texto;
   texto << entrada.rdbuf();
   return texto.str();
+}
+
+int32_t ProximoSorteio() {
+  Semear(5);
+  Sortear(1000);
+  const int32_t proximo = Sortear(1000);
+  Semear(5);
+  Sortear(1000);
+  return proximo;
 }
 
 }  // namespace vorel::teste

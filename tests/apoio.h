@@ -1,6 +1,7 @@
 // Test support: a scratch working directory and reading files back.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -21,5 +22,9 @@ class TDiretorioTemporario {
 };
 
 std::string LerArquivo(const std::filesystem::path& caminho);
+
+// Seeds a known stream, makes one draw and gives the draw that must come next if nothing in
+// between reseeds or draws: for checking that a rejected call touched the generator not at all.
+int32_t ProximoSorteio();
 
 }  // namespace vorel::teste

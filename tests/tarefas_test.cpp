@@ -96,6 +96,17 @@ class TTarefasTeste : public ::testing::Test {
     t.Fim = LerDataHora("04/01/2006 08:00");
     t.MargemFinal = LerHora("09:01");
   }
+  // Reseeds and replays the first task's two ends as Gerar draws them (3 depots, 10
+  // locations); gives the trip of the pair, the stream left just before the extra cost.
+  const TViagem& RepetirPrimeiroPar(int32_t& origem) {
+    Semear(0);
+    const auto local = [] { return 1 + (Sortear(10) == 9 ? Sortear(3) : Sortear(10)); };
+    origem = local();
+    int32_t destino;
+    do destino = local();
+    while (destino == origem);
+    return viagens.Matriz[static_cast<size_t>(origem - 1)][static_cast<size_t>(destino - 1)];
+  }
   std::string Gerar(TTarefas& t, bool gravar, bool exibir) {
     ::testing::internal::CaptureStdout();
     t.Gerar(viagens, gravar, exibir);
@@ -162,14 +173,8 @@ TEST_F(TTarefasTeste, TimesAndCostComeFromTheDrawnPair) {
   TTarefas t;
   t.NumTarefas = 1;
   Gerar(t, false, false);
-  Semear(0);
-  const auto local = [] { return 1 + (Sortear(10) == 9 ? Sortear(3) : Sortear(10)); };
-  const int32_t origem = local();
-  int32_t destino;
-  do destino = local();
-  while (destino == origem);
-  const TViagem& v =
-      viagens.Matriz[static_cast<size_t>(origem - 1)][static_cast<size_t>(destino - 1)];
+  int32_t origem;
+  const TViagem& v = RepetirPrimeiroPar(origem);
   const int32_t custo = Sortear(30) + v.Custo;
   const double f = SortearFracao();
   const TDateTime inicio = InicioNoQuarto(t.Inicio + ((t.Fim - t.Inicio) - t.MargemFinal) * f);
@@ -215,14 +220,8 @@ TEST_F(TTarefasTeste, EqualExtraCostBoundsConsumeNoDraw) {
   com.CustoExtraMin = com.CustoExtraMax = 7;
   Gerar(com, false, false);
   // The start fraction is the draw that the extra cost would otherwise have taken.
-  Semear(0);
-  const auto local = [] { return 1 + (Sortear(10) == 9 ? Sortear(3) : Sortear(10)); };
-  const int32_t origem = local();
-  int32_t destino;
-  do destino = local();
-  while (destino == origem);
-  const TViagem& v =
-      viagens.Matriz[static_cast<size_t>(origem - 1)][static_cast<size_t>(destino - 1)];
+  int32_t origem;
+  const TViagem& v = RepetirPrimeiroPar(origem);
   EXPECT_EQ(com.Lista[0].Custo, 7 + v.Custo);
   const double f = SortearFracao();
   EXPECT_EQ(com.Lista[0].Inicio,
@@ -337,11 +336,7 @@ TEST_F(TTarefasTeste, RejectsBrokenLimitsBeforeDrawing) {
     t.CustoExtraMin = c.extra_min;
     t.CustoExtraMax = c.extra_max;
     // Gerar must neither reseed nor draw: the stream goes on where it was.
-    Semear(5);
-    Sortear(1000);
-    const int32_t esperado = Sortear(1000);
-    Semear(5);
-    Sortear(1000);
+    const int32_t esperado = teste::ProximoSorteio();
     try {
       t.Gerar(*c.viagens, true, false);
       ADD_FAILURE() << c.nome;

@@ -215,11 +215,7 @@ TEST_F(TViagensTeste, RejectsForbiddenParameters) {
     v.DistanciaMin = c.minimo;
     v.DistanciaMax = c.maximo;
     // Gerar must neither reseed nor draw: the stream goes on where it was.
-    Semear(5);
-    Sortear(1000);
-    const int32_t esperado = Sortear(1000);
-    Semear(5);
-    Sortear(1000);
+    const int32_t esperado = teste::ProximoSorteio();
     try {
       v.Gerar(true, false);
       ADD_FAILURE() << c.mensagem;
