@@ -23,12 +23,12 @@ for ((i = 0; i < vezes; i++)); do
   t1=$(agora)
   cp "$dir/$arquivo" "$dir/copia"
   t2=$(agora)
-  execucoes+=("$(echo "$t1 - $t0" | bc -l)")
-  copias+=("$(echo "$t2 - $t1" | bc -l)")
+  execucoes+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN {print b - a}')")
+  copias+=("$(awk -v a="$t1" -v b="$t2" 'BEGIN {print b - a}')")
   rm -rf "$dir"
 done
 mediana() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 run=$(mediana "${execucoes[@]}")
 copy=$(mediana "${copias[@]}")
-printf '%s: run %.3f s, cp %.3f s, ratio %.2f (median of %d)\n' \
-  "$(basename "$programa")" "$run" "$copy" "$(echo "$run / $copy" | bc -l)" "$vezes"
+awk -v p="$(basename "$programa")" -v r="$run" -v c="$copy" -v n="$vezes" \
+  'BEGIN {printf "%s: run %.3f s, cp %.3f s, ratio %.2f (median of %d)\n", p, r, c, r / c, n}'
