@@ -57,6 +57,17 @@ TEST(Quartos, EndSnapsUp) {
   }
 }
 
+TEST(Quartos, RawStartsAtTheEndsOfTheHorizon) {
+  // The raw start of the run's tasks for the fractions 0 and 1 (narrow draws 0 and 32767).
+  const TDateTime inicio = LerDataHora("01/01/2006 08:00");
+  const TDateTime fim = LerDataHora("04/01/2006 08:00");
+  const TDateTime margem = LerHora("12:01");
+  const auto bruto = [&](double f) { return inicio + ((fim - inicio) - margem) * f; };
+  EXPECT_EQ(bruto(0.0), inicio);
+  EXPECT_EQ(FormatarDataHora(bruto(1.0), "DD/MM/YYYY HH:mm"), "03/01/2006 19:59");
+  EXPECT_EQ(InicioNoQuarto(bruto(1.0)), LerDataHora("03/01/2006 19:45"));
+}
+
 TEST(Ordenacao, StartThenEndAndStable) {
   const auto tarefa = [](int inicio, int fim, int32_t custo) {
     TTarefa t;
