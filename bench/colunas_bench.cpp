@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "colunas.h"
+#include "instancia.h"
 
 namespace vorel {
 
@@ -15,18 +16,9 @@ extern const char* const NomeArquivoColunas = "/dev/null";
 
 namespace {
 
-// The tasks of a run, silently.
+// The tasks of a run.
 const TTarefas& Tarefas() {
-  static const TTarefas tarefas = [] {
-    TConsoleCalado calado;
-    TViagens v;
-    v.NumLocais = 10;
-    TTarefas t;
-    t.MargemFinal = LerHora("09:01");
-    v.Gerar(false, false);
-    t.Gerar(v, false, false);
-    return t;
-  }();
+  static const TTarefas tarefas = GerarTarefas(TParametrosInstancia{});
   return tarefas;
 }
 

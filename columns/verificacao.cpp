@@ -1,6 +1,5 @@
 #include "verificacao.h"
 
-#include <cstdarg>
 
 #include "colunas.h"
 #include "erro.h"

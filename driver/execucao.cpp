@@ -12,6 +12,7 @@
 #include "colunas.h"
 #include "datahora.h"
 #include "erro.h"
+#include "instancia.h"
 #include "tarefas.h"
 #include "viagens.h"
 
@@ -36,12 +37,14 @@ void Gerar(int32_t percentual_aceite) {
   const auto tarefas = std::make_unique<TTarefas>();
   const auto colunas = std::make_unique<TColunas>();
 
+  // Only these parameters move off the constructors' defaults.
+  const TParametrosInstancia execucao;
   Exibir("\n");
-  viagens->NumLocais = 10;
-  tarefas->NumTarefas = 150;
-  tarefas->Inicio = LerDataHora("01/01/2006 08:00");
-  tarefas->Fim = LerDataHora("04/01/2006 08:00");
-  tarefas->MargemFinal = LerHora("09:01");
+  viagens->NumLocais = execucao.NumLocais;
+  tarefas->NumTarefas = execucao.NumTarefas;
+  tarefas->Inicio = LerDataHora(execucao.Inicio);
+  tarefas->Fim = LerDataHora(execucao.Fim);
+  tarefas->MargemFinal = LerHora(execucao.MargemFinal);
   colunas->PercentualAceite = percentual_aceite;
 
   viagens->Gerar(false, false);

@@ -9,7 +9,8 @@
 
 namespace vorel {
 
-// The parameters the run driver sets; the companion tools may change them.
+// The parameters of a run: the driver sets the first five (the others are the generators'
+// defaults); the companion tools may change any of them.
 struct TParametrosInstancia {
   int32_t NumLocais = 10;
   int32_t NumTarefas = 150;

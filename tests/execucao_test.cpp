@@ -10,8 +10,7 @@
 
 #include "apoio.h"
 #include "erro.h"
-#include "tarefas.h"
-#include "viagens.h"
+#include "instancia.h"
 
 namespace vorel {
 namespace {
@@ -77,17 +76,7 @@ class Entregavel : public ::testing::TestWithParam<TEntregavel> {};
 
 // The task set every run draws, for checking the columns independently of how they were made.
 const TTarefas& TarefasDaExecucao() {
-  static const TTarefas tarefas = [] {
-    TViagens v;
-    v.NumLocais = 10;
-    TTarefas t;
-    t.MargemFinal = LerHora("09:01");
-    ::testing::internal::CaptureStdout();
-    v.Gerar(false, false);
-    t.Gerar(v, false, false);
-    ::testing::internal::GetCapturedStdout();
-    return t;
-  }();
+  static const TTarefas tarefas = GerarTarefas(TParametrosInstancia{});
   return tarefas;
 }
 
