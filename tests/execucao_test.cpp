@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -22,6 +23,8 @@ struct TExecucao {
   int status = -1;
   std::string saida, erros;
   fs::path dir;
+  // Removes the run's directory (a full run leaves tens of megabytes) with the last copy.
+  std::shared_ptr<void> limpeza;
 };
 
 // How a run is started: its redirections and what the shell does before it.
@@ -38,6 +41,10 @@ TExecucao Rodar(const char* programa, const TComo& como = {}) {
   if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp falhou");
   TExecucao r;
   r.dir = modelo;
+  r.limpeza = std::shared_ptr<void>(nullptr, [dir = r.dir](void*) {
+    std::error_code erro;
+    fs::remove_all(dir, erro);
+  });
   std::fclose(std::fopen((r.dir / "entrada").c_str(), "w"));
   std::fclose(std::fopen((r.dir / "saida").c_str(), "w"));
   if (como.preparar) como.preparar(r.dir);
