@@ -67,12 +67,18 @@ TLinhasColunas::TLinhasColunas(const std::vector<TTarefa>& lista, size_t max_tar
   }
   atual_ = livres_.back();
   livres_.pop_back();
-  for (unsigned i = 0; i < formatadores; ++i) {
-    auto f = std::make_unique<TFormatador>();
-    f->Cadeia.resize(max_tarefas + 1);
-    f->Texto.resize(16 * (max_tarefas + 2));
-    f->Linha = std::thread([this, p = f.get()] { Trabalhar(*p); });
-    formatadores_.push_back(std::move(f));
+  try {
+    for (unsigned i = 0; i < formatadores; ++i) {
+      auto f = std::make_unique<TFormatador>();
+      f->Cadeia.resize(max_tarefas + 1);
+      f->Texto.resize(16 * (max_tarefas + 2));
+      formatadores_.push_back(std::move(f));
+      TFormatador* p = formatadores_.back().get();
+      p->Linha = std::thread([this, p] { Trabalhar(*p); });
+    }
+  } catch (...) {
+    Parar();  // the workers already started must not outlive a writer that never was
+    throw;
   }
 }
 
