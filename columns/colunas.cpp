@@ -10,16 +10,12 @@
 #include "sorteio.h"
 
 namespace vorel {
-namespace {
-
-[[noreturn, gnu::cold]] void ColunasDemais() {
+void TColunas::ColunasDemais() {
   throw EVorel(
       Formatar("o numero de colunas passaria de %d; reduza MaxTarefas ou "
                "PercentualAceite.",
                std::numeric_limits<int32_t>::max()));
 }
-
-}  // namespace
 
 void TNaoCobertas::Adicionar(int32_t tarefa) {
   const auto i = static_cast<size_t>(tarefa);
@@ -170,22 +166,6 @@ void TColunas::Empilhar(int32_t tarefa) {
   cadeia_[k] = tarefa;
   posicoes_[k] = inicio_sucessores_[static_cast<size_t>(tarefa)];
   profundidade_ = k + 1;
-}
-
-void TColunas::MontarColuna(int32_t garagem, int32_t& contador, std::span<const int32_t> sequencia,
-                            bool gravar, bool exibir) {
-  if (contador == std::numeric_limits<int32_t>::max()) ColunasDemais();
-  const int32_t numero = ++contador;
-  const size_t ultima = sequencia.size() - 1;
-  if (cobertas_[ultima] == 0) {
-    for (const int32_t i : sequencia) NaoCobertas.Remover(i);
-    std::fill_n(cobertas_.begin(), sequencia.size(), 1);
-  }
-  if (gravar || exibir) {
-    // Positions the writer already has are not sent again: a rejected branch costs it nothing.
-    linhas_->Coluna(sequencia, anunciadas_, numero, garagem, exibir);
-    anunciadas_ = sequencia.size();
-  }
 }
 
 inline void TColunas::TestarCandidato(int32_t garagem) {

@@ -2,7 +2,9 @@
 // accepted at random, priced and written one per line to the columns file.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -88,8 +90,11 @@ class TColunas {
   bool PodeSerCoberta(int32_t tarefa) const;
   // Numbers the column of `sequencia` (the current chain), marks its tasks covered and hands
   // it to the line writer, which prices and writes it.
-  void MontarColuna(int32_t garagem, int32_t& contador, std::span<const int32_t> sequencia,
-                    bool gravar, bool exibir);
+  // Inline: the search calls it for every accepted column.
+  [[gnu::always_inline]] void MontarColuna(int32_t garagem, int32_t& contador,
+                                           std::span<const int32_t> sequencia, bool gravar,
+                                           bool exibir);
+  [[noreturn, gnu::cold]] static void ColunasDemais();
   void EscreverCabecalho();
 
   // State of the current run. The chain, its positions and its coverage are stacks of
@@ -107,6 +112,22 @@ class TColunas {
   std::vector<uint32_t> inicio_sucessores_;  // where each task's list starts; one more at the end
   std::unique_ptr<TLinhasColunas> linhas_;
 };
+
+inline void TColunas::MontarColuna(int32_t garagem, int32_t& contador,
+                                   std::span<const int32_t> sequencia, bool gravar, bool exibir) {
+  if (contador == std::numeric_limits<int32_t>::max()) ColunasDemais();
+  const int32_t numero = ++contador;
+  const size_t ultima = sequencia.size() - 1;
+  if (cobertas_[ultima] == 0) {
+    for (const int32_t i : sequencia) NaoCobertas.Remover(i);
+    std::fill_n(cobertas_.begin(), sequencia.size(), 1);
+  }
+  if (gravar || exibir) {
+    // Positions the writer already has are not sent again: a rejected branch costs it nothing.
+    linhas_->Coluna(sequencia, anunciadas_, numero, garagem, exibir);
+    anunciadas_ = sequencia.size();
+  }
+}
 
 // The depot line of the header: "D 1 0.400000 2 ...", without its line end.
 std::string LinhaDasGaragens(int32_t garagens);
