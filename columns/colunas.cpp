@@ -1,9 +1,7 @@
 #include "colunas.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 #include "erro.h"
@@ -141,8 +139,7 @@ void TColunas::Preparar(const TTarefas* tarefas, bool gravar, bool exibir) {
   // The longest chain the search can build.
   const int32_t maior = alcance_.empty() ? static_cast<int32_t>(std::max<size_t>(m, 1))
                                          : *std::max_element(alcance_.begin(), alcance_.end());
-  const uint64_t maior_cadeia = std::min<uint64_t>(
-      static_cast<uint64_t>(maior), std::max<uint32_t>(1, static_cast<uint32_t>(MaxTarefas)));
+  const uint64_t maior_cadeia = std::min<uint64_t>(static_cast<uint64_t>(maior), LimiteDaCadeia());
   if (maior_cadeia > TLinhasColunas::MaximoTarefas)
     throw EVorel(Formatar("cadeias de mais de %zu tarefas nao sao suportadas; limite MaxTarefas.",
                           TLinhasColunas::MaximoTarefas));
@@ -153,10 +150,8 @@ void TColunas::Preparar(const TTarefas* tarefas, bool gravar, bool exibir) {
 
 bool TColunas::PodeSerCoberta(int32_t tarefa) const {
   if (PercentualAceite < 0) return false;
-  // The search lengthens a chain only while it is shorter than MaxTarefas.
-  const uint64_t limite = std::max<uint32_t>(1, static_cast<uint32_t>(MaxTarefas));
-  const uint64_t maior =
-      std::min<uint64_t>(static_cast<uint64_t>(alcance_[static_cast<size_t>(tarefa)]), limite);
+  const uint64_t maior = std::min<uint64_t>(
+      static_cast<uint64_t>(alcance_[static_cast<size_t>(tarefa)]), LimiteDaCadeia());
   return maior >= 2 && maior > static_cast<uint32_t>(MinTarefas);
 }
 

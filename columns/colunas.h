@@ -88,6 +88,11 @@ class TColunas {
   std::span<const int32_t> Cadeia() const { return {cadeia_.data(), profundidade_}; }
   void TestarCandidato(int32_t garagem);
   bool PodeSerCoberta(int32_t tarefa) const;
+  // The longest chain the search builds: it lengthens a chain only while it is shorter than
+  // MaxTarefas (unsigned), and the start task alone is always there.
+  uint64_t LimiteDaCadeia() const {
+    return std::max<uint32_t>(1, static_cast<uint32_t>(MaxTarefas));
+  }
   // Numbers the column of `sequencia` (the current chain), marks its tasks covered and hands
   // it to the line writer, which prices and writes it.
   // Inline: the search calls it for every accepted column.

@@ -221,9 +221,8 @@ void TLinhasColunas::EscreverColuna(TFormatador& f, bool eco) {
   c.Duracao = lista_[static_cast<size_t>(ultima.Tarefa)].Fim -
               lista_[static_cast<size_t>(f.Cadeia[0].Tarefa)].Inicio;
   c.TempoTrabalho = ultima.Trabalho;
-  const int32_t minutos_trabalho = MinutosDoIntervalo(c.TempoTrabalho);
-  const int32_t ociosos = MinutosDoIntervalo(c.Duracao) - minutos_trabalho;
-  c.Custo = ultima.Custo + static_cast<int32_t>(static_cast<double>(ociosos) * 0.01) + 800;
+  c.Custo = ultima.Custo;
+  const int32_t minutos_trabalho = Precificar(c);
 
   // Fixed-size copies run inline; the room asked for leaves space for their padding.
   if (f.SaidaUsada + MaiorLinha(max_tarefas_) > f.SaidaCapacidade) {
@@ -257,6 +256,13 @@ void TLinhasColunas::EscreverColuna(TFormatador& f, bool eco) {
   f.SaidaUsada += tamanho;
 }
 
+int32_t Precificar(TColuna& c) {
+  const int32_t minutos_trabalho = MinutosDoIntervalo(c.TempoTrabalho);
+  const int32_t ociosos = MinutosDoIntervalo(c.Duracao) - minutos_trabalho;
+  c.Custo += static_cast<int32_t>(static_cast<double>(ociosos) * 0.01) + 800;
+  return minutos_trabalho;
+}
+
 std::string LinhaDaColuna(TColuna& c, const std::vector<TTarefa>& lista) {
   c.Duracao = lista[static_cast<size_t>(c.Sequencia.back())].Fim -
               lista[static_cast<size_t>(c.Sequencia.front())].Inicio;
@@ -266,9 +272,7 @@ std::string LinhaDaColuna(TColuna& c, const std::vector<TTarefa>& lista) {
     c.Custo += lista[static_cast<size_t>(i)].Custo;
     c.TempoTrabalho += lista[static_cast<size_t>(i)].Fim - lista[static_cast<size_t>(i)].Inicio;
   }
-  const int32_t minutos_trabalho = MinutosDoIntervalo(c.TempoTrabalho);
-  const int32_t ociosos = MinutosDoIntervalo(c.Duracao) - minutos_trabalho;
-  c.Custo += static_cast<int32_t>(static_cast<double>(ociosos) * 0.01) + 800;
+  const int32_t minutos_trabalho = Precificar(c);
   std::string linha = Formatar("%d %d %d %d %d", c.Numero, c.Custo, c.Garagem, minutos_trabalho,
                                static_cast<int>(c.Sequencia.size()));
   for (const int32_t t : c.Sequencia) linha += Formatar(" %d", t + 1);

@@ -33,6 +33,11 @@ struct TColuna {
   std::span<const int32_t> Sequencia;  // task indices, in chain order
 };
 
+// Completes the cost of `c`, whose Custo holds the tasks' costs and whose TempoTrabalho and
+// Duracao are set: idle minutes count one per whole hundred, plus 800. Gives the working
+// minutes.
+int32_t Precificar(TColuna& c);
+
 // Prices `c` from its tasks in `lista` and gives its line, without the line end; the plain
 // form, one printf-style format per field.
 std::string LinhaDaColuna(TColuna& c, const std::vector<TTarefa>& lista);

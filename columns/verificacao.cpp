@@ -1,6 +1,5 @@
 #include "verificacao.h"
 
-
 #include "colunas.h"
 #include "erro.h"
 #include "leitura.h"
