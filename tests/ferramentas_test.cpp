@@ -86,6 +86,10 @@ TEST(LeitorColunas, ReportsBrokenFilesWithTheLine) {
        "linha 4: coluna malformada: mais de 2"},
       {"dois espacos", "3\n1         \n1 1 0.400000\n1  900 1 60 1 1\n",
        "linha 4: coluna malformada"},
+      {"tarefa repetida", "3\n2         \n1 1 0.400000\n1 900 1 60 2 1 2\n2 900 1 60 3 2 3 2\n",
+       "linha 5: a coluna cita a tarefa 2 mais de uma vez"},
+      {"repetida em ordem", "3\n1         \n1 1 0.400000\n1 900 1 60 3 1 1 2\n",
+       "linha 4: a coluna cita a tarefa 1 mais de uma vez"},
   };
   for (const auto& c : casos) {
     TDiretorioTemporario dir;
@@ -207,8 +211,8 @@ TEST(ExportarMps, LeavesNoModelOfABrokenFile) {
     TDiretorioTemporario dir;
     Escrever("colunas.txt", c.texto);
     EXPECT_THROW(ExportarMps("colunas.txt", "modelo.mps", false), EVorel) << c.nome;
-    EXPECT_FALSE(fs::exists("modelo.mps")) << c.nome;
-    EXPECT_FALSE(fs::exists("modelo.mps.parcial")) << c.nome;
+    // Nothing but the input: no model, no temporary file.
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1) << c.nome;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "arquivo.h"
 #include "erro.h"
 #include "leitura.h"
+#include "temporario.h"
 
 namespace vorel {
 namespace {
@@ -48,9 +49,9 @@ int64_t ExportarMps(const std::string& colunas, const std::string& mps, bool cob
                           colunas.c_str()));
   const int32_t m = cabecalho.NumTarefas;
 
-  const std::string temporario = mps + ".parcial";
+  TSaidaTemporaria destino(mps);
   TArquivo saida;
-  saida.Abrir(temporario, "w");
+  saida.Abrir(destino.Temporario(), "w");
   try {
     saida.Escrever("NAME          VOREL\nROWS\n N  CUSTO\n");
     const char* tipo = cobertura ? " G  T%d\n" : " E  T%d\n";
@@ -83,13 +84,10 @@ int64_t ExportarMps(const std::string& colunas, const std::string& mps, bool cob
       saida.Escrever(Formatar(" BV BND       C%lld\n", static_cast<long long>(j)));
     saida.Escrever("ENDATA\n");
     saida.Fechar();
-    if (std::rename(temporario.c_str(), mps.c_str()) != 0)
-      throw EVorel(Formatar("nao foi possivel renomear '%s' para '%s': %s", temporario.c_str(),
-                            mps.c_str(), MotivoDoSistema(errno).c_str()));
+    destino.Concluir();
     return n;
   } catch (...) {
     saida.Abandonar();
-    std::remove(temporario.c_str());
     throw;
   }
 }

@@ -7,11 +7,7 @@
 #include <vector>
 
 #include "erro.h"
-
-namespace vorel {
-// This program generates no columns.
-extern const char* const NomeArquivoColunas = "";
-}  // namespace vorel
+#include "temporario.h"
 
 namespace {
 
@@ -55,6 +51,7 @@ int main(int argc, char** argv) {
                  "(vorel-mps --help mostra o uso)\n");
     return 2;
   }
+  RemoverTemporariosEmSinais();
   try {
     const int64_t n = ExportarMps(arquivos[0], arquivos[1], cobertura);
     std::printf("%lld colunas escritas em %s (%s)\n", static_cast<long long>(n),

@@ -1,5 +1,6 @@
 // Reading a columns file back, one line at a time, in constant memory: the header, then each
-// column. Every malformed or truncated line is an EVorel naming the file and the line.
+// column. Every malformed or truncated line, and a column that names one task twice, is an
+// EVorel naming the file and the line.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,7 @@ class TLeitorColunas {
   std::string texto_;
   int64_t linha_ = 0;
   TCabecalhoColunas cabecalho_;
+  std::vector<int32_t> repetidas_;  // scratch for the repeated-task check
 };
 
 }  // namespace vorel

@@ -1,5 +1,6 @@
 #include "leitura.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 
@@ -97,6 +98,13 @@ bool TLeitorColunas::Proxima(TColunaLida& c) {
   for (int32_t& t : c.Tarefas)
     if (!campos.Inteiro(t)) Falhar(Formatar("coluna malformada: esperava %d tarefas", n));
   if (!campos.Fim()) Falhar(Formatar("coluna malformada: mais de %d tarefas", n));
+  // A chain lists its tasks in ascending order; only a file out of order needs the sort.
+  if (!std::is_sorted(c.Tarefas.begin(), c.Tarefas.end(), std::less_equal<>())) {
+    repetidas_.assign(c.Tarefas.begin(), c.Tarefas.end());
+    std::sort(repetidas_.begin(), repetidas_.end());
+    const auto r = std::adjacent_find(repetidas_.begin(), repetidas_.end());
+    if (r != repetidas_.end()) Falhar(Formatar("a coluna cita a tarefa %d mais de uma vez", *r));
+  }
   return true;
 }
 

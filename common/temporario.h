@@ -1,0 +1,36 @@
+// Output files that appear under their name only when complete: written under a temporary
+// name in the same folder, renamed into place once closed, removed on every error and when
+// SIGINT, SIGTERM or SIGHUP ends the program.
+#pragma once
+
+#include <string>
+
+namespace vorel {
+
+class TSaidaTemporaria {
+ public:
+  // Reserves the temporary name beside `destino`; nothing is created yet.
+  explicit TSaidaTemporaria(std::string destino);
+  // Removes the temporary file unless Concluir succeeded. Never throws.
+  ~TSaidaTemporaria();
+  TSaidaTemporaria(const TSaidaTemporaria&) = delete;
+  TSaidaTemporaria& operator=(const TSaidaTemporaria&) = delete;
+
+  const std::string& Temporario() const { return temporario_; }
+  const std::string& Destino() const { return destino_; }
+
+  // Renames the (closed) temporary file to its destination; throws EVorel naming both.
+  void Concluir();
+
+ private:
+  std::string destino_;
+  std::string temporario_;
+  int vaga_ = -1;  // slot in the list the signal handler removes
+  bool concluida_ = false;
+};
+
+// From now on SIGINT, SIGTERM and SIGHUP remove every temporary file still pending and end
+// the program with status 128 + the signal's number.
+void RemoverTemporariosEmSinais();
+
+}  // namespace vorel
