@@ -10,7 +10,9 @@ namespace vorel {
 TTarefas GerarTarefas(const TParametrosInstancia& p) {
   TViagens viagens;
   viagens.NumLocais = p.NumLocais;
+  viagens.Semente = static_cast<uint32_t>(p.Semente);
   TTarefas tarefas;
+  tarefas.Semente = static_cast<uint32_t>(p.Semente);
   tarefas.NumTarefas = p.NumTarefas;
   tarefas.NumGaragens = p.NumGaragens;
   tarefas.Inicio = LerDataHora(p.Inicio);

@@ -9,8 +9,8 @@
 
 namespace vorel {
 
-// The parameters of a run: the driver sets the first five (the others are the generators'
-// defaults); the companion tools may change any of them.
+// The parameters of a run: the driver sets the first five and the acceptance (the others are
+// the generators' defaults); the companion tools may change any of them.
 struct TParametrosInstancia {
   int32_t NumLocais = 10;
   int32_t NumTarefas = 150;
@@ -20,6 +20,8 @@ struct TParametrosInstancia {
   std::string MargemFinal = "09:01";
   int32_t MinTarefas = 2;
   int32_t MaxTarefas = 13;
+  int32_t PercentualAceite = 100;  // the column generator's; the deliverables set 100 or 50
+  int32_t Semente = 0;             // of all three generators
 };
 
 // Draws the trip matrix and the tasks as a run does, without their console lines.

@@ -32,6 +32,8 @@ const char* const Ajuda =
     "  --margem HH:MM    margem final do horizonte (09:01)\n"
     "  --min-tarefas N   uma coluna tem mais de N tarefas (2)\n"
     "  --max-tarefas N   uma coluna tem no maximo N tarefas (13)\n"
+    "  --aceite P        percentual de aceite das colunas (100)\n"
+    "  --semente S       semente dos tres geradores (0)\n"
     "  --help            mostra esta ajuda\n";
 
 }  // namespace
@@ -63,6 +65,10 @@ int main(int argc, char** argv) {
           p.MinTarefas = LerInteiro(a, v);
         else if (a == "--max-tarefas")
           p.MaxTarefas = LerInteiro(a, v);
+        else if (a == "--aceite")
+          p.PercentualAceite = LerInteiro(a, v);
+        else if (a == "--semente")
+          p.Semente = LerInteiro(a, v);
         else
           throw EVorel("opcao desconhecida: " + a);
       } else if (arquivo.empty()) {
