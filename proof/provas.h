@@ -27,6 +27,9 @@
 
 namespace vorel {
 
+// Sums of numerators: 64-bit weights over a column of up to thousands of tasks.
+__extension__ typedef __int128 TSomaExata;
+
 enum class TModelo { Particao, Cobertura };
 enum class TProva { Inviavel, Limite };
 
@@ -51,9 +54,9 @@ void EscreverCertificado(const std::string& nome, const TCertificado& certificad
 TSolucao LerSolucao(const std::string& nome);
 TCertificado LerCertificado(const std::string& nome);
 
-// The exact sum of a column's weights, times nothing: numerators added up, to be compared with
-// 0 (inviavel) or with custo * Denominador (limite). `tarefas` are task numbers from 1.
-__int128 SomaDosPesos(const TCertificado& certificado, std::span<const int32_t> tarefas);
+// The numerators of a column's weights added up exactly, to be compared with 0 (inviavel) or
+// with custo * Denominador (limite). `tarefas` are task numbers from 1.
+TSomaExata SomaDosPesos(const TCertificado& certificado, std::span<const int32_t> tarefas);
 
 // Whether one column keeps the certificate valid.
 bool ColunaRespeita(const TCertificado& certificado, std::span<const int32_t> tarefas,
