@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,8 +43,8 @@ struct TSolucao {
 struct TCertificado {
   TModelo Modelo = TModelo::Particao;
   TProva Prova = TProva::Limite;
-  int64_t Denominador = 1;        // >= 1
-  std::vector<int64_t> Pesos;     // numerators, by task index (task number - 1)
+  int64_t Denominador = 1;     // >= 1
+  std::vector<int64_t> Pesos;  // numerators, by task index (task number - 1)
 };
 
 // Written under a temporary name and renamed when complete; throw EVorel naming the file.
@@ -53,6 +54,15 @@ void EscreverCertificado(const std::string& nome, const TCertificado& certificad
 // Read back; a malformed file is an EVorel naming the file and the line.
 TSolucao LerSolucao(const std::string& nome);
 TCertificado LerCertificado(const std::string& nome);
+
+// The same readers over any stream; `nome` is the name the errors give.
+TSolucao LerSolucao(std::istream& entrada, const std::string& nome);
+TCertificado LerCertificado(std::istream& entrada, const std::string& nome);
+
+// The exact bytes the writers put in the file; EVorel for what the readers would refuse
+// (columns out of order or below 1, a denominator below 1).
+std::string TextoDaSolucao(const TSolucao& solucao);
+std::string TextoDoCertificado(const TCertificado& certificado);
 
 // The numerators of a column's weights added up exactly, to be compared with 0 (inviavel) or
 // with custo * Denominador (limite). `tarefas` are task numbers from 1.
@@ -64,6 +74,8 @@ bool ColunaRespeita(const TCertificado& certificado, std::span<const int32_t> ta
 
 // The bound a valid limite certificate proves: the total weight rounded up to a whole number.
 int64_t LimiteProvado(const TCertificado& certificado);
+// The same without the 64-bit limit (LimiteProvado throws EVorel when the bound does not fit).
+TSomaExata LimiteExato(const TCertificado& certificado);
 
 // What a check found: Valido, and in Mensagem the Portuguese statement of what is proven
 // ("nao existe particao", "nenhuma solucao custa menos que B", "a solucao de custo C e otima")

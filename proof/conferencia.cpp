@@ -1,0 +1,267 @@
+// Checking a solution and a certificate against a columns file in one streaming pass, in exact
+// integer arithmetic. What a column contributes is decided as it is read; per task only a few
+// numbers are kept, and only for tasks the file really names.
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <optional>
+#include <utility>
+
+#include "erro.h"
+#include "leitura.h"
+#include "provas.h"
+
+namespace vorel {
+namespace {
+
+__extension__ typedef unsigned __int128 TSemSinal;
+
+std::string Texto(TSomaExata v) {
+  if (v == 0) return "0";
+  const bool negativo = v < 0;
+  TSemSinal u = negativo ? -static_cast<TSemSinal>(v) : v;
+  std::string t;
+  for (; u != 0; u /= 10) t.push_back(static_cast<char>('0' + static_cast<int>(u % 10)));
+  if (negativo) t.push_back('-');
+  std::reverse(t.begin(), t.end());
+  return t;
+}
+
+// numerador / denominador in lowest terms, "7/2" or "-3".
+std::string Fracao(TSomaExata numerador, int64_t denominador) {
+  TSemSinal a = numerador < 0 ? -static_cast<TSemSinal>(numerador) : numerador;
+  TSemSinal b = static_cast<TSemSinal>(denominador);
+  while (b != 0) a = std::exchange(b, a % b);
+  const TSomaExata d = a == 0 ? 1 : static_cast<TSomaExata>(a);
+  const std::string n = Texto(numerador / d);
+  return denominador / d == 1 ? n : n + "/" + Texto(denominador / d);
+}
+
+const char* NomeDoModelo(TModelo m) { return m == TModelo::Cobertura ? "cobertura" : "particao"; }
+
+TModelo Modelo(bool cobertura) { return cobertura ? TModelo::Cobertura : TModelo::Particao; }
+
+std::string Linha(const TColunaLida& c, int64_t n) {
+  return Formatar("linha %lld: a coluna %lld", static_cast<long long>(c.Linha),
+                  static_cast<long long>(n));
+}
+
+// What the pass keeps per task of the file, grown to the largest task seen so far.
+struct TPorTarefa {
+  std::vector<uint8_t> Contida;   // some column holds it
+  std::vector<int64_t> Primeira;  // the first chosen column that covers it, 0 if none
+  void Garantir(int32_t t) {
+    if (static_cast<size_t>(t) < Contida.size()) return;
+    Contida.resize(static_cast<size_t>(t) + 1);
+    Primeira.resize(static_cast<size_t>(t) + 1);
+  }
+};
+
+// Checks that do not need the columns file. Empty when none fails.
+std::optional<std::string> ConferirSolucaoSozinha(const TSolucao& s, bool cobertura) {
+  if (s.Modelo != Modelo(cobertura))
+    return Formatar("a solucao e do modelo %s, a verificacao pedida e do modelo %s",
+                    NomeDoModelo(s.Modelo), NomeDoModelo(Modelo(cobertura)));
+  int64_t anterior = 0;
+  for (const int64_t j : s.Colunas) {
+    if (j <= anterior)
+      return Formatar(
+          "a solucao lista a coluna %lld depois da %lld; as colunas vao em ordem "
+          "crescente, a partir de 1",
+          static_cast<long long>(j), static_cast<long long>(anterior));
+    anterior = j;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ConferirCertificadoSozinho(const TCertificado& c, bool cobertura,
+                                                      int32_t tarefas) {
+  if (c.Modelo != Modelo(cobertura))
+    return Formatar("o certificado e do modelo %s, a verificacao pedida e do modelo %s",
+                    NomeDoModelo(c.Modelo), NomeDoModelo(Modelo(cobertura)));
+  if (c.Prova == TProva::Inviavel && c.Modelo == TModelo::Cobertura)
+    return std::string(
+        "um certificado de inviabilidade nao vale no modelo de cobertura: as colunas de todas "
+        "as tarefas contidas em alguma coluna ja formam uma cobertura");
+  if (c.Denominador < 1)
+    return Formatar("denominador %lld: deve ser ao menos 1", static_cast<long long>(c.Denominador));
+  if (c.Pesos.size() != static_cast<size_t>(tarefas))
+    return Formatar("o certificado tem %zu pesos, mas o arquivo de colunas tem %d tarefas",
+                    c.Pesos.size(), tarefas);
+  if (c.Modelo == TModelo::Cobertura)
+    for (size_t t = 0; t < c.Pesos.size(); ++t)
+      if (c.Pesos[t] < 0)
+        return Formatar("a tarefa %zu pesa %s: no modelo de cobertura nenhum peso fica abaixo de 0",
+                        t + 1, Fracao(c.Pesos[t], c.Denominador).c_str());
+  return std::nullopt;
+}
+
+TVeredito Falha(std::string mensagem) { return {false, std::move(mensagem), 0}; }
+
+// The one pass behind both checks; `certificado` and `solucao` may each be absent.
+TVeredito Conferir(const std::string& colunas, const TCertificado* certificado, bool cobertura,
+                   const TSolucao* solucao) {
+  if (solucao != nullptr)
+    if (auto falha = ConferirSolucaoSozinha(*solucao, cobertura)) return Falha(*falha);
+  if (certificado != nullptr && certificado->Modelo != Modelo(cobertura))
+    return Falha(*ConferirCertificadoSozinho(*certificado, cobertura, 0));
+
+  TLeitorColunas leitor(colunas);
+  const TCabecalhoColunas& cabecalho = leitor.Cabecalho();
+  if (!cabecalho.NumColunas)
+    throw EVorel(Formatar("%s: o numero de colunas esta em branco; o arquivo esta incompleto",
+                          colunas.c_str()));
+  const int32_t m = cabecalho.NumTarefas;
+  if (certificado != nullptr)
+    if (auto falha = ConferirCertificadoSozinho(*certificado, cobertura, m)) return Falha(*falha);
+
+  const bool inviavel = certificado != nullptr && certificado->Prova == TProva::Inviavel;
+  TPorTarefa tarefas;
+  std::optional<std::string> falha_certificado, falha_solucao;
+  size_t proxima = 0;  // the next chosen column not yet met
+  TSomaExata custo_escolhido = 0;
+  TColunaLida c;
+  int64_t n = 0;
+  while (leitor.Proxima(c)) {
+    ++n;
+    for (const int32_t t : c.Tarefas) {
+      if (t < 1 || t > m)
+        throw EVorel(Formatar("%s, linha %lld: tarefa %d fora de 1 a %d", colunas.c_str(),
+                              static_cast<long long>(c.Linha), t, m));
+      tarefas.Garantir(t);
+      tarefas.Contida[static_cast<size_t>(t)] = 1;
+    }
+    if (certificado != nullptr && !falha_certificado &&
+        !ColunaRespeita(*certificado, c.Tarefas, c.Custo)) {
+      const std::string soma =
+          Fracao(SomaDosPesos(*certificado, c.Tarefas), certificado->Denominador);
+      falha_certificado =
+          inviavel ? Formatar("%s soma %s nos pesos, mais que 0", Linha(c, n).c_str(), soma.c_str())
+                   : Formatar("%s soma %s nos pesos, mais que o seu custo %d", Linha(c, n).c_str(),
+                              soma.c_str(), c.Custo);
+    }
+    if (solucao != nullptr && proxima < solucao->Colunas.size() && solucao->Colunas[proxima] == n) {
+      ++proxima;
+      custo_escolhido += c.Custo;
+      for (const int32_t t : c.Tarefas) {
+        int64_t& primeira = tarefas.Primeira[static_cast<size_t>(t)];
+        if (primeira == 0)
+          primeira = n;
+        else if (!cobertura && !falha_solucao)
+          falha_solucao = Formatar("%s cobre de novo a tarefa %d, ja coberta pela coluna %lld",
+                                   Linha(c, n).c_str(), t, static_cast<long long>(primeira));
+      }
+    }
+  }
+  if (n != *cabecalho.NumColunas)
+    throw EVorel(Formatar("%s: o cabecalho diz %d colunas, o arquivo tem %lld", colunas.c_str(),
+                          *cabecalho.NumColunas, static_cast<long long>(n)));
+
+  const size_t vistas = tarefas.Contida.size();
+  TSomaExata total = 0;
+  if (certificado != nullptr) {
+    for (size_t t = 1; t <= static_cast<size_t>(m) && !falha_certificado; ++t) {
+      const int64_t peso = certificado->Pesos[t - 1];
+      total += peso;
+      if (peso != 0 && (t >= vistas || !tarefas.Contida[t]))
+        falha_certificado =
+            Formatar("a tarefa %zu nao esta em coluna alguma e deve pesar 0; pesa %s", t,
+                     Fracao(peso, certificado->Denominador).c_str());
+    }
+    if (!falha_certificado && inviavel && total <= 0)
+      falha_certificado = Formatar("os pesos somam %s, nao mais que 0: nada esta provado",
+                                   Fracao(total, certificado->Denominador).c_str());
+  }
+  if (solucao != nullptr && !falha_solucao) {
+    if (proxima < solucao->Colunas.size())
+      falha_solucao =
+          Formatar("a coluna %lld da solucao nao existe: o arquivo tem %lld colunas",
+                   static_cast<long long>(solucao->Colunas[proxima]), static_cast<long long>(n));
+    for (size_t t = 1; t < vistas && !falha_solucao; ++t)
+      if (tarefas.Contida[t] && tarefas.Primeira[t] == 0)
+        falha_solucao = Formatar("a tarefa %zu nao e coberta por coluna alguma da solucao", t);
+    if (!falha_solucao && custo_escolhido != solucao->Custo)
+      falha_solucao =
+          Formatar("o custo declarado %lld difere da soma dos custos das colunas escolhidas, %s",
+                   static_cast<long long>(solucao->Custo), Texto(custo_escolhido).c_str());
+  }
+
+  if (falha_certificado) return Falha(*falha_certificado);
+  if (certificado == nullptr) {
+    if (falha_solucao) return Falha(*falha_solucao);
+    return {true,
+            Formatar("solucao valida: %zu colunas, custo %lld, cada tarefa coberta %s",
+                     solucao->Colunas.size(), static_cast<long long>(solucao->Custo),
+                     cobertura ? "ao menos uma vez" : "exatamente uma vez"),
+            0};
+  }
+  if (falha_solucao) return Falha("o certificado confere, mas a solucao nao: " + *falha_solucao);
+  if (inviavel) return {true, "certificado valido: nao existe particao", 0};
+
+  const TSomaExata limite = LimiteExato(*certificado);
+  // Any solution costs at least the sum of up to 2^31 costs of 32 bits each: a bound beyond
+  // 64 bits, clamped, still bounds every solution.
+  const TSomaExata maior = std::numeric_limits<int64_t>::max();
+  const TSomaExata menor = std::numeric_limits<int64_t>::min();
+  TVeredito r{true, "", static_cast<int64_t>(std::clamp(limite, menor, maior))};
+  if (solucao == nullptr)
+    r.Mensagem = "certificado valido: nenhuma solucao custa menos que " + Texto(limite);
+  else if (solucao->Custo == limite)
+    r.Mensagem = Formatar("certificado valido: a solucao de custo %lld e otima",
+                          static_cast<long long>(solucao->Custo));
+  else
+    r.Mensagem =
+        "certificado valido: nenhuma solucao custa menos que " + Texto(limite) +
+        Formatar("; a solucao custa %lld (diferenca ", static_cast<long long>(solucao->Custo)) +
+        Texto(solucao->Custo - limite) + ")";
+  return r;
+}
+
+}  // namespace
+
+TSomaExata SomaDosPesos(const TCertificado& certificado, std::span<const int32_t> tarefas) {
+  TSomaExata soma = 0;
+  const size_t m = certificado.Pesos.size();
+  for (const int32_t t : tarefas) {
+    if (t < 1 || static_cast<size_t>(t) > m)
+      throw EVorel(Formatar("tarefa %d fora de 1 a %zu", t, m));
+    soma += certificado.Pesos[static_cast<size_t>(t) - 1];
+  }
+  return soma;
+}
+
+bool ColunaRespeita(const TCertificado& certificado, std::span<const int32_t> tarefas,
+                    int64_t custo) {
+  const TSomaExata soma = SomaDosPesos(certificado, tarefas);
+  if (certificado.Prova == TProva::Inviavel) return soma <= 0;
+  return soma <= static_cast<TSomaExata>(custo) * certificado.Denominador;
+}
+
+TSomaExata LimiteExato(const TCertificado& certificado) {
+  if (certificado.Denominador < 1)
+    throw EVorel(Formatar("denominador %lld: deve ser ao menos 1",
+                          static_cast<long long>(certificado.Denominador)));
+  TSomaExata total = 0;
+  for (const int64_t p : certificado.Pesos) total += p;
+  // Division truncates towards zero, which rounds a negative quotient up already.
+  const TSomaExata q = total / certificado.Denominador;
+  return total % certificado.Denominador > 0 ? q + 1 : q;
+}
+
+int64_t LimiteProvado(const TCertificado& certificado) {
+  const TSomaExata limite = LimiteExato(certificado);
+  if (limite > std::numeric_limits<int64_t>::max() || limite < std::numeric_limits<int64_t>::min())
+    throw EVorel("o limite provado pelo certificado nao cabe em 64 bits");
+  return static_cast<int64_t>(limite);
+}
+
+TVeredito VerificarSolucao(const std::string& colunas, const TSolucao& solucao, bool cobertura) {
+  return Conferir(colunas, nullptr, cobertura, &solucao);
+}
+
+TVeredito VerificarCertificado(const std::string& colunas, const TCertificado& certificado,
+                               bool cobertura, const TSolucao* solucao) {
+  return Conferir(colunas, &certificado, cobertura, solucao);
+}
+
+}  // namespace vorel

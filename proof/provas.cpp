@@ -1,0 +1,264 @@
+// The solution and certificate files: writing them whole or not at all, and reading them back
+// strictly. A reader keeps only what the lines already read hold, so a claimed count far beyond
+// the file costs nothing; every number is a plain decimal in the one form the writers use.
+#include "provas.h"
+
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <istream>
+#include <sstream>
+#include <string_view>
+
+#include "arquivo.h"
+#include "erro.h"
+#include "temporario.h"
+
+namespace vorel {
+namespace {
+
+// No line the writers produce comes near this; a longer one is not worth holding.
+constexpr size_t MaiorLinha = 100;
+
+// Lines of a stream, each ended by '\n', counted from 1.
+class TLinhas {
+ public:
+  TLinhas(std::istream& entrada, const std::string& nome) : entrada_(entrada), nome_(nome) {}
+
+  // The next line into Texto(); false when the stream ends where a line would start.
+  bool Ler() {
+    std::streambuf* buffer = entrada_.rdbuf();
+    texto_.clear();
+    ++linha_;
+    for (;;) {
+      const int c = buffer != nullptr ? buffer->sbumpc() : std::char_traits<char>::eof();
+      if (c == std::char_traits<char>::eof()) {
+        if (texto_.empty()) {
+          --linha_;
+          return false;
+        }
+        Falhar("arquivo truncado: a linha nao termina");
+      }
+      if (c == '\n') return true;
+      if (texto_.size() == MaiorLinha) Falhar("linha longa demais");
+      texto_.push_back(static_cast<char>(c));
+    }
+  }
+
+  // The next line, which must be there; a missing one is reported at the number it would have.
+  void ExigirOuFalhar(const std::string& falta) {
+    if (!Ler()) {
+      ++linha_;
+      Falhar(falta);
+    }
+  }
+  void Exigir(const char* esperado) {
+    ExigirOuFalhar(Formatar("arquivo truncado; esperava %s", esperado));
+  }
+
+  std::string_view Texto() const { return texto_; }
+
+  [[noreturn]] void Falhar(const std::string& motivo) const {
+    throw EVorel(Formatar("%s, linha %lld: %s", nome_.c_str(), static_cast<long long>(linha_),
+                          motivo.c_str()));
+  }
+
+ private:
+  std::istream& entrada_;
+  const std::string& nome_;
+  std::string texto_;
+  int64_t linha_ = 0;
+};
+
+// A whole decimal as the writers put it: an optional '-', then digits without a leading zero
+// (and no "-0"), within 64 bits. Empty reason when it is one.
+const char* Decimal(std::string_view texto, int64_t& valor) {
+  const std::string_view digitos = texto.substr(texto.starts_with('-') ? 1 : 0);
+  if (digitos.empty()) return "esperava um numero";
+  for (const char c : digitos)
+    if (c < '0' || c > '9') return "numero malformado";
+  if (digitos[0] == '0' && (digitos.size() > 1 || digitos.size() < texto.size()))
+    return "numero com zero a esquerda";
+  const auto r = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+  if (r.ec == std::errc::result_out_of_range) return "numero fora do intervalo de 64 bits";
+  if (r.ec != std::errc{} || r.ptr != texto.data() + texto.size()) return "numero malformado";
+  return nullptr;
+}
+
+int64_t Numero(const TLinhas& linhas, std::string_view texto, const char* nome_do_campo) {
+  int64_t valor = 0;
+  if (const char* motivo = Decimal(texto, valor))
+    linhas.Falhar(Formatar("%s: %s", nome_do_campo, motivo));
+  return valor;
+}
+
+// "chave valor": the value after the key and one space.
+std::string_view Valor(const TLinhas& linhas, const char* chave) {
+  const std::string_view texto = linhas.Texto();
+  const size_t n = std::char_traits<char>::length(chave);
+  if (texto.size() <= n || texto.substr(0, n) != chave || texto[n] != ' ')
+    linhas.Falhar(Formatar("esperava '%s ...'", chave));
+  return texto.substr(n + 1);
+}
+
+void Cabecalho(TLinhas& linhas, const char* primeira) {
+  linhas.ExigirOuFalhar(Formatar("arquivo vazio; esperava '%s'", primeira));
+  if (linhas.Texto() != primeira) linhas.Falhar(Formatar("esperava '%s'", primeira));
+}
+
+TModelo LerModelo(TLinhas& linhas) {
+  linhas.Exigir("a linha do modelo");
+  const std::string_view v = Valor(linhas, "modelo");
+  if (v == "particao") return TModelo::Particao;
+  if (v == "cobertura") return TModelo::Cobertura;
+  linhas.Falhar("esperava 'modelo particao' ou 'modelo cobertura'");
+}
+
+int64_t LerCampo(TLinhas& linhas, const char* chave, int64_t minimo) {
+  linhas.Exigir(Formatar("a linha '%s'", chave).c_str());
+  const int64_t v = Numero(linhas, Valor(linhas, chave), chave);
+  if (v < minimo)
+    linhas.Falhar(Formatar("%s deve ser ao menos %lld", chave, static_cast<long long>(minimo)));
+  return v;
+}
+
+// Nothing may follow the last line announced.
+void ExigirFim(TLinhas& linhas, const char* o_que, int64_t n) {
+  if (linhas.Ler())
+    linhas.Falhar(
+        Formatar("mais linhas do que %s declaradas (%lld)", o_que, static_cast<long long>(n)));
+}
+
+const char* NomeDoModelo(TModelo m) { return m == TModelo::Cobertura ? "cobertura" : "particao"; }
+
+void Gravar(const std::string& nome, const std::string& texto) {
+  TSaidaTemporaria destino(nome);
+  TArquivo saida;
+  saida.Abrir(destino.Temporario(), "w");
+  saida.EscreverBloco(texto);
+  saida.Fechar();
+  destino.Concluir();
+}
+
+template <typename Leitor>
+auto LerArquivo(const std::string& nome, Leitor ler) {
+  errno = 0;
+  std::ifstream entrada(nome, std::ios::binary);
+  if (!entrada)
+    throw EVorel(Formatar("nao foi possivel abrir o arquivo '%s': %s", nome.c_str(),
+                          MotivoDoSistema(errno != 0 ? errno : ENOENT).c_str()));
+  auto lido = ler(entrada, nome);
+  if (entrada.bad()) throw EVorel(Formatar("%s: erro de leitura", nome.c_str()));
+  return lido;
+}
+
+}  // namespace
+
+std::string TextoDaSolucao(const TSolucao& s) {
+  std::string texto =
+      Formatar("vorel solucao\nmodelo %s\ncusto %lld\ncolunas %zu\n", NomeDoModelo(s.Modelo),
+               static_cast<long long>(s.Custo), s.Colunas.size());
+  int64_t anterior = 0;
+  for (const int64_t j : s.Colunas) {
+    if (j <= anterior)
+      throw EVorel(
+          Formatar("solucao invalida: a coluna %lld vem depois da %lld; as colunas vao "
+                   "em ordem crescente, a partir de 1",
+                   static_cast<long long>(j), static_cast<long long>(anterior)));
+    anterior = j;
+    char numero[24];
+    texto.append(numero, std::to_chars(numero, numero + sizeof numero, j).ptr);
+    texto.push_back('\n');
+  }
+  return texto;
+}
+
+std::string TextoDoCertificado(const TCertificado& c) {
+  if (c.Denominador < 1)
+    throw EVorel(Formatar("certificado invalido: denominador %lld; deve ser ao menos 1",
+                          static_cast<long long>(c.Denominador)));
+  std::string texto =
+      Formatar("vorel certificado\nmodelo %s\nprova %s\ntarefas %zu\ndenominador %lld\n",
+               NomeDoModelo(c.Modelo), c.Prova == TProva::Inviavel ? "inviavel" : "limite",
+               c.Pesos.size(), static_cast<long long>(c.Denominador));
+  for (size_t t = 0; t < c.Pesos.size(); ++t)
+    texto += Formatar("%zu %lld\n", t + 1, static_cast<long long>(c.Pesos[t]));
+  return texto;
+}
+
+void EscreverSolucao(const std::string& nome, const TSolucao& solucao) {
+  Gravar(nome, TextoDaSolucao(solucao));
+}
+
+void EscreverCertificado(const std::string& nome, const TCertificado& certificado) {
+  Gravar(nome, TextoDoCertificado(certificado));
+}
+
+TSolucao LerSolucao(std::istream& entrada, const std::string& nome) {
+  TLinhas linhas(entrada, nome);
+  TSolucao s;
+  Cabecalho(linhas, "vorel solucao");
+  s.Modelo = LerModelo(linhas);
+  linhas.Exigir("a linha do custo");
+  s.Custo = Numero(linhas, Valor(linhas, "custo"), "custo");
+  const int64_t k = LerCampo(linhas, "colunas", 0);
+  int64_t anterior = 0;
+  for (int64_t i = 1; i <= k; ++i) {
+    linhas.Exigir(
+        Formatar("a coluna %lld de %lld", static_cast<long long>(i), static_cast<long long>(k))
+            .c_str());
+    const int64_t j = Numero(linhas, linhas.Texto(), "coluna");
+    if (j < 1)
+      linhas.Falhar(Formatar("coluna %lld: as colunas contam de 1", static_cast<long long>(j)));
+    if (j <= anterior)
+      linhas.Falhar(Formatar("coluna %lld depois da %lld: as colunas vao em ordem crescente",
+                             static_cast<long long>(j), static_cast<long long>(anterior)));
+    anterior = j;
+    s.Colunas.push_back(j);
+  }
+  ExigirFim(linhas, "as colunas", k);
+  return s;
+}
+
+TCertificado LerCertificado(std::istream& entrada, const std::string& nome) {
+  TLinhas linhas(entrada, nome);
+  TCertificado c;
+  Cabecalho(linhas, "vorel certificado");
+  c.Modelo = LerModelo(linhas);
+  linhas.Exigir("a linha da prova");
+  const std::string_view prova = Valor(linhas, "prova");
+  if (prova == "inviavel")
+    c.Prova = TProva::Inviavel;
+  else if (prova == "limite")
+    c.Prova = TProva::Limite;
+  else
+    linhas.Falhar("esperava 'prova inviavel' ou 'prova limite'");
+  const int64_t m = LerCampo(linhas, "tarefas", 0);
+  c.Denominador = LerCampo(linhas, "denominador", 1);
+  for (int64_t t = 1; t <= m; ++t) {
+    linhas.Exigir(Formatar("o peso da tarefa %lld de %lld", static_cast<long long>(t),
+                           static_cast<long long>(m))
+                      .c_str());
+    const std::string_view texto = linhas.Texto();
+    const size_t espaco = texto.find(' ');
+    if (espaco == std::string_view::npos) linhas.Falhar("esperava a tarefa e o seu peso");
+    const int64_t tarefa = Numero(linhas, texto.substr(0, espaco), "tarefa");
+    if (tarefa != t)
+      linhas.Falhar(Formatar("esperava a tarefa %lld, achei %lld", static_cast<long long>(t),
+                             static_cast<long long>(tarefa)));
+    c.Pesos.push_back(Numero(linhas, texto.substr(espaco + 1), "peso"));
+  }
+  ExigirFim(linhas, "as tarefas", m);
+  return c;
+}
+
+TSolucao LerSolucao(const std::string& nome) {
+  return LerArquivo(nome, [](std::istream& e, const std::string& n) { return LerSolucao(e, n); });
+}
+
+TCertificado LerCertificado(const std::string& nome) {
+  return LerArquivo(nome,
+                    [](std::istream& e, const std::string& n) { return LerCertificado(e, n); });
+}
+
+}  // namespace vorel
