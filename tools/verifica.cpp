@@ -7,6 +7,7 @@
 
 #include "erro.h"
 #include "instancia.h"
+#include "provas.h"
 #include "verificacao.h"
 
 namespace vorel {
@@ -18,6 +19,7 @@ namespace {
 
 const char* const Ajuda =
     "Uso: vorel-verifica [opcoes] ARQUIVO_DE_COLUNAS\n"
+    "     vorel-verifica [--solucao ARQ] [--certificado ARQ] [--cobertura] ARQUIVO_DE_COLUNAS\n"
     "\n"
     "Confere um arquivo de colunas contra as tarefas geradas de novo com os parametros da\n"
     "execucao: cabecalho, numeracao, tamanho das colunas, encadeamento das tarefas, minutos de\n"
@@ -34,7 +36,70 @@ const char* const Ajuda =
     "  --max-tarefas N   uma coluna tem no maximo N tarefas (13)\n"
     "  --aceite P        percentual de aceite das colunas (100)\n"
     "  --semente S       semente dos tres geradores (0)\n"
+    "  --solucao ARQ     confere so o modelo, sem gerar as tarefas de novo: as colunas da\n"
+    "                    solucao ARQ existem, cobrem cada tarefa contida em alguma coluna\n"
+    "                    exatamente uma vez e somam o custo declarado (nenhuma)\n"
+    "  --certificado ARQ confere o certificado ARQ em aritmetica exata e diz o que prova:\n"
+    "                    que nao existe particao, ou que nenhuma solucao custa menos que B;\n"
+    "                    com --solucao, se a solucao e otima (nenhum)\n"
+    "  --cobertura       com --solucao ou --certificado: o modelo de cobertura, cada tarefa\n"
+    "                    ao menos uma vez (desligado: a particao)\n"
     "  --help            mostra esta ajuda\n";
+
+// The model checks: a solution and/or a certificate against the columns file alone. Returns
+// the exit status, or -1 when none of their options is given.
+int VerificarResposta(const std::vector<std::string>& args) {
+  using namespace vorel;
+  std::string solucao, certificado, arquivo, erro;
+  bool cobertura = false, usada = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const std::string nome = a.substr(0, a.find('='));
+    if (a == "--help" || a == "-h") {
+      std::fputs(Ajuda, stdout);
+      return 0;
+    }
+    if (nome == "--solucao" || nome == "--certificado") {
+      usada = true;
+      std::string& valor = nome == "--solucao" ? solucao : certificado;
+      if (nome.size() < a.size())
+        valor = a.substr(nome.size() + 1);
+      else if (i + 1 < args.size())
+        valor = args[++i];
+      if (valor.empty() && erro.empty()) erro = nome + " espera um valor";
+    } else if (a == "--cobertura") {
+      cobertura = usada = true;
+    } else if (a.rfind("--", 0) == 0) {
+      if (erro.empty()) erro = a + ": opcao que nao vale com --solucao ou --certificado";
+    } else if (arquivo.empty()) {
+      arquivo = a;
+    } else if (erro.empty()) {
+      erro = "apenas um arquivo de colunas, por favor";
+    }
+  }
+  if (!usada) return -1;
+  if (erro.empty() && solucao.empty() && certificado.empty())
+    erro = "--cobertura vale apenas com --solucao ou --certificado";
+  if (erro.empty() && arquivo.empty()) erro = "falta o arquivo de colunas";
+  if (!erro.empty()) {
+    std::fprintf(stderr, "vorel-verifica: %s\n(vorel-verifica --help mostra o uso)\n",
+                 erro.c_str());
+    return 2;
+  }
+  try {
+    const TSolucao s = solucao.empty() ? TSolucao{} : LerSolucao(solucao);
+    const TVeredito r = certificado.empty()
+                            ? VerificarSolucao(arquivo, s, cobertura)
+                            : VerificarCertificado(arquivo, LerCertificado(certificado), cobertura,
+                                                   solucao.empty() ? nullptr : &s);
+    std::printf("%s\n", r.Mensagem.c_str());
+    if (std::fflush(stdout) != 0) throw EVorel("nao foi possivel escrever na saida padrao");
+    return r.Valido ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vorel-verifica: %s\n", e.what());
+    return 1;
+  }
+}
 
 }  // namespace
 
@@ -44,6 +109,7 @@ int main(int argc, char** argv) {
   std::string arquivo;
   try {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (const int status = VerificarResposta(args); status >= 0) return status;
     for (size_t i = 0; i < args.size(); ++i) {
       const std::string& a = args[i];
       if (a == "--help" || a == "-h") {

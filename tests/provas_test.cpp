@@ -1,0 +1,570 @@
+// Solution and certificate files: writing and reading them, and checking them exactly against
+// small columns files made by hand, through the library and through vorel-verifica.
+#include "provas.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <limits>
+#include <sstream>
+
+#include "apoio.h"
+#include "erro.h"
+
+namespace vorel {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::LerArquivo;
+using teste::TDiretorioTemporario;
+
+void Escrever(const std::string& nome, const std::string& texto) {
+  std::ofstream(nome, std::ios::binary) << texto;
+}
+
+std::string Solucao(const char* modelo, long long custo, std::initializer_list<int> colunas) {
+  std::string t = std::string("vorel solucao\nmodelo ") + modelo + "\ncusto " +
+                  std::to_string(custo) + "\ncolunas " + std::to_string(colunas.size()) + "\n";
+  for (const int j : colunas) t += std::to_string(j) + "\n";
+  return t;
+}
+
+std::string Certificado(const char* modelo, const char* prova, long long denominador,
+                        std::initializer_list<long long> pesos) {
+  std::string t = std::string("vorel certificado\nmodelo ") + modelo + "\nprova " + prova +
+                  "\ntarefas " + std::to_string(pesos.size()) + "\ndenominador " +
+                  std::to_string(denominador) + "\n";
+  int tarefa = 0;
+  for (const long long p : pesos) t += std::to_string(++tarefa) + " " + std::to_string(p) + "\n";
+  return t;
+}
+
+// Every column holding task 2 or task 3 holds task 1, and none holds both 2 and 3: covering 2
+// and 3 takes task 1 twice, so there is no partition. Task 4 is in no column.
+const char* const Tres =
+    "4\n3         \n1 1 1.000000\n"
+    "1 10 1 60 1 1\n"
+    "2 20 1 60 2 1 2\n"
+    "3 30 1 60 2 1 3\n";
+
+// Two partitions, {1,3}+{2,4} of cost 17 (columns 3 and 4) and {1,2}+{3,4} of cost 22 (columns
+// 1 and 2); task 5 is in no column.
+const char* const Quatro =
+    "5\n5         \n1 1 1.000000\n"
+    "1 10 1 60 2 1 2\n"
+    "2 12 1 60 2 3 4\n"
+    "3 8 1 60 2 1 3\n"
+    "4 9 1 60 2 2 4\n"
+    "5 7 1 60 1 1\n";
+
+TEST(ArquivosDeProva, WriteAndReadBack) {
+  TDiretorioTemporario dir;
+  const TSolucao s{TModelo::Cobertura, -12, {1, 7, 3'000'000'000}};
+  EscreverSolucao("sol.txt", s);
+  EXPECT_EQ(LerArquivo("sol.txt"),
+            "vorel solucao\nmodelo cobertura\ncusto -12\ncolunas 3\n1\n7\n3000000000\n");
+  const TSolucao s2 = LerSolucao("sol.txt");
+  EXPECT_EQ(s2.Modelo, s.Modelo);
+  EXPECT_EQ(s2.Custo, s.Custo);
+  EXPECT_EQ(s2.Colunas, s.Colunas);
+
+  const int64_t maior = std::numeric_limits<int64_t>::max();
+  const TCertificado c{TModelo::Particao, TProva::Inviavel, maior, {-1, 0, maior, -maior - 1}};
+  EscreverCertificado("cert.txt", c);
+  EXPECT_EQ(LerArquivo("cert.txt"),
+            "vorel certificado\nmodelo particao\nprova inviavel\ntarefas 4\n"
+            "denominador 9223372036854775807\n1 -1\n2 0\n3 9223372036854775807\n"
+            "4 -9223372036854775808\n");
+  const TCertificado c2 = LerCertificado("cert.txt");
+  EXPECT_EQ(c2.Modelo, c.Modelo);
+  EXPECT_EQ(c2.Prova, c.Prova);
+  EXPECT_EQ(c2.Denominador, c.Denominador);
+  EXPECT_EQ(c2.Pesos, c.Pesos);
+
+  const TSolucao vazia{TModelo::Particao, 0, {}};
+  EscreverSolucao("vazia.txt", vazia);
+  EXPECT_TRUE(LerSolucao("vazia.txt").Colunas.empty());
+
+  // What the readers would refuse is never written, and nothing is left behind.
+  EXPECT_THROW(EscreverSolucao("ruim.txt", {TModelo::Particao, 0, {2, 2}}), EVorel);
+  EXPECT_THROW(EscreverSolucao("ruim.txt", {TModelo::Particao, 0, {0}}), EVorel);
+  EXPECT_THROW(EscreverCertificado("ruim.txt", {TModelo::Particao, TProva::Limite, 0, {1}}),
+               EVorel);
+  EXPECT_THROW(EscreverSolucao("nao/existe/sol.txt", s), EVorel);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Caminho()), fs::directory_iterator()), 3);
+}
+
+TEST(ArquivosDeProva, ReportBrokenFilesWithTheLine) {
+  struct Caso {
+    const char* nome;
+    bool certificado = false;
+    std::string texto;
+    const char* erro;
+  };
+  const std::string sol = Solucao("particao", 17, {3, 4});
+  const std::string cert = Certificado("cobertura", "limite", 2, {1, 2});
+  const Caso casos[] = {
+      {.nome = "solucao vazia", .texto = "", .erro = "linha 1: arquivo vazio"},
+      {.nome = "outro tipo", .texto = cert, .erro = "linha 1: esperava 'vorel solucao'"},
+      {.nome = "sem modelo", .texto = "vorel solucao\n", .erro = "linha 2: arquivo truncado"},
+      {.nome = "modelo estranho", .texto = "vorel solucao\nmodelo misto\n", .erro = "linha 2:"},
+      {.nome = "custo com mais",
+       .texto = "vorel solucao\nmodelo particao\ncusto +17\n",
+       .erro = "linha 3: custo: numero malformado"},
+      {.nome = "custo com espaco",
+       .texto = "vorel solucao\nmodelo particao\ncusto  17\n",
+       .erro = "linha 3: custo: numero malformado"},
+      {.nome = "custo fracionario",
+       .texto = "vorel solucao\nmodelo particao\ncusto 17.5\n",
+       .erro = "linha 3: custo: numero malformado"},
+      {.nome = "custo enorme",
+       .texto = "vorel solucao\nmodelo particao\ncusto 9223372036854775808\n",
+       .erro = "linha 3: custo: numero fora do intervalo"},
+      {.nome = "zero a esquerda",
+       .texto = "vorel solucao\nmodelo particao\ncusto 017\n",
+       .erro = "linha 3: custo: numero com zero a esquerda"},
+      {.nome = "contagem negativa",
+       .texto = "vorel solucao\nmodelo particao\ncusto 1\ncolunas -1\n",
+       .erro = "linha 4: colunas deve ser ao menos 0"},
+      {.nome = "contagem em branco",
+       .texto = "vorel solucao\nmodelo particao\ncusto 1\ncolunas \n",
+       .erro = "linha 4: colunas: esperava um numero"},
+      {.nome = "coluna zero",
+       .texto = Solucao("particao", 1, {0}),
+       .erro = "linha 5: coluna 0: as colunas contam de 1"},
+      {.nome = "fora de ordem",
+       .texto = Solucao("particao", 1, {4, 3}),
+       .erro = "linha 6: coluna 3 depois da 4"},
+      {.nome = "repetida",
+       .texto = Solucao("particao", 1, {4, 4}),
+       .erro = "linha 6: coluna 4 depois da 4"},
+      {.nome = "colunas a menos",
+       .texto = sol.substr(0, sol.size() - 2),
+       .erro = "linha 6: arquivo truncado; esperava a coluna 2 de 2"},
+      {.nome = "contagem enorme",
+       .texto = "vorel solucao\nmodelo particao\ncusto 1\ncolunas 1000000000000\n1\n",
+       .erro = "linha 6: arquivo truncado; esperava a coluna 2 de 1000000000000"},
+      {.nome = "colunas a mais",
+       .texto = sol + "5\n",
+       .erro = "linha 7: mais linhas do que as colunas declaradas (2)"},
+      {.nome = "linha em branco no fim", .texto = sol + "\n", .erro = "linha 7: mais linhas"},
+      {.nome = "sem fim de linha",
+       .texto = sol.substr(0, sol.size() - 1),
+       .erro = "linha 6: arquivo truncado: a linha nao termina"},
+      {.nome = "fim de linha windows",
+       .texto = "vorel solucao\r\n",
+       .erro = "linha 1: esperava 'vorel solucao'"},
+      {.nome = "linha longa",
+       .texto = "vorel solucao\nmodelo particao\ncusto " + std::string(200, '1') + "\n",
+       .erro = "linha 3: linha longa demais"},
+
+      {.nome = "certificado vazio",
+       .certificado = true,
+       .texto = "",
+       .erro = "linha 1: arquivo vazio"},
+      {.nome = "prova estranha",
+       .certificado = true,
+       .texto = "vorel certificado\nmodelo particao\nprova quase\n",
+       .erro = "linha 3: esperava 'prova inviavel' ou 'prova limite'"},
+      {.nome = "denominador zero",
+       .certificado = true,
+       .texto = "vorel certificado\nmodelo particao\nprova limite\ntarefas 0\ndenominador 0\n",
+       .erro = "linha 5: denominador deve ser ao menos 1"},
+      {.nome = "denominador negativo",
+       .certificado = true,
+       .texto = "vorel certificado\nmodelo particao\nprova limite\ntarefas 0\ndenominador -2\n",
+       .erro = "linha 5: denominador deve ser ao menos 1"},
+      {.nome = "tarefa fora de ordem",
+       .certificado = true,
+       .texto = "vorel certificado\nmodelo particao\nprova limite\ntarefas 2\ndenominador "
+                "1\n2 1\n1 1\n",
+       .erro = "linha 6: esperava a tarefa 1, achei 2"},
+      {.nome = "peso fracionario",
+       .certificado = true,
+       .texto = "vorel certificado\nmodelo particao\nprova limite\ntarefas 1\ndenominador "
+                "1\n1 0.5\n",
+       .erro = "linha 6: peso: numero malformado"},
+      {.nome = "menos zero",
+       .certificado = true,
+       .texto = "vorel certificado\nmodelo particao\nprova limite\ntarefas 1\ndenominador "
+                "1\n1 -0\n",
+       .erro = "linha 6: peso: numero com zero a esquerda"},
+      {.nome = "sem peso",
+       .certificado = true,
+       .texto = "vorel certificado\nmodelo particao\nprova limite\ntarefas 1\ndenominador 1\n1\n",
+       .erro = "linha 6: esperava a tarefa e o seu peso"},
+      {.nome = "dois espacos",
+       .certificado = true,
+       .texto = "vorel certificado\nmodelo particao\nprova limite\ntarefas 1\ndenominador "
+                "1\n1  3\n",
+       .erro = "linha 6: peso: numero malformado"},
+      {.nome = "pesos a menos",
+       .certificado = true,
+       .texto = cert.substr(0, cert.size() - 4),
+       .erro = "linha 7: arquivo truncado; esperava o peso da tarefa 2 de 2"},
+      {.nome = "pesos a mais",
+       .certificado = true,
+       .texto = cert + "3 1\n",
+       .erro = "linha 8: mais linhas do que as tarefas declaradas (2)"},
+      {.nome = "tarefas enormes",
+       .certificado = true,
+       .texto = "vorel certificado\nmodelo particao\nprova limite\ntarefas "
+                "1000000000000\ndenominador 1\n1 0\n",
+       .erro = "linha 7: arquivo truncado; esperava o peso da tarefa 2 de 1000000000000"},
+  };
+  for (const auto& c : casos) {
+    TDiretorioTemporario dir;
+    Escrever("prova.txt", c.texto);
+    try {
+      if (c.certificado)
+        LerCertificado("prova.txt");
+      else
+        LerSolucao("prova.txt");
+      ADD_FAILURE() << c.nome << ": aceito";
+    } catch (const EVorel& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("prova.txt, ") + c.erro), std::string::npos)
+          << c.nome << ": " << e.what();
+    }
+  }
+  EXPECT_THROW(LerSolucao("nao/existe.txt"), EVorel);
+  EXPECT_THROW(LerCertificado("nao/existe.txt"), EVorel);
+}
+
+TEST(SomaExata, BoundRoundsUpWithoutOverflow) {
+  const int64_t maior = std::numeric_limits<int64_t>::max();
+  struct Caso {
+    const char* nome;
+    std::vector<int64_t> pesos;
+    int64_t denominador;
+    int64_t limite;
+  };
+  const Caso casos[] = {
+      {.nome = "inteiro", .pesos = {3, 4}, .denominador = 1, .limite = 7},
+      {.nome = "meio", .pesos = {3, 4}, .denominador = 2, .limite = 4},
+      {.nome = "exato", .pesos = {3, 3}, .denominador = 3, .limite = 2},
+      {.nome = "negativo", .pesos = {-3, -4}, .denominador = 2, .limite = -3},
+      {.nome = "negativo exato", .pesos = {-4, -4}, .denominador = 2, .limite = -4},
+      {.nome = "quase zero", .pesos = {-1}, .denominador = 3, .limite = 0},
+      {.nome = "nada", .pesos = {}, .denominador = 5, .limite = 0},
+      {.nome = "soma acima de 64 bits",
+       .pesos = {maior, maior, 1},
+       .denominador = maior,
+       .limite = 3},
+  };
+  for (const auto& c : casos) {
+    const TCertificado cert{TModelo::Particao, TProva::Limite, c.denominador, c.pesos};
+    EXPECT_EQ(LimiteProvado(cert), c.limite) << c.nome;
+  }
+  const TCertificado enorme{TModelo::Particao, TProva::Limite, 1, {maior, maior}};
+  EXPECT_THROW(LimiteProvado(enorme), EVorel);
+  EXPECT_TRUE(LimiteExato(enorme) == static_cast<TSomaExata>(maior) * 2);
+
+  const std::vector<int32_t> ambas = {1, 2};
+  EXPECT_TRUE(SomaDosPesos(enorme, ambas) == static_cast<TSomaExata>(maior) * 2);
+  EXPECT_FALSE(ColunaRespeita(enorme, ambas, maior));
+  const TCertificado meio{TModelo::Particao, TProva::Limite, maior, {maior, maior}};
+  EXPECT_TRUE(ColunaRespeita(meio, ambas, 2));
+  EXPECT_FALSE(ColunaRespeita(meio, ambas, 1));
+  const TCertificado raio{TModelo::Particao, TProva::Inviavel, 1, {-1, 1}};
+  EXPECT_TRUE(ColunaRespeita(raio, ambas, -5));
+  EXPECT_FALSE(ColunaRespeita(raio, std::vector<int32_t>{2}, 100));
+  EXPECT_THROW(SomaDosPesos(raio, std::vector<int32_t>{3}), EVorel);
+}
+
+// One answer checked against one of the hand-made files.
+struct TCasoVerificacao {
+  const char* nome;
+  const char* colunas;
+  std::string solucao = {}, certificado = {};  // empty: not given
+  bool cobertura = false;
+  bool valido = false;
+  const char* mensagem;
+};
+
+const std::vector<TCasoVerificacao>& CasosVerificacao() {
+  static const std::vector<TCasoVerificacao> casos = {
+      {.nome = "particao valida",
+       .colunas = Quatro,
+       .solucao = Solucao("particao", 17, {3, 4}),
+       .valido = true,
+       .mensagem = "solucao valida: 2 colunas, custo 17, cada tarefa coberta exatamente uma vez"},
+      {.nome = "tarefa duas vezes",
+       .colunas = Quatro,
+       .solucao = Solucao("particao", 27, {1, 3, 4}),
+       .mensagem = "linha 6: a coluna 3 cobre de novo a tarefa 1, ja coberta pela coluna 1"},
+      {.nome = "tarefa faltando",
+       .colunas = Quatro,
+       .solucao = Solucao("particao", 8, {3}),
+       .mensagem = "a tarefa 2 nao e coberta por coluna alguma da solucao"},
+      {.nome = "custo errado",
+       .colunas = Quatro,
+       .solucao = Solucao("particao", 16, {3, 4}),
+       .mensagem = "o custo declarado 16 difere da soma dos custos das colunas escolhidas, 17"},
+      {.nome = "coluna que nao existe",
+       .colunas = Quatro,
+       .solucao = Solucao("particao", 17, {3, 4, 9}),
+       .mensagem = "a coluna 9 da solucao nao existe: o arquivo tem 5 colunas"},
+      {.nome = "cobertura com sobra",
+       .colunas = Quatro,
+       .solucao = Solucao("cobertura", 27, {1, 3, 4}),
+       .cobertura = true,
+       .valido = true,
+       .mensagem = "solucao valida: 3 colunas, custo 27, cada tarefa coberta ao menos uma vez"},
+      {.nome = "modelo trocado",
+       .colunas = Quatro,
+       .solucao = Solucao("particao", 17, {3, 4}),
+       .cobertura = true,
+       .mensagem = "a solucao e do modelo particao, a verificacao pedida e do modelo cobertura"},
+      {.nome = "limite",
+       .colunas = Quatro,
+       .certificado = Certificado("particao", "limite", 2, {8, 10, 8, 7, 0}),
+       .valido = true,
+       .mensagem = "certificado valido: nenhuma solucao custa menos que 17"},
+      {.nome = "otimo provado",
+       .colunas = Quatro,
+       .solucao = Solucao("particao", 17, {3, 4}),
+       .certificado = Certificado("particao", "limite", 2, {8, 10, 8, 7, 0}),
+       .valido = true,
+       .mensagem = "certificado valido: a solucao de custo 17 e otima"},
+      {.nome = "limite abaixo da solucao",
+       .colunas = Quatro,
+       .solucao = Solucao("particao", 17, {3, 4}),
+       .certificado = Certificado("particao", "limite", 1, {4, 5, 4, 3, 0}),
+       .valido = true,
+       .mensagem = "certificado valido: nenhuma solucao custa menos que 16; a solucao custa 17 "
+                   "(diferenca 1)"},
+      {.nome = "coluna acima do custo",
+       .colunas = Quatro,
+       .solucao = Solucao("particao", 17, {3, 4}),
+       .certificado = Certificado("particao", "limite", 2, {9, 10, 8, 8, 0}),
+       .mensagem = "linha 6: a coluna 3 soma 17/2 nos pesos, mais que o seu custo 8"},
+      {.nome = "peso negativo na particao",
+       .colunas = Quatro,
+       .certificado = Certificado("particao", "limite", 2, {8, 10, 8, -1, 0}),
+       .valido = true,
+       .mensagem = "certificado valido: nenhuma solucao custa menos que 13"},
+      {.nome = "peso negativo na cobertura",
+       .colunas = Quatro,
+       .certificado = Certificado("cobertura", "limite", 2, {8, 10, 8, -1, 0}),
+       .cobertura = true,
+       .mensagem = "a tarefa 4 pesa -1/2: no modelo de cobertura nenhum peso fica abaixo de 0"},
+      {.nome = "peso em tarefa sem coluna",
+       .colunas = Quatro,
+       .certificado = Certificado("particao", "limite", 2, {8, 10, 8, 7, 2}),
+       .mensagem = "a tarefa 5 nao esta em coluna alguma e deve pesar 0; pesa 1"},
+      {.nome = "pesos a menos",
+       .colunas = Quatro,
+       .certificado = Certificado("particao", "limite", 2, {8, 10, 8, 7}),
+       .mensagem = "o certificado tem 4 pesos, mas o arquivo de colunas tem 5 tarefas"},
+      {.nome = "inviavel",
+       .colunas = Tres,
+       .certificado = Certificado("particao", "inviavel", 1, {-1, 1, 1, 0}),
+       .valido = true,
+       .mensagem = "certificado valido: nao existe particao"},
+      {.nome = "inviavel com uma solucao",
+       .colunas = Tres,
+       .solucao = Solucao("particao", 50, {2, 3}),
+       .certificado = Certificado("particao", "inviavel", 1, {-1, 1, 1, 0}),
+       .mensagem = "o certificado confere, mas a solucao nao: linha 6: a coluna 3 cobre de novo "
+                   "a tarefa 1, ja coberta pela coluna 2"},
+      {.nome = "inviavel com coluna acima de 0",
+       .colunas = Tres,
+       .certificado = Certificado("particao", "inviavel", 1, {-1, 2, 1, 0}),
+       .mensagem = "linha 5: a coluna 2 soma 1 nos pesos, mais que 0"},
+      {.nome = "inviavel sem soma acima de 0",
+       .colunas = Tres,
+       .certificado = Certificado("particao", "inviavel", 1, {-1, 1, 0, 0}),
+       .mensagem = "os pesos somam 0, nao mais que 0: nada esta provado"},
+      {.nome = "inviavel na cobertura",
+       .colunas = Tres,
+       .certificado = Certificado("cobertura", "inviavel", 1, {-1, 1, 1, 0}),
+       .cobertura = true,
+       .mensagem = "um certificado de inviabilidade nao vale no modelo de cobertura"},
+      {.nome = "otimo da cobertura",
+       .colunas = Tres,
+       .solucao = Solucao("cobertura", 50, {2, 3}),
+       .certificado = Certificado("cobertura", "limite", 1, {0, 20, 30, 0}),
+       .cobertura = true,
+       .valido = true,
+       .mensagem = "certificado valido: a solucao de custo 50 e otima"},
+      {.nome = "cobertura com coluna acima do custo",
+       .colunas = Tres,
+       .certificado = Certificado("cobertura", "limite", 1, {0, 21, 30, 0}),
+       .cobertura = true,
+       .mensagem = "linha 5: a coluna 2 soma 21 nos pesos, mais que o seu custo 20"},
+  };
+  return casos;
+}
+
+TEST(Verificacao, ChecksAnswersExactly) {
+  for (const auto& c : CasosVerificacao()) {
+    TDiretorioTemporario dir;
+    Escrever("colunas.txt", c.colunas);
+    Escrever("sol.txt", c.solucao);
+    Escrever("cert.txt", c.certificado);
+    TVeredito r;
+    const TSolucao s = c.solucao.empty() ? TSolucao{} : LerSolucao("sol.txt");
+    if (c.certificado.empty())
+      r = VerificarSolucao("colunas.txt", s, c.cobertura);
+    else
+      r = VerificarCertificado("colunas.txt", LerCertificado("cert.txt"), c.cobertura,
+                               c.solucao.empty() ? nullptr : &s);
+    EXPECT_EQ(r.Valido, c.valido) << c.nome << ": " << r.Mensagem;
+    EXPECT_NE(r.Mensagem.find(c.mensagem), std::string::npos) << c.nome << ": " << r.Mensagem;
+  }
+}
+
+TEST(Verificacao, ReportsTheProvenBound) {
+  TDiretorioTemporario dir;
+  Escrever("colunas.txt", Quatro);
+  const TCertificado c{TModelo::Particao, TProva::Limite, 2, {8, 10, 8, 7, 0}};
+  const TVeredito r = VerificarCertificado("colunas.txt", c, false);
+  EXPECT_TRUE(r.Valido) << r.Mensagem;
+  EXPECT_EQ(r.Limite, 17);
+}
+
+TEST(Verificacao, RefusesColumnsFilesItCannotTrust) {
+  struct Caso {
+    const char* nome;
+    std::string colunas;
+    const char* erro;
+  };
+  const std::string colunas = Quatro;
+  const Caso casos[] = {
+      {.nome = "contagem em branco",
+       .colunas = "5\n          \n" + colunas.substr(colunas.find("1 1 1")),
+       .erro = "o numero de colunas esta em branco"},
+      {.nome = "contagem errada",
+       .colunas = "5\n6" + colunas.substr(3),
+       .erro = "o cabecalho diz 6 colunas, o arquivo tem 5"},
+      {.nome = "tarefa fora",
+       .colunas = colunas + "6 7 1 60 1 6\n",
+       .erro = "linha 9: tarefa 6 fora de 1 a 5"},
+      {.nome = "linha cortada",
+       .colunas = colunas.substr(0, colunas.size() - 1),
+       .erro = "linha 8: arquivo truncado"},
+  };
+  const TSolucao s{TModelo::Particao, 17, {3, 4}};
+  const TCertificado cert{TModelo::Particao, TProva::Limite, 2, {8, 10, 8, 7, 0}};
+  for (const auto& c : casos) {
+    TDiretorioTemporario dir;
+    Escrever("colunas.txt", c.colunas);
+    for (const bool com_certificado : {false, true}) {
+      try {
+        if (com_certificado)
+          VerificarCertificado("colunas.txt", cert, false, &s);
+        else
+          VerificarSolucao("colunas.txt", s, false);
+        ADD_FAILURE() << c.nome << ": aceito";
+      } catch (const EVorel& e) {
+        EXPECT_NE(std::string(e.what()).find(c.erro), std::string::npos)
+            << c.nome << ": " << e.what();
+      }
+    }
+  }
+}
+
+struct TSaida {
+  int status;
+  std::string saida, erros;
+};
+
+TSaida Executar(const std::string& argumentos) {
+  Escrever("vazio", "");
+  const int status = std::system(
+      (std::string(VERIFICA) + " " + argumentos + " < vazio > saida.txt 2> erros.txt").c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, LerArquivo("saida.txt"),
+          LerArquivo("erros.txt")};
+}
+
+TEST(VerificaRespostas, SaysWhatEachAnswerProves) {
+  for (const auto& c : CasosVerificacao()) {
+    TDiretorioTemporario dir;
+    Escrever("colunas.txt", c.colunas);
+    std::string argumentos;
+    if (!c.solucao.empty()) {
+      Escrever("sol.txt", c.solucao);
+      argumentos += " --solucao sol.txt";
+    }
+    if (!c.certificado.empty()) {
+      Escrever("cert.txt", c.certificado);
+      argumentos += " --certificado=cert.txt";
+    }
+    if (c.cobertura) argumentos += " --cobertura";
+    const TSaida r = Executar(argumentos + " colunas.txt");
+    EXPECT_EQ(r.status, c.valido ? 0 : 1) << c.nome << ": " << r.saida << r.erros;
+    EXPECT_NE(r.saida.find(c.mensagem), std::string::npos) << c.nome << ": " << r.saida;
+    EXPECT_EQ(std::count(r.saida.begin(), r.saida.end(), '\n'), 1) << c.nome << ": " << r.saida;
+    EXPECT_EQ(r.erros, "") << c.nome;
+  }
+}
+
+TEST(VerificaRespostas, RefusesBadCallsAndFiles) {
+  struct Caso {
+    const char* nome;
+    std::string argumentos;
+    int status;
+    const char* erro;
+  };
+  const Caso casos[] = {
+      {.nome = "ajuda",
+       .argumentos = "--solucao sol.txt --help",
+       .status = 0,
+       .erro = "--certificado ARQ"},
+      {.nome = "cobertura sozinha",
+       .argumentos = "--cobertura colunas.txt",
+       .status = 2,
+       .erro = "--cobertura vale apenas com --solucao ou --certificado\n(vorel-verifica --help"},
+      {.nome = "sem valor",
+       .argumentos = "colunas.txt --solucao",
+       .status = 2,
+       .erro = "--solucao espera um valor"},
+      {.nome = "sem arquivo de colunas",
+       .argumentos = "--solucao sol.txt",
+       .status = 2,
+       .erro = "falta o arquivo de colunas"},
+      {.nome = "com regeneracao",
+       .argumentos = "--solucao sol.txt --tarefas 5 colunas.txt",
+       .status = 2,
+       .erro = "--tarefas: opcao que nao vale com --solucao ou --certificado"},
+      {.nome = "solucao que falta",
+       .argumentos = "--solucao nada.txt colunas.txt",
+       .status = 1,
+       .erro = "nao foi possivel abrir o arquivo 'nada.txt'"},
+      {.nome = "solucao quebrada",
+       .argumentos = "--solucao quebrada.txt colunas.txt",
+       .status = 1,
+       .erro = "quebrada.txt, linha 5: coluna: numero malformado"},
+      {.nome = "certificado quebrado",
+       .argumentos = "--solucao sol.txt --certificado quebrada.txt colunas.txt",
+       .status = 1,
+       .erro = "quebrada.txt, linha 1: esperava 'vorel certificado'"},
+      {.nome = "colunas incompletas",
+       .argumentos = "--solucao sol.txt incompleto.txt",
+       .status = 1,
+       .erro = "incompleto.txt: o numero de colunas esta em branco"},
+  };
+  const std::string colunas = Quatro;
+  for (const auto& c : casos) {
+    TDiretorioTemporario dir;
+    Escrever("colunas.txt", colunas);
+    Escrever("incompleto.txt", "5\n          \n" + colunas.substr(colunas.find("1 1 1")));
+    Escrever("sol.txt", Solucao("particao", 17, {3, 4}));
+    Escrever("quebrada.txt", "vorel solucao\nmodelo particao\ncusto 17\ncolunas 1\nC3\n");
+    const TSaida r = Executar(c.argumentos);
+    EXPECT_EQ(r.status, c.status) << c.nome << ": " << r.erros;
+    EXPECT_NE((r.saida + r.erros).find(c.erro), std::string::npos)
+        << c.nome << ": " << r.saida << r.erros;
+    if (c.status != 0) {
+      EXPECT_EQ(r.saida, "") << c.nome;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorel
