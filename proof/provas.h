@@ -65,7 +65,8 @@ std::string TextoDaSolucao(const TSolucao& solucao);
 std::string TextoDoCertificado(const TCertificado& certificado);
 
 // The numerators of a column's weights added up exactly, to be compared with 0 (inviavel) or
-// with custo * Denominador (limite). `tarefas` are task numbers from 1.
+// with custo * Denominador (limite). `tarefas` are task numbers from 1; one beyond the weights
+// is an EVorel.
 TSomaExata SomaDosPesos(const TCertificado& certificado, std::span<const int32_t> tarefas);
 
 // Whether one column keeps the certificate valid.
