@@ -174,18 +174,27 @@ TEST(VerificarColunas, FindsEachKindOfViolation) {
     EXPECT_TRUE(achou) << c.nome << ": " << (r.Violacoes.empty() ? "" : r.Violacoes[0]);
   }
 
-  // Tasks left out of every column.
+  // Tasks in no column: the two other depot tasks are violations; the hub and return tasks
+  // start no chain of three, so the covering pass would leave them out as well.
   Escrever("descoberto.txt", "9\n1         \n" + linhas[2] + "\n" + primeira + "\n");
   const TVerificacao r = VerificarColunas("descoberto.txt", t, 2, 13);
   EXPECT_EQ(r.Cobertas, 3);
-  EXPECT_EQ(r.TotalViolacoes, 6);
+  EXPECT_EQ(r.TotalViolacoes, 2);
   EXPECT_NE(r.Violacoes[0].find("nao esta em nenhuma coluna"), std::string::npos);
+  std::vector<int32_t> fora;
+  for (int32_t tarefa = 4; tarefa <= 9; ++tarefa)
+    if (tarefa != b && tarefa != c3) fora.push_back(tarefa);
+  EXPECT_EQ(r.Fora, fora);
+  // With a negative acceptance the covering pass covers nothing: no task is a violation.
+  const TVerificacao negativo = VerificarColunas("descoberto.txt", t, 2, 13, -1);
+  EXPECT_EQ(negativo.TotalViolacoes, 0);
+  EXPECT_EQ(negativo.Fora.size(), 6u);
 }
 
 TEST(ExportarMps, WritesTheModel) {
   TDiretorioTemporario dir;
   Escrever("colunas.txt", "3\n2         \n1 1 0.400000\n1 900 1 60 2 1 2\n2 850 1 60 2 2 3\n");
-  EXPECT_EQ(ExportarMps("colunas.txt", "modelo.mps", false), 2);
+  EXPECT_EQ(ExportarMps("colunas.txt", "modelo.mps", false).Colunas, 2);
   EXPECT_EQ(LerArquivo("modelo.mps"),
             "NAME          VOREL\nROWS\n N  CUSTO\n E  T1\n E  T2\n E  T3\nCOLUMNS\n"
             "    C1        CUSTO     900\n    C1        T1        1\n    C1        T2        1\n"
