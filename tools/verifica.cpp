@@ -23,11 +23,13 @@ const char* const Ajuda =
     "\n"
     "Confere um arquivo de colunas contra as tarefas geradas de novo com os parametros da\n"
     "execucao: cabecalho, numeracao, tamanho das colunas, encadeamento das tarefas, minutos de\n"
-    "trabalho, custo, garagem e cobertura de todas as tarefas. Le o arquivo uma vez, em\n"
-    "memoria constante. Sai com 0 quando tudo confere, 1 quando ha violacoes ou o arquivo nao\n"
-    "pode ser lido, 2 quando a chamada esta errada.\n"
+    "trabalho, custo, garagem e cobertura das tarefas. Uma tarefa em nenhuma coluna da qual\n"
+    "nao sai cadeia de mais de --min-tarefas tarefas (a regra do gerador, com os mesmos\n"
+    "limites e aceite) e listada como fora das colunas, nao como violacao. Le o arquivo uma\n"
+    "vez, em memoria constante no numero de colunas. Sai com 0 quando tudo confere, 1 quando\n"
+    "ha violacoes ou o arquivo nao pode ser lido, 2 quando a chamada esta errada.\n"
     "\n"
-    "Opcoes (padrao entre parenteses):\n"
+    "Opcoes (padrao entre parenteses; o valor tambem como --opcao=valor):\n"
     "  --locais N        numero de locais (10)\n"
     "  --tarefas N       numero de tarefas (150)\n"
     "  --garagens N      numero de garagens (3)\n"
@@ -36,6 +38,8 @@ const char* const Ajuda =
     "  --max-tarefas N   uma coluna tem no maximo N tarefas (13)\n"
     "  --aceite P        percentual de aceite das colunas (100)\n"
     "  --semente S       semente dos tres geradores (0)\n"
+    "  --resumo          mostra tambem o resumo da instancia: linhas, colunas, nao nulos,\n"
+    "                    densidade, colunas por tarefa, custos, colunas por tamanho (nao)\n"
     "  --solucao ARQ     confere so o modelo, sem gerar as tarefas de novo: as colunas da\n"
     "                    solucao ARQ existem, cobrem cada tarefa contida em alguma coluna\n"
     "                    exatamente uma vez e somam o custo declarado (nenhuma)\n"
@@ -107,18 +111,29 @@ int main(int argc, char** argv) {
   using namespace vorel;
   TParametrosInstancia p;
   std::string arquivo;
+  bool resumo = false;
   try {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (const int status = VerificarResposta(args); status >= 0) return status;
     for (size_t i = 0; i < args.size(); ++i) {
-      const std::string& a = args[i];
+      std::string a = args[i];
       if (a == "--help" || a == "-h") {
         std::fputs(Ajuda, stdout);
         return 0;
       }
-      if (a.rfind("--", 0) == 0) {
-        if (i + 1 >= args.size()) throw EVorel(a + " espera um valor");
-        const std::string& v = args[++i];
+      // "--opcao=valor" as well as "--opcao valor".
+      const size_t igual = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
+      const bool junto = igual != std::string::npos;
+      std::string v = junto ? a.substr(igual + 1) : std::string();
+      if (junto) a.resize(igual);
+      if (a == "--resumo") {
+        if (junto) throw EVorel("--resumo nao leva valor");
+        resumo = true;
+      } else if (a.rfind("--", 0) == 0) {
+        if (!junto) {
+          if (i + 1 >= args.size()) throw EVorel(a + " espera um valor");
+          v = args[++i];
+        }
         if (a == "--locais")
           p.NumLocais = LerInteiro(a, v);
         else if (a == "--tarefas")
@@ -151,16 +166,25 @@ int main(int argc, char** argv) {
 
   try {
     const TTarefas tarefas = GerarTarefas(p);
-    const TVerificacao r = VerificarColunas(arquivo, tarefas, p.MinTarefas, p.MaxTarefas);
+    const TVerificacao r =
+        VerificarColunas(arquivo, tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
+    std::string fora;
+    if (!r.Fora.empty()) {
+      std::printf("Fora das colunas (nenhuma cadeia pode cobri-las): tarefa");
+      for (const int32_t t : r.Fora) std::printf(" %d", t);
+      std::printf("\n");
+      fora = Formatar(", %zu fora das colunas", r.Fora.size());
+    }
+    if (resumo) std::fputs(FormatarResumo(r.Resumo).c_str(), stdout);
     if (r.Valido()) {
-      std::printf("%lld colunas verificadas, %d tarefas cobertas\n",
-                  static_cast<long long>(r.Colunas), r.Cobertas);
+      std::printf("%lld colunas verificadas, %d tarefas cobertas%s\n",
+                  static_cast<long long>(r.Colunas), r.Cobertas, fora.c_str());
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
     for (const std::string& v : r.Violacoes) std::printf("%s\n", v.c_str());
-    std::printf("%lld violacoes em %lld colunas, %d tarefas cobertas\n",
+    std::printf("%lld violacoes em %lld colunas, %d tarefas cobertas%s\n",
                 static_cast<long long>(r.TotalViolacoes), static_cast<long long>(r.Colunas),
-                r.Cobertas);
+                r.Cobertas, fora.c_str());
     return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vorel-verifica: %s\n", e.what());
