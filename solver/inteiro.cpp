@@ -1,0 +1,159 @@
+#include "inteiro.h"
+
+#include <coin/CbcEventHandler.hpp>
+#include <coin/CbcModel.hpp>
+#include <coin/CbcSolver.hpp>
+#include <coin/CoinPackedMatrix.hpp>
+#include <coin/OsiClpSolverInterface.hpp>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "erro.h"
+
+namespace vorel {
+namespace {
+
+// Stops the search at its next event once the run must end, or once a solution reaches the
+// bound already proven: nothing in the set can be cheaper.
+class TParadaCbc : public CbcEventHandler {
+ public:
+  TParadaCbc(const TControle& controle, int64_t alvo) : controle_(controle), alvo_(alvo) {}
+  CbcAction event(CbcEvent) override {
+    if (controle_.Parar()) return stop;
+    if (model_ != nullptr && model_->getSolutionCount() > 0 &&
+        model_->getObjValue() <= static_cast<double>(alvo_) + 1e-6) {
+      return stop;
+    }
+    return noAction;
+  }
+  CbcEventHandler* clone() const override { return new TParadaCbc(*this); }
+
+ private:
+  const TControle& controle_;
+  int64_t alvo_;
+};
+
+// The branch and cut writes its banner on standard output, which holds only the answer here:
+// it goes to standard error while the search runs.
+class TSaidaDesviada {
+ public:
+  TSaidaDesviada() {
+    std::fflush(stdout);
+    salvo_ = dup(1);
+    if (salvo_ >= 0) dup2(2, 1);
+  }
+  ~TSaidaDesviada() {
+    std::fflush(stdout);
+    if (salvo_ >= 0) {
+      dup2(salvo_, 1);
+      close(salvo_);
+    }
+  }
+  TSaidaDesviada(const TSaidaDesviada&) = delete;
+  TSaidaDesviada& operator=(const TSaidaDesviada&) = delete;
+
+ private:
+  int salvo_ = -1;
+};
+
+}  // namespace
+
+bool Cobre(const TColunasCompactas& c, const std::vector<int64_t>& colunas, bool cobertura,
+           int64_t& custo) {
+  std::vector<int32_t> vezes(static_cast<size_t>(c.NumLinhas()), 0);
+  custo = 0;
+  for (const int64_t j : colunas) {
+    custo += c.Custo[static_cast<size_t>(j)];
+    for (const uint16_t l : c.LinhasDa(j)) ++vezes[l];
+  }
+  for (const int32_t v : vezes)
+    if (v == 0 || (!cobertura && v > 1)) return false;
+  return true;
+}
+
+TInteiro ResolverInteiro(const TColunasCompactas& c, const std::vector<int64_t>& conjunto,
+                         bool cobertura, std::optional<int64_t> ate, int64_t alvo,
+                         double segundos, const TControle& controle) {
+  TInteiro r;
+  const int m = c.NumLinhas();
+  const int n = static_cast<int>(conjunto.size());
+  std::vector<CoinBigIndex> inicio{0};
+  std::vector<int> linhas;
+  std::vector<double> valores, custo(static_cast<size_t>(n)), baixo(static_cast<size_t>(n), 0.0),
+      alto(static_cast<size_t>(n), 1.0);
+  for (int i = 0; i < n; ++i) {
+    const int64_t j = conjunto[static_cast<size_t>(i)];
+    custo[static_cast<size_t>(i)] = c.Custo[static_cast<size_t>(j)];
+    for (const uint16_t l : c.LinhasDa(j)) {
+      linhas.push_back(l);
+      valores.push_back(1.0);
+    }
+    inicio.push_back(static_cast<CoinBigIndex>(linhas.size()));
+  }
+  std::vector<double> linha_baixo(static_cast<size_t>(m), 1.0),
+      linha_alto(static_cast<size_t>(m), cobertura ? COIN_DBL_MAX : 1.0);
+  std::vector<int> tamanhos(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+    tamanhos[static_cast<size_t>(i)] =
+        static_cast<int>(inicio[static_cast<size_t>(i) + 1] - inicio[static_cast<size_t>(i)]);
+  const CoinPackedMatrix matriz(true, m, n, static_cast<CoinBigIndex>(linhas.size()),
+                                valores.data(), linhas.data(), inicio.data(), tamanhos.data());
+  OsiClpSolverInterface solver;
+  solver.messageHandler()->setLogLevel(0);
+  solver.loadProblem(matriz, baixo.data(), alto.data(), custo.data(), linha_baixo.data(),
+                     linha_alto.data());
+  for (int i = 0; i < n; ++i) solver.setInteger(i);
+
+  CbcModel modelo(solver);
+  TParadaCbc parada(controle, alvo);
+  modelo.passInEventHandler(&parada);
+  CbcMain0(modelo);
+  const std::string limite_tempo = Formatar("%.3f", std::max(0.01, std::min(segundos, controle.Restante())));
+  std::vector<std::string> args = {"vorel-resolve", "-log", "0", "-sec", limite_tempo};
+  if (ate) {
+    args.push_back("-cutoff");
+    args.push_back(Formatar("%.1f", static_cast<double>(*ate) + 0.5));
+  }
+  if (const char* extra = std::getenv("VOREL_CBC")) {
+    std::string e = extra, w;
+    for (char ch : e + " ") {
+      if (ch == ' ') { if (!w.empty()) args.push_back(w); w.clear(); } else w += ch;
+    }
+  }
+  args.push_back("-solve");
+  args.push_back("-quit");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  {
+    // The search takes SIGINT for itself; ours must stay in charge of interruptions.
+    struct sigaction nossa {};
+    sigaction(SIGINT, nullptr, &nossa);
+    const TSaidaDesviada desvio;
+    CbcMain1(static_cast<int>(argv.size()), argv.data(), modelo);
+    sigaction(SIGINT, &nossa, nullptr);
+  }
+  const bool parou = modelo.isSecondsLimitReached() || controle.Parar() || modelo.status() == 1;
+  r.Provado = !parou && (modelo.isProvenOptimal() || modelo.isProvenInfeasible());
+  const double* x = modelo.bestSolution();
+  if (x != nullptr && modelo.getSolutionCount() > 0) {
+    for (int i = 0; i < n; ++i)
+      if (x[i] > 0.5) r.Colunas.push_back(conjunto[static_cast<size_t>(i)]);
+    std::sort(r.Colunas.begin(), r.Colunas.end());
+    int64_t total = 0;
+    if (Cobre(c, r.Colunas, cobertura, total) && (!ate || total <= *ate)) {
+      r.Encontrada = true;
+      r.Custo = total;
+    } else {
+      r.Colunas.clear();
+    }
+  }
+  return r;
+}
+
+}  // namespace vorel

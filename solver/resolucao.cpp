@@ -1,0 +1,208 @@
+#include "resolucao.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <thread>
+
+#include "carga.h"
+#include "certificado.h"
+#include "controle.h"
+#include "curta.h"
+#include "erro.h"
+#include "inteiro.h"
+#include "mestre.h"
+#include "paralelo.h"
+#include "precos.h"
+#include "provas.h"
+
+namespace vorel {
+namespace {
+
+int64_t Contar(const std::vector<double>& rc, double limiar, int fios) {
+  std::vector<int64_t> n(static_cast<size_t>(fios), 0);
+  ParaCadaFaixa(fios, static_cast<int64_t>(rc.size()), [&](int f, int64_t de, int64_t ate) {
+    int64_t k = 0;
+    for (int64_t j = de; j < ate; ++j) k += rc[static_cast<size_t>(j)] <= limiar;
+    n[static_cast<size_t>(f)] += k;
+  });
+  int64_t total = 0;
+  for (const int64_t k : n) total += k;
+  return total;
+}
+
+// The reduced cost under which about `quantas` columns lie.
+double Limiar(const std::vector<double>& rc, int64_t quantas, int fios) {
+  if (static_cast<int64_t>(rc.size()) <= quantas) return std::numeric_limits<double>::infinity();
+  double baixo = 0, alto = 1;
+  while (Contar(rc, alto, fios) < quantas) alto *= 2;
+  for (int passo = 0; passo < 60 && alto - baixo > 1e-9; ++passo) {
+    const double meio = (baixo + alto) / 2;
+    const int64_t k = Contar(rc, meio, fios);
+    if (k >= quantas && k <= quantas + quantas / 8) return meio;
+    (k < quantas ? baixo : alto) = meio;
+  }
+  return alto;
+}
+
+std::vector<int64_t> Abaixo(const std::vector<double>& rc, double limiar,
+                            const std::vector<int64_t>& tambem) {
+  std::vector<int64_t> s;
+  for (size_t j = 0; j < rc.size(); ++j)
+    if (rc[j] <= limiar) s.push_back(static_cast<int64_t>(j));
+  s.insert(s.end(), tambem.begin(), tambem.end());
+  std::sort(s.begin(), s.end());
+  s.erase(std::unique(s.begin(), s.end()), s.end());
+  return s;
+}
+
+double Dividir(TSomaExata numerador, int64_t denominador) {
+  return static_cast<double>(numerador) / static_cast<double>(denominador);
+}
+
+void Gravar(const TOpcoesResolucao& o, TResposta& r, const std::optional<TCertificado>& k) {
+  if (!o.Solucao.empty() && r.TemSolucao) {
+    TSolucao s;
+    s.Modelo = o.Cobertura ? TModelo::Cobertura : TModelo::Particao;
+    s.Custo = r.Custo;
+    s.Colunas = r.Colunas;
+    EscreverSolucao(o.Solucao, s);
+    r.SolucaoEscrita = true;
+  }
+  if (!o.Certificado.empty() && k) {
+    EscreverCertificado(o.Certificado, *k);
+    r.CertificadoEscrito = true;
+  }
+}
+
+}  // namespace
+
+TResposta Resolver(const TOpcoesResolucao& o) {
+  const int fios =
+      o.Fios > 0 ? o.Fios : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+  const TControle controle(o.Tempo, o.Interromper, o.Silencioso, fios);
+  TResposta r;
+  const auto fim = [&](TSituacao s, const std::optional<TCertificado>& k) {
+    r.Situacao = s;
+    Gravar(o, r, k);
+    r.Segundos = controle.Decorrido();
+    return r;
+  };
+
+  const TColunasCompactas c = CarregarColunas(o.Colunas, fios);
+  r.NumColunas = c.NumColunas();
+  r.NumLinhas = c.NumLinhas();
+  controle.Registrar("%lld colunas, %d tarefas no modelo (%d no arquivo)",
+                     static_cast<long long>(c.NumColunas()), c.NumLinhas(), c.NumTarefas);
+  if (controle.Parar()) {
+    r.Motivo = controle.Interrompido() ? "interrompido" : "tempo esgotado";
+    return fim(TSituacao::Incompleto, std::nullopt);
+  }
+
+  if (!o.Cobertura) {
+    if (const auto t = ProcurarTrinca(c, fios)) {
+      const TCertificado k = CertificadoDaTrinca(c, *t);
+      if (CertificadoValido(c, k, fios)) {
+        controle.Registrar("inviavel pelas tarefas %d, %d e %d", t->A, t->B, t->C);
+        r.Prova = DescreverTrinca(*t);
+        return fim(TSituacao::Inviavel, k);
+      }
+    }
+  }
+
+  const TRelaxacao rel = ResolverRelaxacao(c, o.Cobertura, controle);
+  if (!rel.Viavel) {
+    auto k = CertificadoExato(c, rel.Duais, TProva::Inviavel, false, fios);
+    if (k && CertificadoValido(c, *k, fios)) {
+      int64_t nao_nulos = 0;
+      for (const int64_t p : k->Pesos) nao_nulos += p != 0;
+      r.Prova = Formatar(
+          "pesos em %lld tarefas, com soma %.6g > 0, e nenhuma coluna com soma acima de 0 "
+          "(o certificado)",
+          static_cast<long long>(nao_nulos), Dividir(Total(*k), k->Denominador));
+      return fim(TSituacao::Inviavel, k);
+    }
+    r.Motivo = "a fase 1 ficou acima de 0, mas seus pesos nao deram um certificado exato";
+    return fim(TSituacao::Incompleto, std::nullopt);
+  }
+
+  // Any weights lowered until every column respects them prove a bound, complete or not.
+  const std::optional<TCertificado> k =
+      CertificadoExato(c, rel.Duais, TProva::Limite, o.Cobertura, fios);
+  if (!k || !CertificadoValido(c, *k, fios)) {
+    r.Motivo = "os duais nao deram um certificado exato";
+    return fim(TSituacao::Incompleto, std::nullopt);
+  }
+  r.TemLimite = true;
+  const double limite = Dividir(Total(*k), k->Denominador);
+  r.LimiteRelaxacao = limite;
+  r.LimiteProvado = LimiteProvado(*k);
+  controle.Registrar("limite %.6f (relaxacao %.6f), arredondado %lld", limite, rel.Valor,
+                     static_cast<long long>(r.LimiteProvado));
+  if (!rel.Completa) {
+    r.Motivo = controle.Interrompido() ? "interrompido" : "tempo esgotado";
+    return fim(TSituacao::Incompleto, k);
+  }
+
+  const std::vector<double> rc = CustosReduzidos(c, PesosPorLinha(c, *k), fios);
+  // Small sets first, each with a short time: the bound rounded up is usually reached on
+  // few columns; only an exact set, searched to the end, proves a solution above it.
+  int64_t quantas = std::getenv("VOREL_Q") ? std::atoll(std::getenv("VOREL_Q")) : std::max<int64_t>(3000, 10 * c.NumLinhas());
+  double segundos = std::getenv("VOREL_S") ? std::atof(std::getenv("VOREL_S")) : 2;
+  for (;;) {
+    // Every column of a solution costing at most UB - 1 has a reduced cost of at most
+    // UB - 1 - limite: with a solution known, that set is exact.
+    const double exato = r.TemSolucao
+                             ? static_cast<double>(r.Custo - 1) - limite + 1e-6
+                             : std::numeric_limits<double>::infinity();
+    double limiar = std::min(Limiar(rc, quantas, fios), exato);
+    const int64_t no_limiar = Contar(rc, limiar, fios);
+    if (no_limiar > o.MaxColunasInteiro) {
+      limiar = Limiar(rc, o.MaxColunasInteiro, fios);
+    }
+    const std::vector<int64_t> conjunto = Abaixo(rc, limiar, rel.Usadas);
+    r.ColunasInteiro = static_cast<int64_t>(conjunto.size());
+    std::optional<int64_t> ate;
+    if (r.TemSolucao) ate = r.Custo - 1;
+    controle.Registrar("passo inteiro: %zu colunas, custo reduzido ate %.6f%s", conjunto.size(),
+                       limiar, limiar >= exato ? " (conjunto exato)" : "");
+    const bool completo = limiar >= exato;
+    const TInteiro s = ResolverInteiro(c, conjunto, o.Cobertura, ate, r.LimiteProvado,
+                                       completo ? 1e9 : segundos, controle);
+    if (s.Encontrada) {
+      r.TemSolucao = true;
+      r.Custo = s.Custo;
+      r.Colunas.clear();
+      for (const int64_t j : s.Colunas) r.Colunas.push_back(j + 1);
+    }
+    controle.Registrar("passo inteiro: %s, melhor %s, limite %lld", s.Provado ? "completo" : "parado",
+                       r.TemSolucao ? Formatar("%lld", static_cast<long long>(r.Custo)).c_str() : "nenhum",
+                       static_cast<long long>(r.LimiteProvado));
+    if (r.TemSolucao && r.Custo <= r.LimiteProvado) return fim(TSituacao::Otimo, k);
+    const double exato_agora = r.TemSolucao
+                                   ? static_cast<double>(r.Custo - 1) - limite + 1e-6
+                                   : std::numeric_limits<double>::infinity();
+    if (s.Provado && limiar >= exato_agora) {
+      if (r.TemSolucao) return fim(TSituacao::Otimo, k);
+      r.Prova = "a busca inteira sobre todas as colunas nao achou solucao";
+      return fim(TSituacao::Inviavel, std::nullopt);
+    }
+    if (controle.Parar()) {
+      r.Motivo = controle.Interrompido() ? "interrompido" : "tempo esgotado";
+      return fim(TSituacao::Incompleto, k);
+    }
+    if (r.ColunasInteiro >= o.MaxColunasInteiro) {
+      r.Motivo = Formatar(
+          "o conjunto exato tem %lld colunas, acima das %lld que o passo inteiro aceita",
+          static_cast<long long>(Contar(rc, exato_agora, fios)),
+          static_cast<long long>(o.MaxColunasInteiro));
+      return fim(TSituacao::Incompleto, k);
+    }
+    quantas *= 4;
+    segundos *= 2;
+  }
+}
+
+}  // namespace vorel

@@ -1,0 +1,46 @@
+// A whole solve: load the columns, the linear bound by column generation, then the proven
+// answer (or what is known when time or patience run out), with its checkable files.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorel {
+
+struct TOpcoesResolucao {
+  std::string Colunas;
+  bool Cobertura = false;
+  std::string Solucao;      // file to write, or empty
+  std::string Certificado;  // file to write, or empty
+  double Tempo = 0;         // seconds, 0 without limit
+  bool Silencioso = false;
+  int Fios = 0;                          // 0: the machine's processors, up to 8
+  int64_t MaxColunasInteiro = 400'000;   // the largest set the integer step takes
+  const std::atomic<bool>* Interromper = nullptr;
+};
+
+enum class TSituacao { Otimo, Inviavel, Incompleto };
+
+struct TResposta {
+  TSituacao Situacao = TSituacao::Incompleto;
+  bool TemSolucao = false;
+  int64_t Custo = 0;             // of the best solution found
+  std::vector<int64_t> Colunas;  // its column numbers, from 1
+  bool TemLimite = false;
+  double LimiteRelaxacao = 0;    // the linear bound as the exact weights give it
+  int64_t LimiteProvado = 0;     // that rounded up
+  int64_t ColunasInteiro = 0;    // columns in the last integer step
+  int64_t NumColunas = 0;
+  int32_t NumLinhas = 0;
+  std::string Prova;             // the short reason for inviavel, in words, or empty
+  std::string Motivo;            // why the solve ended without proof
+  bool CertificadoEscrito = false, SolucaoEscrita = false;
+  double Segundos = 0;
+};
+
+// Throws EVorel on a file that cannot be read or written.
+TResposta Resolver(const TOpcoesResolucao& opcoes);
+
+}  // namespace vorel
