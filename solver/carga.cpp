@@ -162,6 +162,8 @@ void LerBloco(TBloco& b, const char* fim_arquivo, int32_t m, const TMapa& mapa) 
       liberado = p;
     }
   }
+  // The pages read are not needed again: without this the whole file stays resident.
+  mapa.Liberar(liberado, b.Ate);
 }
 
 void EmParalelo(int fios, size_t tarefas, const auto& fazer) {

@@ -5,6 +5,7 @@
 #include <coin/CbcSolver.hpp>
 #include <coin/CoinPackedMatrix.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,14 +40,16 @@ class TParadaCbc : public CbcEventHandler {
   int64_t alvo_;
 };
 
-// The branch and cut writes its banner on standard output, which holds only the answer here:
-// it goes to standard error while the search runs.
+// The branch and cut writes its banner and notes on standard output, which holds only the
+// answer here: they are dropped while the search runs (the log is ours).
 class TSaidaDesviada {
  public:
   TSaidaDesviada() {
     std::fflush(stdout);
     salvo_ = dup(1);
-    if (salvo_ >= 0) dup2(2, 1);
+    const int nulo = open("/dev/null", O_WRONLY);
+    if (salvo_ >= 0 && nulo >= 0) dup2(nulo, 1);
+    if (nulo >= 0) close(nulo);
   }
   ~TSaidaDesviada() {
     std::fflush(stdout);
@@ -119,12 +122,6 @@ TInteiro ResolverInteiro(const TColunasCompactas& c, const std::vector<int64_t>&
   if (ate) {
     args.push_back("-cutoff");
     args.push_back(Formatar("%.1f", static_cast<double>(*ate) + 0.5));
-  }
-  if (const char* extra = std::getenv("VOREL_CBC")) {
-    std::string e = extra, w;
-    for (char ch : e + " ") {
-      if (ch == ' ') { if (!w.empty()) args.push_back(w); w.clear(); } else w += ch;
-    }
   }
   args.push_back("-solve");
   args.push_back("-quit");

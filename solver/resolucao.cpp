@@ -147,62 +147,111 @@ TResposta Resolver(const TOpcoesResolucao& o) {
   }
 
   const std::vector<double> rc = CustosReduzidos(c, PesosPorLinha(c, *k), fios);
-  // Small sets first, each with a short time: the bound rounded up is usually reached on
-  // few columns; only an exact set, searched to the end, proves a solution above it.
-  int64_t quantas = std::getenv("VOREL_Q") ? std::atoll(std::getenv("VOREL_Q")) : std::max<int64_t>(3000, 10 * c.NumLinhas());
-  double segundos = std::getenv("VOREL_S") ? std::atof(std::getenv("VOREL_S")) : 2;
-  for (;;) {
-    // Every column of a solution costing at most UB - 1 has a reduced cost of at most
-    // UB - 1 - limite: with a solution known, that set is exact.
-    const double exato = r.TemSolucao
-                             ? static_cast<double>(r.Custo - 1) - limite + 1e-6
-                             : std::numeric_limits<double>::infinity();
-    double limiar = std::min(Limiar(rc, quantas, fios), exato);
-    const int64_t no_limiar = Contar(rc, limiar, fios);
-    if (no_limiar > o.MaxColunasInteiro) {
+  // Every column of a solution costing at most `teto` has a reduced cost of at most
+  // teto - limite: the columns under that form the exact set for `teto`.
+  int64_t alvo = r.LimiteProvado;  // no solution costs less: proven so far
+  const auto exato_para = [&](int64_t teto) { return static_cast<double>(teto) - limite + 1e-6; };
+  const auto motivo_de_parada = [&] {
+    return std::string(controle.Interrompido() ? "interrompido" : "tempo esgotado");
+  };
+  // One search over the columns under `limiar` (capped at the largest set the step takes)
+  // for a solution costing at most `teto`, when given.
+  const auto buscar = [&](double limiar, std::optional<int64_t> teto, double segundos,
+                          double segundos_exato, bool& completo) {
+    const double exato = teto ? exato_para(*teto) : std::numeric_limits<double>::infinity();
+    limiar = std::min(limiar, exato);
+    if (Contar(rc, limiar, fios) > o.MaxColunasInteiro)
       limiar = Limiar(rc, o.MaxColunasInteiro, fios);
-    }
+    completo = limiar >= exato;
     const std::vector<int64_t> conjunto = Abaixo(rc, limiar, rel.Usadas);
     r.ColunasInteiro = static_cast<int64_t>(conjunto.size());
-    std::optional<int64_t> ate;
-    if (r.TemSolucao) ate = r.Custo - 1;
-    controle.Registrar("passo inteiro: %zu colunas, custo reduzido ate %.6f%s", conjunto.size(),
-                       limiar, limiar >= exato ? " (conjunto exato)" : "");
-    const bool completo = limiar >= exato;
-    const TInteiro s = ResolverInteiro(c, conjunto, o.Cobertura, ate, r.LimiteProvado,
-                                       completo ? 1e9 : segundos, controle);
-    if (s.Encontrada) {
+    controle.Registrar("passo inteiro: %zu colunas, custo reduzido ate %.6f%s, custo ate %s",
+                       conjunto.size(), std::min(limiar, exato), completo ? " (conjunto exato)" : "",
+                       teto ? Formatar("%lld", static_cast<long long>(*teto)).c_str() : "qualquer");
+    const TInteiro s = ResolverInteiro(c, conjunto, o.Cobertura, teto, alvo,
+                                       completo ? segundos_exato : segundos, controle);
+    if (s.Encontrada && (!r.TemSolucao || s.Custo < r.Custo)) {
       r.TemSolucao = true;
       r.Custo = s.Custo;
       r.Colunas.clear();
       for (const int64_t j : s.Colunas) r.Colunas.push_back(j + 1);
     }
-    controle.Registrar("passo inteiro: %s, melhor %s, limite %lld", s.Provado ? "completo" : "parado",
-                       r.TemSolucao ? Formatar("%lld", static_cast<long long>(r.Custo)).c_str() : "nenhum",
-                       static_cast<long long>(r.LimiteProvado));
-    if (r.TemSolucao && r.Custo <= r.LimiteProvado) return fim(TSituacao::Otimo, k);
-    const double exato_agora = r.TemSolucao
-                                   ? static_cast<double>(r.Custo - 1) - limite + 1e-6
-                                   : std::numeric_limits<double>::infinity();
-    if (s.Provado && limiar >= exato_agora) {
-      if (r.TemSolucao) return fim(TSituacao::Otimo, k);
+    controle.Registrar("passo inteiro: %s, melhor %s", s.Provado ? "completo" : "parado",
+                       r.TemSolucao ? Formatar("%lld", static_cast<long long>(r.Custo)).c_str()
+                                    : "nenhum");
+    return s;
+  };
+
+  // First the cheapest cost the bound allows: a search capped at it prunes almost everything,
+  // and a solution found there is optimal at once. It starts on the columns of least reduced
+  // cost and grows the set while nothing turns up; an exact set searched to the end without a
+  // solution raises the proven bound by one.
+  const int64_t inicial = std::max<int64_t>(40'000, 250 * static_cast<int64_t>(c.NumLinhas()));
+  int64_t quantas = inicial;
+  double paciencia = 240;  // seconds this phase may take in all
+  double segundos = 30;
+  const double comeco = controle.Decorrido();
+  for (;;) {
+    const double resta = std::min(controle.Restante(), paciencia - (controle.Decorrido() - comeco));
+    if (resta <= 0) break;
+    bool completo = false;
+    const TInteiro s = buscar(Limiar(rc, quantas, fios), alvo, std::min(segundos, resta), resta,
+                              completo);
+    if (r.TemSolucao) {
+      r.LimiteBusca = r.Custo;
+      return fim(TSituacao::Otimo, k);
+    }
+    if (controle.Parar()) {
+      r.Motivo = motivo_de_parada();
+      return fim(TSituacao::Incompleto, k);
+    }
+    if (s.Provado && completo && r.ColunasInteiro == c.NumColunas()) {
       r.Prova = "a busca inteira sobre todas as colunas nao achou solucao";
       return fim(TSituacao::Inviavel, std::nullopt);
     }
-    if (controle.Parar()) {
-      r.Motivo = controle.Interrompido() ? "interrompido" : "tempo esgotado";
-      return fim(TSituacao::Incompleto, k);
+    if (s.Provado && completo) {
+      ++alvo;
+      r.LimiteBusca = alvo;
+      controle.Registrar("nenhuma solucao custa menos que %lld", static_cast<long long>(alvo));
+      continue;
     }
-    if (r.ColunasInteiro >= o.MaxColunasInteiro) {
-      r.Motivo = Formatar(
-          "o conjunto exato tem %lld colunas, acima das %lld que o passo inteiro aceita",
-          static_cast<long long>(Contar(rc, exato_agora, fios)),
-          static_cast<long long>(o.MaxColunasInteiro));
-      return fim(TSituacao::Incompleto, k);
-    }
+    if (r.ColunasInteiro >= o.MaxColunasInteiro) break;
     quantas *= 4;
     segundos *= 2;
   }
+
+  // The bound is not reached soon: a good solution from a search with no cap, then the exact
+  // set under it searched to the end when it is small enough; otherwise what is known.
+  {
+    bool completo = false;
+    const double t = std::min(60.0, controle.Restante());
+    buscar(Limiar(rc, inicial, fios), std::nullopt, t, t, completo);
+  }
+  while (r.TemSolucao && !controle.Parar()) {
+    bool completo = false;
+    const int64_t custo = r.Custo;
+    const double t = std::min(240.0, controle.Restante());
+    const TInteiro s =
+        buscar(std::numeric_limits<double>::infinity(), custo - 1, t, t, completo);
+    if (r.Custo < custo) continue;
+    if (s.Provado && completo) {
+      r.LimiteBusca = r.Custo;
+      return fim(TSituacao::Otimo, k);
+    }
+    break;
+  }
+  if (controle.Parar())
+    r.Motivo = motivo_de_parada();
+  else if (!r.TemSolucao)
+    r.Motivo = "a busca inteira nao achou solucao no tempo que se deu";
+  else if (Contar(rc, exato_para(r.Custo - 1), fios) > o.MaxColunasInteiro)
+    r.Motivo = Formatar(
+        "o conjunto exato tem %lld colunas, acima das %lld que o passo inteiro aceita",
+        static_cast<long long>(Contar(rc, exato_para(r.Custo - 1), fios)),
+        static_cast<long long>(o.MaxColunasInteiro));
+  else
+    r.Motivo = "a busca sobre o conjunto exato nao terminou no tempo que se deu";
+  return fim(TSituacao::Incompleto, k);
 }
 
 }  // namespace vorel

@@ -31,6 +31,7 @@ struct TResposta {
   bool TemLimite = false;
   double LimiteRelaxacao = 0;    // the linear bound as the exact weights give it
   int64_t LimiteProvado = 0;     // that rounded up
+  int64_t LimiteBusca = 0;       // the bound the integer search proved, when above that
   int64_t ColunasInteiro = 0;    // columns in the last integer step
   int64_t NumColunas = 0;
   int32_t NumLinhas = 0;

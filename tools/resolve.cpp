@@ -184,6 +184,9 @@ int main(int argc, char** argv) {
     if (r.TemLimite)
       texto += Formatar("limite da relaxacao linear: %.6f (arredondado: %lld)\n",
                         r.LimiteRelaxacao, static_cast<long long>(r.LimiteProvado));
+    if (r.LimiteBusca > r.LimiteProvado)
+      texto += Formatar("limite provado pela busca inteira: %lld\n",
+                        static_cast<long long>(r.LimiteBusca));
     if (r.TemSolucao)
       texto += Formatar("colunas escolhidas: %zu\n", r.Colunas.size());
     if (r.ColunasInteiro > 0)
@@ -193,7 +196,10 @@ int main(int argc, char** argv) {
     if (r.SolucaoEscrita) texto += "solucao escrita em " + o.Solucao + "\n";
     if (r.CertificadoEscrito)
       texto += "certificado escrito em " + o.Certificado +
-               (r.Situacao == TSituacao::Incompleto ? " (prova apenas o limite)\n" : "\n");
+               (r.Situacao == TSituacao::Incompleto ||
+                        (r.Situacao == TSituacao::Otimo && r.Custo > r.LimiteProvado)
+                    ? " (prova apenas o limite arredondado)\n"
+                    : "\n");
     if (!o.Solucao.empty() && !r.SolucaoEscrita)
       texto += "nenhuma solucao: " + o.Solucao + " nao foi escrito\n";
     if (!o.Certificado.empty() && !r.CertificadoEscrito)
