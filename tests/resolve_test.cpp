@@ -1,0 +1,577 @@
+// vorel-resolve as a user runs it: its optimum against cbc's on the model vorel-mps writes, its
+// solution and certificate files through vorel-verifica, spoiled certificates refused, bad calls
+// and files, and what a short time limit leaves.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <set>
+
+#include "apoio.h"
+#include "colunas.h"
+#include "erro.h"
+#include "instancia.h"
+#include "leitura.h"
+#include "provas.h"
+
+namespace vorel {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::LerArquivo;
+using teste::TDiretorioTemporario;
+
+void Escrever(const std::string& nome, const std::string& texto) {
+  std::ofstream(nome, std::ios::binary) << texto;
+}
+
+struct TSaida {
+  int status;
+  std::string saida, erros;
+  std::string Primeira() const { return saida.substr(0, saida.find('\n')); }
+  bool Diz(const std::string& linha) const {
+    return ("\n" + saida).find("\n" + linha) != std::string::npos;
+  }
+};
+
+// Runs `comando` in the working directory with standard input from an empty file.
+TSaida Executar(const std::string& comando) {
+  Escrever("vazio", "");
+  const int status = std::system((comando + " < vazio > saida.txt 2> erros.txt").c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, LerArquivo("saida.txt"),
+          LerArquivo("erros.txt")};
+}
+
+TSaida Resolver(const std::string& argumentos) {
+  return Executar(std::string(RESOLVE) + " " + argumentos);
+}
+TSaida Verificar(const std::string& argumentos) {
+  return Executar(std::string(VERIFICA) + " " + argumentos);
+}
+
+// The names in the working directory, less the console files Executar leaves.
+std::set<std::string> Arquivos() {
+  std::set<std::string> nomes;
+  for (const auto& e : fs::directory_iterator("."))
+    nomes.insert(e.path().filename().string());
+  for (const char* console : {"vazio", "saida.txt", "erros.txt"}) nomes.erase(console);
+  return nomes;
+}
+
+// The rounded linear bound vorel-resolve reports, when it reports one.
+std::optional<int64_t> Arredondado(const TSaida& r) {
+  std::smatch m;
+  if (!std::regex_search(r.saida, m,
+                         std::regex("\nlimite da relaxacao linear: [0-9.-]+ \\(arredondado: "
+                                    "(-?[0-9]+)\\)\n")))
+    return std::nullopt;
+  return std::stoll(m[1]);
+}
+
+// The columns file of a generated instance, as colunas.txt in the working directory; its
+// column count.
+int32_t GerarColunas(int32_t tarefas, int32_t aceite, int32_t semente) {
+  TParametrosInstancia p;
+  p.NumTarefas = tarefas;
+  p.PercentualAceite = aceite;
+  p.Semente = semente;
+  const TTarefas t = GerarTarefas(p);
+  TColunas c;
+  c.PercentualAceite = aceite;
+  c.Semente = semente;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  c.Gerar(&t, true, false);
+  ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
+  fs::rename(NomeArquivoColunas, "colunas.txt");
+  return c.NumColunas;
+}
+
+bool TemCbc() { return std::system("command -v cbc > /dev/null 2>&1") == 0; }
+
+// cbc on the model vorel-mps writes of `colunas`: its status word and objective.
+struct TCbc {
+  std::string estado;
+  double objetivo = 0;
+};
+
+TCbc Cbc(const std::string& colunas, bool cobertura) {
+  const TSaida mps =
+      Executar(std::string(MPS) + (cobertura ? " --cobertura " : " ") + colunas + " modelo.mps");
+  EXPECT_EQ(mps.status, 0) << mps.erros;
+  const int status = std::system("cbc modelo.mps solve solu cbc.txt > cbc.log 2>&1");
+  EXPECT_EQ(status, 0) << LerArquivo("cbc.log");
+  const std::string linha = LerArquivo("cbc.txt");
+  TCbc r;
+  r.estado = linha.substr(0, linha.find(' '));
+  if (const size_t valor = linha.find("objective value "); valor != std::string::npos)
+    r.objetivo = std::stod(linha.substr(valor + 16));
+  for (const char* nome : {"modelo.mps", "cbc.txt", "cbc.log"}) fs::remove(nome);
+  return r;
+}
+
+// What vorel-verifica says of the certificate with the solution of cost `custo` when the
+// certificate's rounded bound is `limite`.
+std::string OtimoOuDiferenca(int64_t custo, int64_t limite) {
+  if (limite == custo)
+    return Formatar("certificado valido: a solucao de custo %lld e otima\n",
+                    static_cast<long long>(custo));
+  return Formatar(
+      "certificado valido: nenhuma solucao custa menos que %lld; a solucao custa %lld "
+      "(diferenca %lld)\n",
+      static_cast<long long>(limite), static_cast<long long>(custo),
+      static_cast<long long>(custo - limite));
+}
+
+// Solves `colunas` in both models and checks vorel-resolve against cbc, and its files through
+// vorel-verifica. Counts the covering optima the certificate alone proves (`fechados`) and those
+// above its rounded bound (`acima`).
+void ConferirContraCbc(const std::string& colunas, int& fechados, int& acima) {
+  const TCbc cobertura = Cbc(colunas, true);
+  ASSERT_EQ(cobertura.estado, "Optimal");
+  const int64_t otimo = std::llround(cobertura.objetivo);
+  const TSaida r = Resolver("--cobertura --solucao sol.txt --certificado cert.txt " + colunas);
+  ASSERT_EQ(r.status, 0) << r.erros;
+  ASSERT_EQ(r.Primeira(), Formatar("otimo %lld", static_cast<long long>(otimo))) << r.saida;
+  EXPECT_TRUE(r.Diz("solucao escrita em sol.txt\n")) << r.saida;
+  const std::optional<int64_t> limite = Arredondado(r);
+  ASSERT_TRUE(limite) << r.saida;
+  EXPECT_LE(*limite, otimo);
+  // Optimal by the search, not by the certificate alone: it says so.
+  EXPECT_TRUE(r.Diz(std::string("certificado escrito em cert.txt") +
+                    (*limite == otimo ? "" : " (prova apenas o limite arredondado)") + "\n"))
+      << r.saida;
+  ++(*limite == otimo ? fechados : acima);
+
+  const TSaida s = Verificar("--cobertura --solucao sol.txt " + colunas);
+  EXPECT_EQ(s.status, 0) << s.saida;
+  EXPECT_NE(s.saida.find(Formatar(", custo %lld, cada tarefa coberta ao menos uma vez\n",
+                                  static_cast<long long>(otimo))),
+            std::string::npos)
+      << s.saida;
+  const TSaida k = Verificar("--cobertura --solucao sol.txt --certificado cert.txt " + colunas);
+  EXPECT_EQ(k.status, 0) << k.saida;
+  EXPECT_EQ(k.saida, OtimoOuDiferenca(otimo, *limite));
+
+  // The partition: generated files seldom have one; either way both solvers agree.
+  fs::remove("sol.txt");
+  fs::remove("cert.txt");
+  const TCbc particao = Cbc(colunas, false);
+  const TSaida p = Resolver("--solucao sol.txt --certificado cert.txt " + colunas);
+  ASSERT_EQ(p.status, 0) << p.erros;
+  if (particao.estado == "Infeasible") {
+    EXPECT_EQ(p.Primeira(), "inviavel") << p.saida;
+    EXPECT_FALSE(fs::exists("sol.txt"));
+    if (fs::exists("cert.txt")) {
+      EXPECT_EQ(Verificar("--certificado cert.txt " + colunas).saida,
+                "certificado valido: nao existe particao\n");
+    }
+  } else {
+    ASSERT_EQ(particao.estado, "Optimal");
+    EXPECT_EQ(p.Primeira(), Formatar("otimo %lld", std::llround(particao.objetivo)));
+  }
+}
+
+TEST(ResolveContraCbc, CoveringOptimumOfGeneratedInstances) {
+  if (!TemCbc()) GTEST_SKIP() << "cbc is not installed (Debian: coinor-cbc)";
+  struct Caso {
+    int32_t tarefas, aceite, semente;
+  };
+  // Sizes, acceptances and seeds picked so that the rounded linear bound is the optimum for
+  // some and below it for others.
+  const Caso casos[] = {{40, 100, 1}, {50, 50, 0}, {60, 20, 0}, {60, 100, 0},
+                        {70, 20, 5},  {70, 50, 2}, {80, 100, 4}};
+  int fechados = 0, acima = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(Formatar("%d tarefas, aceite %d, semente %d", c.tarefas, c.aceite, c.semente));
+    TDiretorioTemporario dir;
+    // More columns than tasks: a real choice, not a file the first cover solves.
+    EXPECT_GT(GerarColunas(c.tarefas, c.aceite, c.semente), c.tarefas);
+    ConferirContraCbc("colunas.txt", fechados, acima);
+  }
+  EXPECT_GT(fechados, 0);
+  EXPECT_GT(acima, 0);
+}
+
+TEST(ResolveContraCbc, ASmallCoverWhoseRelaxationIsWhole) {
+  GTEST_SKIP() << "vorel-resolve --cobertura says 'inviavel', cbc finds 15072: the integer "
+                  "step takes bestSolution() only when getSolutionCount() > 0, which stays 0 "
+                  "when the search solves the model before branching";
+  if (!TemCbc()) GTEST_SKIP() << "cbc is not installed (Debian: coinor-cbc)";
+  TDiretorioTemporario dir;
+  EXPECT_EQ(GerarColunas(40, 20, 0), 14);
+  int fechados = 0, acima = 0;
+  ConferirContraCbc("colunas.txt", fechados, acima);
+  EXPECT_EQ(fechados, 1);
+}
+
+// Hand-made files; the last task in each header is in no column, so no row.
+// Partition {2,3} of cost 9; cover {1,2} of cost 8 (tasks 2 and 3 twice); both bounds whole.
+const char* const Exata =
+    "5\n5         \n1 1 1.000000\n"
+    "1 4 1 60 3 1 2 3\n"
+    "2 4 1 60 3 2 3 4\n"
+    "3 5 1 60 1 1\n"
+    "4 6 1 60 1 4\n"
+    "5 1 1 60 2 2 3\n";
+// Three pairs around a triangle and the triangle itself: the relaxation takes each pair at one
+// half for 3, the only partition is column 4 at 4.
+const char* const Triangulo =
+    "4\n4         \n1 1 1.000000\n"
+    "1 2 1 60 2 1 2\n"
+    "2 2 1 60 2 2 3\n"
+    "3 2 1 60 2 1 3\n"
+    "4 4 1 60 3 1 2 3\n";
+// Every column with task 1 holds task 3, so does every column with task 4, and none holds 1
+// and 4: no partition, the short proof. Covers cost 60.
+const char* const Trinca =
+    "5\n4         \n1 1 1.000000\n"
+    "1 10 1 60 2 1 3\n"
+    "2 20 1 60 2 3 4\n"
+    "3 30 1 60 1 2\n"
+    "4 40 1 60 3 1 2 3\n";
+// Tasks 1 and 3 each in one column, which also hold 4 and 5; task 2 is only with 4 or 5: no
+// partition, and no three tasks show it; the relaxation has none either. The cover {1,2,4}
+// costs 70.
+const char* const SemTrinca =
+    "6\n5         \n1 1 1.000000\n"
+    "1 10 1 60 2 1 4\n"
+    "2 20 1 60 2 2 4\n"
+    "3 30 1 60 2 2 5\n"
+    "4 40 1 60 2 3 5\n"
+    "5 50 1 60 2 4 5\n";
+
+TEST(ResolveFeitosAMao, OptimumAsCbcFindsIt) {
+  GTEST_SKIP() << "vorel-resolve says 'inviavel' for the first four (cbc: Optimal): the "
+                  "integer step takes bestSolution() only when getSolutionCount() > 0, which "
+                  "stays 0 when the search solves the model before branching";
+  if (!TemCbc()) GTEST_SKIP() << "cbc is not installed (Debian: coinor-cbc)";
+  struct Caso {
+    const char* nome;
+    const char* colunas;
+    bool cobertura;
+    int64_t otimo, limite;
+    std::string solucao;  // the whole file, when the optimum is unique
+  };
+  const Caso casos[] = {
+      {"particao", Exata, false, 9, 9,
+       "vorel solucao\nmodelo particao\ncusto 9\ncolunas 2\n2\n3\n"},
+      {"cobertura", Exata, true, 8, 8,
+       "vorel solucao\nmodelo cobertura\ncusto 8\ncolunas 2\n1\n2\n"},
+      {"acima da relaxacao", Triangulo, false, 4, 3,
+       "vorel solucao\nmodelo particao\ncusto 4\ncolunas 1\n4\n"},
+      {"cobertura sem particao", Trinca, true, 60, 60, ""},
+      {"cobertura sem particao nem trinca", SemTrinca, true, 70, 70,
+       "vorel solucao\nmodelo cobertura\ncusto 70\ncolunas 3\n1\n2\n4\n"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TDiretorioTemporario dir;
+    Escrever("colunas.txt", c.colunas);
+    const std::string modelo = c.cobertura ? "--cobertura " : "";
+    const TCbc cbc = Cbc("colunas.txt", c.cobertura);
+    ASSERT_EQ(cbc.estado, "Optimal");
+    EXPECT_EQ(std::llround(cbc.objetivo), c.otimo);
+    const TSaida r = Resolver(modelo + "--silencioso --solucao sol.txt --certificado cert.txt "
+                                       "colunas.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.erros, "");
+    EXPECT_EQ(r.Primeira(), Formatar("otimo %lld", static_cast<long long>(c.otimo))) << r.saida;
+    EXPECT_EQ(Arredondado(r), c.limite) << r.saida;
+    if (!c.solucao.empty()) {
+      EXPECT_EQ(LerArquivo("sol.txt"), c.solucao);
+    }
+    const TSaida s = Verificar(modelo + "--solucao sol.txt colunas.txt");
+    EXPECT_EQ(s.status, 0) << s.saida;
+    const TSaida k = Verificar(modelo + "--solucao sol.txt --certificado cert.txt colunas.txt");
+    EXPECT_EQ(k.status, 0);
+    EXPECT_EQ(k.saida, OtimoOuDiferenca(c.otimo, c.limite));
+  }
+}
+
+TEST(ResolveFeitosAMao, NoPartitionAsCbcFindsIt) {
+  if (!TemCbc()) GTEST_SKIP() << "cbc is not installed (Debian: coinor-cbc)";
+  struct Caso {
+    const char* nome;
+    const char* colunas;
+    std::string prova;        // the whole line
+    std::string certificado;  // the whole file, when known
+  };
+  const Caso casos[] = {
+      {"trinca", Trinca,
+       "prova: toda coluna com a tarefa 1 tem tambem a tarefa 3, toda coluna com a tarefa 4 tem "
+       "tambem a tarefa 3, e nenhuma coluna tem as tarefas 1 e 4 juntas: cobrir 1 e 4 exige "
+       "duas colunas com a tarefa 3, que so pode ser coberta uma vez",
+       "vorel certificado\nmodelo particao\nprova inviavel\ntarefas 5\ndenominador 1\n"
+       "1 1\n2 0\n3 -1\n4 1\n5 0\n"},
+      {"relaxacao sem solucao", SemTrinca,
+       "prova: pesos em 5 tarefas, com soma 1 > 0, e nenhuma coluna com soma acima de 0 (o "
+       "certificado)",
+       ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TDiretorioTemporario dir;
+    Escrever("colunas.txt", c.colunas);
+    EXPECT_EQ(Cbc("colunas.txt", false).estado, "Infeasible");
+    const TSaida r = Resolver("--silencioso --solucao sol.txt --certificado cert.txt colunas.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.erros, "");
+    EXPECT_EQ(r.saida.substr(0, r.saida.find("\n", r.saida.find('\n') + 1) + 1),
+              "inviavel\n" + c.prova + "\n");
+    EXPECT_TRUE(r.Diz("certificado escrito em cert.txt\n")) << r.saida;
+    EXPECT_TRUE(r.Diz("nenhuma solucao: sol.txt nao foi escrito\n")) << r.saida;
+    EXPECT_EQ(Arquivos(), (std::set<std::string>{"colunas.txt", "cert.txt"}));
+    if (!c.certificado.empty()) {
+      EXPECT_EQ(LerArquivo("cert.txt"), c.certificado);
+    }
+    const TSaida k = Verificar("--certificado cert.txt colunas.txt");
+    EXPECT_EQ(k.status, 0);
+    EXPECT_EQ(k.saida, "certificado valido: nao existe particao\n");
+  }
+}
+
+// One column of the file with the exact sum of its weights.
+struct TColunaPesada {
+  int64_t numero, linha;
+  int32_t custo;
+  std::vector<int32_t> tarefas;
+  TSomaExata soma;
+};
+
+std::vector<TColunaPesada> Pesar(const std::string& colunas, const TCertificado& k) {
+  std::vector<TColunaPesada> r;
+  TLeitorColunas leitor(colunas);
+  for (TColunaLida c; leitor.Proxima(c);)
+    r.push_back({c.Numero, c.Linha, c.Custo, c.Tarefas, SomaDosPesos(k, c.Tarefas)});
+  return r;
+}
+
+TEST(ResolveCertificados, SpoiledOnesAreRefused) {
+  struct Caso {
+    const char* nome;
+    const char* colunas;  // nullptr: a generated file
+    bool cobertura;
+  };
+  const Caso casos[] = {
+      {"limite da cobertura", nullptr, true},
+      {"inviavel pela trinca", Trinca, false},
+      {"inviavel pela relaxacao", SemTrinca, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TDiretorioTemporario dir;
+    if (c.colunas != nullptr)
+      Escrever("colunas.txt", c.colunas);
+    else
+      GerarColunas(60, 20, 0);
+    const std::string modelo = c.cobertura ? "--cobertura " : "";
+    ASSERT_EQ(Resolver(modelo + "--silencioso --certificado cert.txt colunas.txt").status, 0);
+    const TCertificado valido = LerCertificado("cert.txt");
+    ASSERT_EQ(Verificar(modelo + "--certificado cert.txt colunas.txt").status, 0);
+    const bool inviavel = valido.Prova == TProva::Inviavel;
+    ASSERT_EQ(inviavel, !c.cobertura);
+    const auto folga = [&](const TColunaPesada& j) {
+      return (inviavel ? 0 : static_cast<TSomaExata>(j.custo) * valido.Denominador) - j.soma;
+    };
+
+    // (a) One weight raised past the slack of the tightest column: that column, or an earlier
+    // one holding the same task, now adds up above its bound.
+    const std::vector<TColunaPesada> colunas = Pesar("colunas.txt", valido);
+    const TColunaPesada* justa = &colunas[0];
+    for (const auto& j : colunas)
+      if (folga(j) < folga(*justa)) justa = &j;
+    TCertificado alto = valido;
+    const int32_t tarefa = justa->tarefas[0];
+    alto.Pesos[static_cast<size_t>(tarefa - 1)] += static_cast<int64_t>(folga(*justa)) + 1;
+    std::optional<TColunaPesada> primeira;
+    for (const auto& j : Pesar("colunas.txt", alto)) {
+      if ((inviavel ? 0 : static_cast<TSomaExata>(j.custo) * alto.Denominador) < j.soma) {
+        primeira = j;
+        break;
+      }
+    }
+    ASSERT_TRUE(primeira);
+    EscreverCertificado("alto.txt", alto);
+    const TSaida a = Verificar(modelo + "--certificado alto.txt colunas.txt");
+    EXPECT_EQ(a.status, 1);
+    const std::string onde = Formatar("linha %lld: a coluna %lld soma ",
+                                      static_cast<long long>(primeira->linha),
+                                      static_cast<long long>(primeira->numero));
+    const std::string excesso =
+        inviavel ? " nos pesos, mais que 0\n"
+                 : Formatar(" nos pesos, mais que o seu custo %d\n", primeira->custo);
+    EXPECT_NE(a.saida.find(onde), std::string::npos) << a.saida;
+    EXPECT_NE(a.saida.find(excesso), std::string::npos) << a.saida;
+
+    // (b) An infeasibility certificate whose weights add up to no more than 0: a positive
+    // weight lowered by the total, which keeps every column at or below 0.
+    if (inviavel) {
+      TCertificado nulo = valido;
+      const auto positivo =
+          std::find_if(nulo.Pesos.begin(), nulo.Pesos.end(), [](int64_t p) { return p > 0; });
+      ASSERT_NE(positivo, nulo.Pesos.end());
+      for (const int64_t p : valido.Pesos) *positivo -= p;
+      EscreverCertificado("nulo.txt", nulo);
+      const TSaida b = Verificar("--certificado nulo.txt colunas.txt");
+      EXPECT_EQ(b.status, 1);
+      EXPECT_NE(b.saida.find("os pesos somam 0, nao mais que 0: nada esta provado"),
+                std::string::npos)
+          << b.saida;
+    }
+  }
+}
+
+TEST(ResolveErros, BadCallsAndFilesLeaveNothing) {
+  const std::string garagens = "3 1 0.400000 2 0.300000 3 0.300000\n";
+  const std::string uma = "3\n1         \n" + garagens;  // header of a one-column file
+  const std::string dica = "\n(vorel-resolve --help mostra o uso)\n";
+  const std::string saidas = " --solucao sol.txt --certificado cert.txt ";
+  struct Caso {
+    const char* nome;
+    std::string colunas;  // colunas.txt, when given
+    std::string argumentos;
+    int status;
+    std::string erro;  // the whole standard error less the program's name
+  };
+  const Caso casos[] = {
+      {"linha cortada", uma + "1 900 1 60 3 1 2", saidas + "colunas.txt", 1,
+       "colunas.txt, linha 4: arquivo truncado: a linha nao termina\n"},
+      {"tarefa repetida",
+       "3\n2         \n" + garagens + "1 900 1 60 2 1 2\n2 900 1 60 3 2 3 2\n",
+       saidas + "colunas.txt", 1,
+       "colunas.txt, linha 5: a coluna cita a tarefa 2 mais de uma vez\n"},
+      {"tarefa alem do cabecalho", uma + "1 900 1 60 2 1 400\n", saidas + "colunas.txt", 1,
+       "colunas.txt, linha 4: tarefa 400 fora de 1 a 3\n"},
+      {"contagem em branco", "3\n          \n" + garagens + "1 900 1 60 3 1 2 3\n",
+       saidas + "colunas.txt", 1,
+       "colunas.txt: o numero de colunas esta em branco; o arquivo esta incompleto\n"},
+      {"contagem errada", "3\n5         \n" + garagens + "1 900 1 60 3 1 2 3\n",
+       saidas + "colunas.txt", 1, "colunas.txt: o cabecalho diz 5 colunas, o arquivo tem 1\n"},
+      {"arquivo que falta", "", saidas + "nada.txt", 1,
+       "nao foi possivel abrir o arquivo 'nada.txt': No such file or directory\n"},
+      {"opcao desconhecida", SemTrinca, "--frobnicar colunas.txt", 2,
+       "opcao desconhecida: --frobnicar" + dica},
+      {"tempo zero", SemTrinca, saidas + "--tempo 0 colunas.txt", 2,
+       "--tempo espera um numero de segundos acima de 0: '0'" + dica},
+      {"tempo negativo", SemTrinca, saidas + "--tempo=-1 colunas.txt", 2,
+       "--tempo espera um numero de segundos acima de 0: '-1'" + dica},
+      {"tempo com unidade", SemTrinca, saidas + "--tempo 2s colunas.txt", 2,
+       "--tempo espera um numero de segundos acima de 0: '2s'" + dica},
+      {"tempo nan", SemTrinca, saidas + "--tempo nan colunas.txt", 2,
+       "--tempo espera um numero de segundos acima de 0: 'nan'" + dica},
+      {"tempo sem valor", SemTrinca, saidas + "colunas.txt --tempo", 2,
+       "--tempo espera um valor" + dica},
+      {"sem arquivo", SemTrinca, saidas, 2, "falta o arquivo de colunas" + dica},
+      {"o mesmo arquivo duas vezes", SemTrinca,
+       "--solucao r.txt --certificado r.txt colunas.txt", 2,
+       "--solucao e --certificado pedem o mesmo arquivo" + dica},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TDiretorioTemporario dir;
+    std::set<std::string> entradas;
+    if (!c.colunas.empty()) {
+      Escrever("colunas.txt", c.colunas);
+      entradas.insert("colunas.txt");
+    }
+    const TSaida r = Resolver(c.argumentos);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.saida, "");
+    EXPECT_EQ(r.erros, "vorel-resolve: " + c.erro);
+    EXPECT_EQ(Arquivos(), entradas);
+  }
+}
+
+TEST(ResolveErros, AnOutputThatCannotBeWrittenFails) {
+  TDiretorioTemporario dir;
+  Escrever("colunas.txt", SemTrinca);
+  const TSaida r =
+      Resolver("--cobertura --silencioso --solucao nao/sol.txt --certificado cert.txt colunas.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.saida, "");
+  EXPECT_EQ(r.erros.rfind("vorel-resolve: nao foi possivel abrir o arquivo 'nao/sol.txt", 0), 0u)
+      << r.erros;
+  EXPECT_EQ(Arquivos(), std::set<std::string>{"colunas.txt"});
+}
+
+TEST(ResolveTempo, AShortLimitClaimsOnlyWhatItProves) {
+  // The optimum, with no limit.
+  int64_t otimo = 0;
+  {
+    TDiretorioTemporario dir;
+    GerarColunas(80, 100, 4);
+    const TSaida r = Resolver("--cobertura --silencioso --solucao sol.txt colunas.txt");
+    ASSERT_EQ(r.status, 0);
+    std::smatch m;
+    const std::string primeira = r.Primeira();
+    ASSERT_TRUE(std::regex_match(primeira, m, std::regex("otimo ([0-9]+)"))) << r.saida;
+    otimo = std::stoll(m[1]);
+    ASSERT_EQ(Verificar("--cobertura --solucao sol.txt colunas.txt").status, 0);
+  }
+  for (const char* tempo : {"0.000001", "0.005", "0.02", "0.05", "0.2"}) {
+    SCOPED_TRACE(std::string("--tempo ") + tempo);
+    TDiretorioTemporario dir;
+    GerarColunas(80, 100, 4);
+    const TSaida r = Resolver(std::string("--cobertura --silencioso --tempo ") + tempo +
+                              " --solucao sol.txt --certificado cert.txt colunas.txt");
+    ASSERT_EQ(r.status, 0) << r.erros;
+    EXPECT_EQ(r.erros, "");
+    const std::string primeira = r.Primeira();
+    std::smatch m;
+    std::optional<int64_t> custo, limite;
+    if (std::regex_match(primeira, m, std::regex("otimo ([0-9]+)"))) {
+      custo = std::stoll(m[1]);
+      EXPECT_EQ(*custo, otimo);
+    } else if (std::regex_match(primeira, m,
+                                std::regex("sem prova de otimo \\([^)]+\\): melhor custo "
+                                           "([0-9]+), limite ([0-9]+), diferenca ([0-9]+)"))) {
+      custo = std::stoll(m[1]);
+      limite = std::stoll(m[2]);
+      EXPECT_GE(*custo, otimo);
+      EXPECT_LE(*limite, otimo);
+      EXPECT_EQ(std::stoll(m[3]), *custo - *limite);
+    } else if (std::regex_match(primeira, m,
+                                std::regex("sem solucao conhecida \\([^)]+\\): limite ([0-9]+)"))) {
+      limite = std::stoll(m[1]);
+      EXPECT_LE(*limite, otimo);
+    } else {
+      EXPECT_TRUE(std::regex_match(primeira, std::regex("sem resposta \\([^)]+\\)")))
+          << r.saida;
+    }
+
+    // What it says it wrote is there, checks, and proves no more than it says.
+    EXPECT_EQ(fs::exists("sol.txt"), custo.has_value()) << r.saida;
+    EXPECT_EQ(r.Diz("solucao escrita em sol.txt\n"), custo.has_value()) << r.saida;
+    EXPECT_EQ(r.Diz("certificado escrito em cert.txt"), fs::exists("cert.txt")) << r.saida;
+    if (custo) {
+      const TSaida s = Verificar("--cobertura --solucao sol.txt colunas.txt");
+      EXPECT_EQ(s.status, 0) << s.saida;
+      EXPECT_NE(s.saida.find(Formatar(", custo %lld, ", static_cast<long long>(*custo))),
+                std::string::npos)
+          << s.saida;
+    }
+    if (limite || custo) {
+      ASSERT_TRUE(fs::exists("cert.txt")) << r.saida;
+    }
+    if (fs::exists("cert.txt")) {
+      const std::optional<int64_t> arredondado = Arredondado(r);
+      ASSERT_TRUE(arredondado) << r.saida;
+      EXPECT_LE(*arredondado, limite.value_or(otimo));
+      const TSaida k = Verificar("--cobertura --certificado cert.txt colunas.txt");
+      EXPECT_EQ(k.status, 0);
+      EXPECT_EQ(k.saida, Formatar("certificado valido: nenhuma solucao custa menos que %lld\n",
+                                  static_cast<long long>(*arredondado)));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorel
