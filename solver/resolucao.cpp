@@ -189,7 +189,7 @@ TResposta Resolver(const TOpcoesResolucao& o) {
   const int64_t inicial = std::max<int64_t>(40'000, 250 * static_cast<int64_t>(c.NumLinhas()));
   int64_t quantas = inicial;
   double paciencia = 240;  // seconds this phase may take in all
-  double segundos = 30;
+  double segundos = 15;
   const double comeco = controle.Decorrido();
   for (;;) {
     const double resta = std::min(controle.Restante(), paciencia - (controle.Decorrido() - comeco));
