@@ -24,10 +24,20 @@ namespace {
 // bound already proven: nothing in the set can be cheaper.
 class TParadaCbc : public CbcEventHandler {
  public:
-  TParadaCbc(const TControle& controle, int64_t alvo) : controle_(controle), alvo_(alvo) {}
+  TParadaCbc(const TControle& controle, int64_t alvo) : controle_(controle), alvo_(alvo) {
+    sigaction(SIGINT, nullptr, &nossa_);
+  }
   CbcAction event(CbcEvent) override {
+    // The branch and cut puts its own SIGINT handler in place when the search starts; ours
+    // goes back so that Ctrl-C still ends the solve with what it knows.
+    if (!handler_restaurado_ && controle_.Sinal() != nullptr) {
+      sigaction(SIGINT, &nossa_, nullptr);
+      handler_restaurado_ = true;
+    }
     if (controle_.Parar()) return stop;
-    if (model_ != nullptr && model_->getSolutionCount() > 0 &&
+    // A model solved before any branching reports no solution count: the solution itself
+    // says whether there is one.
+    if (model_ != nullptr && model_->bestSolution() != nullptr &&
         model_->getObjValue() <= static_cast<double>(alvo_) + 1e-6) {
       return stop;
     }
@@ -38,6 +48,8 @@ class TParadaCbc : public CbcEventHandler {
  private:
   const TControle& controle_;
   int64_t alvo_;
+  struct sigaction nossa_ {};
+  bool handler_restaurado_ = false;
 };
 
 // The branch and cut writes its banner and notes on standard output, which holds only the
@@ -142,7 +154,7 @@ TInteiro ResolverInteiro(const TColunasCompactas& c, const std::vector<int64_t>&
   const bool parou = modelo.isSecondsLimitReached() || controle.Parar() || modelo.status() == 1;
   r.Provado = !parou && (modelo.isProvenOptimal() || modelo.isProvenInfeasible());
   const double* x = modelo.bestSolution();
-  if (x != nullptr && modelo.getSolutionCount() > 0) {
+  if (x != nullptr) {
     for (int i = 0; i < n; ++i)
       if (x[i] > 0.5) r.Colunas.push_back(conjunto[static_cast<size_t>(i)]);
     std::sort(r.Colunas.begin(), r.Colunas.end());

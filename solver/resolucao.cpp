@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 
+#include "arquivo.h"
 #include "carga.h"
 #include "certificado.h"
 #include "controle.h"
@@ -17,6 +20,7 @@
 #include "paralelo.h"
 #include "precos.h"
 #include "provas.h"
+#include "temporario.h"
 
 namespace vorel {
 namespace {
@@ -62,19 +66,28 @@ double Dividir(TSomaExata numerador, int64_t denominador) {
   return static_cast<double>(numerador) / static_cast<double>(denominador);
 }
 
+// Both files or neither: a failure on the second must not leave the first behind.
 void Gravar(const TOpcoesResolucao& o, TResposta& r, const std::optional<TCertificado>& k) {
+  std::vector<std::pair<std::string, std::string>> saidas;
   if (!o.Solucao.empty() && r.TemSolucao) {
     TSolucao s;
     s.Modelo = o.Cobertura ? TModelo::Cobertura : TModelo::Particao;
     s.Custo = r.Custo;
     s.Colunas = r.Colunas;
-    EscreverSolucao(o.Solucao, s);
-    r.SolucaoEscrita = true;
+    saidas.emplace_back(o.Solucao, TextoDaSolucao(s));
   }
-  if (!o.Certificado.empty() && k) {
-    EscreverCertificado(o.Certificado, *k);
-    r.CertificadoEscrito = true;
+  if (!o.Certificado.empty() && k) saidas.emplace_back(o.Certificado, TextoDoCertificado(*k));
+  std::vector<std::unique_ptr<TSaidaTemporaria>> destinos;
+  for (const auto& [nome, texto] : saidas) {
+    destinos.push_back(std::make_unique<TSaidaTemporaria>(nome));
+    TArquivo arquivo;
+    arquivo.Abrir(destinos.back()->Temporario(), "w");
+    arquivo.EscreverBloco(texto);
+    arquivo.Fechar();
   }
+  for (const auto& d : destinos) d->Concluir();
+  r.SolucaoEscrita = !o.Solucao.empty() && r.TemSolucao;
+  r.CertificadoEscrito = !o.Certificado.empty() && k.has_value();
 }
 
 }  // namespace

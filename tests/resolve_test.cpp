@@ -201,9 +201,6 @@ TEST(ResolveContraCbc, CoveringOptimumOfGeneratedInstances) {
 }
 
 TEST(ResolveContraCbc, ASmallCoverWhoseRelaxationIsWhole) {
-  GTEST_SKIP() << "vorel-resolve --cobertura says 'inviavel', cbc finds 15072: the integer "
-                  "step takes bestSolution() only when getSolutionCount() > 0, which stays 0 "
-                  "when the search solves the model before branching";
   if (!TemCbc()) GTEST_SKIP() << "cbc is not installed (Debian: coinor-cbc)";
   TDiretorioTemporario dir;
   EXPECT_EQ(GerarColunas(40, 20, 0), 14);
@@ -249,9 +246,6 @@ const char* const SemTrinca =
     "5 50 1 60 2 4 5\n";
 
 TEST(ResolveFeitosAMao, OptimumAsCbcFindsIt) {
-  GTEST_SKIP() << "vorel-resolve says 'inviavel' for the first four (cbc: Optimal): the "
-                  "integer step takes bestSolution() only when getSolutionCount() > 0, which "
-                  "stays 0 when the search solves the model before branching";
   if (!TemCbc()) GTEST_SKIP() << "cbc is not installed (Debian: coinor-cbc)";
   struct Caso {
     const char* nome;
