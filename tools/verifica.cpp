@@ -2,10 +2,13 @@
 // parameters (or those given on the command line).
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "erro.h"
+#include "ficha.h"
 #include "instancia.h"
 #include "verificacao.h"
 
@@ -23,7 +26,8 @@ const char* const Ajuda =
     "execucao: cabecalho, numeracao, tamanho das colunas, encadeamento das tarefas, minutos de\n"
     "trabalho, custo, garagem e cobertura de todas as tarefas. Le o arquivo uma vez, em\n"
     "memoria constante. Sai com 0 quando tudo confere, 1 quando ha violacoes ou o arquivo nao\n"
-    "pode ser lido, 2 quando a chamada esta errada.\n"
+    "pode ser lido, 2 quando a chamada esta errada. Quando ARQUIVO_DE_COLUNAS.json esta ao\n"
+    "lado (o vorel-gera o escreve), os parametros vem dele; as opcoes dadas prevalecem.\n"
     "\n"
     "Opcoes (padrao entre parenteses):\n"
     "  --locais N        numero de locais (10)\n"
@@ -42,6 +46,7 @@ int main(int argc, char** argv) {
   using namespace vorel;
   TParametrosInstancia p;
   std::string arquivo;
+  std::set<std::string> dadas;  // options that win over the file's card
   try {
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
@@ -53,6 +58,7 @@ int main(int argc, char** argv) {
       if (a.rfind("--", 0) == 0) {
         if (i + 1 >= args.size()) throw EVorel(a + " espera um valor");
         const std::string& v = args[++i];
+        dadas.insert(a);
         if (a == "--locais")
           p.NumLocais = LerInteiro(a, v);
         else if (a == "--tarefas")
@@ -84,6 +90,9 @@ int main(int argc, char** argv) {
   }
 
   try {
+    std::error_code erro;
+    if (std::filesystem::exists(NomeDaFicha(arquivo), erro))
+      AplicarFicha(LerFicha(NomeDaFicha(arquivo)), dadas, p);
     const TTarefas tarefas = GerarTarefas(p);
     const TVerificacao r = VerificarColunas(arquivo, tarefas, p.MinTarefas, p.MaxTarefas);
     if (r.Valido()) {
