@@ -81,6 +81,10 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   const TParametrosInstancia& p = o.Parametros;
   const std::string saida = o.Saida.empty() ? NomePadrao(p) : o.Saida;
   const std::string pasta = PastaDe(saida);
+  // Found out now rather than at the rename, after the whole run.
+  std::error_code erro;
+  if (std::filesystem::is_directory(saida, erro))
+    throw EVorel(Formatar("'%s' e uma pasta; --saida espera um nome de arquivo", saida.c_str()));
 
   const TTarefas tarefas = GerarTarefas(p);
   const TEstimativa e = Estimar(tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
@@ -136,7 +140,6 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   GravarFicha(f, ficha.Temporario());
 
   if (o.Listagens) {
-    std::error_code erro;
     std::filesystem::create_directory("arquivos", erro);
     if (erro)
       throw EVorel(

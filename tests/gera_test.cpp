@@ -407,6 +407,7 @@ TEST(VorelGera, RefusedParametersWriteNothing) {
       {"--locais 1", "a matriz de viagens precisa de pelo menos 2 locais (tem 1)."},
       {"--locais -3", "NumLocais nao pode ser negativo (recebido -3)."},
       {"--tarefas -1", "NumTarefas nao pode ser negativo (recebido -1)."},
+      {"--saida .", "'.' e uma pasta; --saida espera um nome de arquivo"},
       // Billions of columns: refused before a byte is written, not after hours.
       {"--tarefas 300 --listagens",
        "o numero de colunas passaria de 2147483647; reduza MaxTarefas ou PercentualAceite."},
