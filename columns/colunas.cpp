@@ -40,6 +40,15 @@ std::string LinhaDasGaragens(int32_t garagens) {
   return linha;
 }
 
+std::vector<int32_t> MaioresCadeias(const std::vector<std::vector<int32_t>>& sucessores) {
+  // Successors stand after their task, so one backward sweep.
+  std::vector<int32_t> alcance(sucessores.size(), 1);
+  for (size_t i = sucessores.size(); i-- > 0;)
+    for (const int32_t j : sucessores[i])
+      alcance[i] = std::max(alcance[i], alcance[static_cast<size_t>(j)] + 1);
+  return alcance;
+}
+
 void TColunas::MontarGrafo(const TTarefas& tarefas) {
   const auto& lista = tarefas.Lista;
   const size_t m = static_cast<size_t>(tarefas.NumTarefas);
@@ -125,11 +134,7 @@ void TColunas::Preparar(const TTarefas* tarefas, bool gravar, bool exibir) {
   exibir_ = exibir;
   const size_t m = tarefas->Lista.size();
 
-  // Longest chain from each task; successors stand after their task, so one backward sweep.
-  alcance_.assign(Sucessores.size(), 1);
-  for (size_t i = Sucessores.size(); i-- > 0;)
-    for (const int32_t j : Sucessores[i])
-      alcance_[i] = std::max(alcance_[i], alcance_[static_cast<size_t>(j)] + 1);
+  alcance_ = MaioresCadeias(Sucessores);
 
   // The successor lists end to end, for the search's inner loop.
   inicio_sucessores_.assign(1, 0);
@@ -148,20 +153,14 @@ void TColunas::Preparar(const TTarefas* tarefas, bool gravar, bool exibir) {
   // The longest chain the search can build.
   const int32_t maior = alcance_.empty() ? static_cast<int32_t>(std::max<size_t>(m, 1))
                                          : *std::max_element(alcance_.begin(), alcance_.end());
-  const uint64_t maior_cadeia = std::min<uint64_t>(static_cast<uint64_t>(maior), LimiteDaCadeia());
+  const uint64_t maior_cadeia =
+      std::min<uint64_t>(static_cast<uint64_t>(maior), LimiteDaCadeia(MaxTarefas));
   if (maior_cadeia > TLinhasColunas::MaximoTarefas)
     throw EVorel(Formatar("cadeias de mais de %zu tarefas nao sao suportadas; limite MaxTarefas.",
                           TLinhasColunas::MaximoTarefas));
   if (gravar || exibir)
     linhas_ = std::make_unique<TLinhasColunas>(tarefas->Lista, static_cast<size_t>(maior_cadeia),
                                                gravar ? &Arquivo : nullptr);
-}
-
-bool TColunas::PodeSerCoberta(int32_t tarefa) const {
-  if (PercentualAceite < 0) return false;
-  const uint64_t maior = std::min<uint64_t>(
-      static_cast<uint64_t>(alcance_[static_cast<size_t>(tarefa)]), LimiteDaCadeia());
-  return maior >= 2 && maior > static_cast<uint32_t>(MinTarefas);
 }
 
 void TColunas::Empilhar(int32_t tarefa) {

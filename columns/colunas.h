@@ -58,6 +58,27 @@ struct TProgressoColunas {
   std::atomic<bool> Cobrindo{false};  // the start pass is over
 };
 
+// The longest chain the search builds under `max_tarefas`: it lengthens a chain only while it
+// is shorter than that (compared unsigned), and the start task alone is always there.
+inline uint64_t LimiteDaCadeia(int32_t max_tarefas) {
+  return std::max<uint32_t>(1, static_cast<uint32_t>(max_tarefas));
+}
+
+// For each task, the most tasks a chain starting there can hold; `sucessores` as
+// TColunas::Sucessores.
+std::vector<int32_t> MaioresCadeias(const std::vector<std::vector<int32_t>>& sucessores);
+
+// Whether the covering pass can cover a task from which the longest chain holds `alcance`
+// tasks; otherwise it leaves the task out of every column. No task can be covered when the
+// acceptance is negative.
+inline bool PodeSerCoberta(int32_t alcance, int32_t min_tarefas, int32_t max_tarefas,
+                           int32_t percentual_aceite) {
+  if (percentual_aceite < 0) return false;
+  const uint64_t maior =
+      std::min<uint64_t>(static_cast<uint64_t>(alcance), LimiteDaCadeia(max_tarefas));
+  return maior >= 2 && maior > static_cast<uint32_t>(min_tarefas);
+}
+
 class TColunas {
  public:
   TArquivo Arquivo;
@@ -104,11 +125,9 @@ class TColunas {
   }
   std::span<const int32_t> Cadeia() const { return {cadeia_.data(), profundidade_}; }
   void TestarCandidato(int32_t garagem);
-  bool PodeSerCoberta(int32_t tarefa) const;
-  // The longest chain the search builds: it lengthens a chain only while it is shorter than
-  // MaxTarefas (unsigned), and the start task alone is always there.
-  uint64_t LimiteDaCadeia() const {
-    return std::max<uint32_t>(1, static_cast<uint32_t>(MaxTarefas));
+  bool PodeSerCoberta(int32_t tarefa) const {
+    return vorel::PodeSerCoberta(alcance_[static_cast<size_t>(tarefa)], MinTarefas, MaxTarefas,
+                                 PercentualAceite);
   }
   // Numbers the column of `sequencia` (the current chain), marks its tasks covered and hands
   // it to the line writer, which prices and writes it.

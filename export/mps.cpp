@@ -10,6 +10,7 @@
 #include "arquivo.h"
 #include "erro.h"
 #include "leitura.h"
+#include "modelo.h"
 #include "temporario.h"
 
 namespace vorel {
@@ -41,51 +42,46 @@ void Entrada(TArquivo& saida, std::string_view coluna, std::string_view linha, i
 
 }  // namespace
 
-int64_t ExportarMps(const std::string& colunas, const std::string& mps, bool cobertura) {
-  TLeitorColunas leitor(colunas);
-  const TCabecalhoColunas& cabecalho = leitor.Cabecalho();
-  if (!cabecalho.NumColunas)
-    throw EVorel(Formatar("%s: o numero de colunas esta em branco; o arquivo esta incompleto",
-                          colunas.c_str()));
-  const int32_t m = cabecalho.NumTarefas;
+TExportacao ExportarMps(const std::string& colunas, const std::string& mps, bool cobertura) {
+  const TModeloColunas modelo = LerModelo(colunas);
+  TReleitura releitura(modelo);
 
   TSaidaTemporaria destino(mps);
   TArquivo saida;
   saida.Abrir(destino.Temporario(), "w");
   try {
+    char linha[16] = {'T'};
+    const auto nome = [&linha](int32_t t) {
+      return std::string_view(
+          linha, static_cast<size_t>(std::to_chars(linha + 1, linha + 16, t).ptr - linha));
+    };
     saida.Escrever("NAME          VOREL\nROWS\n N  CUSTO\n");
-    const char* tipo = cobertura ? " G  T%d\n" : " E  T%d\n";
-    for (int32_t t = 1; t <= m; ++t) saida.Escrever(Formatar(tipo, t));
+    const char* tipo = cobertura ? " G  " : " E  ";
+    modelo.Tarefas.ParaCada([&](int32_t t) {
+      saida.Escrever(tipo);
+      saida.Escrever(nome(t));
+      saida.Escrever("\n");
+    });
     saida.Escrever("COLUMNS\n");
-    std::vector<std::string> linhas(static_cast<size_t>(m) + 1);
-    for (int32_t t = 1; t <= m; ++t) linhas[static_cast<size_t>(t)] = Formatar("T%d", t);
     TColunaLida c;
     int64_t n = 0;
-    char nome[24] = {'C'};
-    while (leitor.Proxima(c)) {
+    char coluna[24] = {'C'};
+    while (releitura.Proxima(c)) {
       ++n;
-      const std::string_view coluna(
-          nome, static_cast<size_t>(std::to_chars(nome + 1, nome + 24, n).ptr - nome));
-      Entrada(saida, coluna, "CUSTO", c.Custo);
-      for (const int32_t t : c.Tarefas) {
-        if (t < 1 || t > m)
-          throw EVorel(Formatar("%s, linha %lld: tarefa %d fora de 1 a %d", colunas.c_str(),
-                                static_cast<long long>(c.Linha), t, m));
-        Entrada(saida, coluna, linhas[static_cast<size_t>(t)], 1);
-      }
+      const std::string_view nome_coluna(
+          coluna, static_cast<size_t>(std::to_chars(coluna + 1, coluna + 24, n).ptr - coluna));
+      Entrada(saida, nome_coluna, "CUSTO", c.Custo);
+      for (const int32_t t : c.Tarefas) Entrada(saida, nome_coluna, nome(t), 1);
     }
-    if (n != *cabecalho.NumColunas)
-      throw EVorel(Formatar("%s: o cabecalho diz %d colunas, o arquivo tem %lld", colunas.c_str(),
-                            *cabecalho.NumColunas, static_cast<long long>(n)));
     saida.Escrever("RHS\n");
-    for (int32_t t = 1; t <= m; ++t) Entrada(saida, "RHS", linhas[static_cast<size_t>(t)], 1);
+    modelo.Tarefas.ParaCada([&](int32_t t) { Entrada(saida, "RHS", nome(t), 1); });
     saida.Escrever("BOUNDS\n");
     for (int64_t j = 1; j <= n; ++j)
       saida.Escrever(Formatar(" BV BND       C%lld\n", static_cast<long long>(j)));
     saida.Escrever("ENDATA\n");
     saida.Fechar();
     destino.Concluir();
-    return n;
+    return {n, modelo.Tarefas.Quantas()};
   } catch (...) {
     saida.Abandonar();
     throw;

@@ -38,10 +38,19 @@ class TCampos {
 
 TLeitorColunas::TLeitorColunas(const std::string& nome) : nome_(nome) {
   errno = 0;
-  entrada_.open(nome, std::ios::binary);
-  if (!entrada_)
+  arquivo_.open(nome, std::ios::binary);
+  if (!arquivo_)
     throw EVorel(Formatar("nao foi possivel abrir o arquivo '%s': %s", nome.c_str(),
                           MotivoDoSistema(errno != 0 ? errno : ENOENT).c_str()));
+  LerCabecalho();
+}
+
+TLeitorColunas::TLeitorColunas(std::istream& entrada, const std::string& nome)
+    : nome_(nome), entrada_(&entrada) {
+  LerCabecalho();
+}
+
+void TLeitorColunas::LerCabecalho() {
   // A missing line is reported at the number it would have had.
   const auto exigir = [this](const char* falta) {
     if (!LerLinha()) {
@@ -75,13 +84,13 @@ TLeitorColunas::TLeitorColunas(const std::string& nome) : nome_(nome) {
 }
 
 bool TLeitorColunas::LerLinha() {
-  if (!std::getline(entrada_, texto_)) {
-    if (entrada_.bad()) Falhar("erro de leitura");
+  if (!std::getline(*entrada_, texto_)) {
+    if (entrada_->bad()) Falhar("erro de leitura");
     return false;
   }
   ++linha_;
   // getline stops at the end of the file too: a line without its line end was cut short.
-  if (entrada_.eof()) Falhar("arquivo truncado: a linha nao termina");
+  if (entrada_->eof()) Falhar("arquivo truncado: a linha nao termina");
   return true;
 }
 
@@ -94,9 +103,12 @@ bool TLeitorColunas::Proxima(TColunaLida& c) {
       !campos.Inteiro(c.Minutos) || !campos.Inteiro(n))
     Falhar("coluna malformada: esperava numero, custo, garagem, minutos e numero de tarefas");
   if (n < 0 || n > 100'000) Falhar(Formatar("numero de tarefas invalido: %d", n));
-  c.Tarefas.resize(static_cast<size_t>(n));
-  for (int32_t& t : c.Tarefas)
+  // Grown task by task, not sized from the claim: a short line holds few tasks.
+  c.Tarefas.clear();
+  for (int32_t k = 0, t = 0; k < n; ++k) {
     if (!campos.Inteiro(t)) Falhar(Formatar("coluna malformada: esperava %d tarefas", n));
+    c.Tarefas.push_back(t);
+  }
   if (!campos.Fim()) Falhar(Formatar("coluna malformada: mais de %d tarefas", n));
   // A chain lists its tasks in ascending order; only a file out of order needs the sort.
   if (!std::is_sorted(c.Tarefas.begin(), c.Tarefas.end(), std::less_equal<>())) {

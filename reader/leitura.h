@@ -28,17 +28,22 @@ class TLeitorColunas {
  public:
   // Opens `nome` and reads the three header lines.
   explicit TLeitorColunas(const std::string& nome);
+  // Reads from `entrada` (borrowed); `nome` names it in the messages.
+  TLeitorColunas(std::istream& entrada, const std::string& nome);
   const TCabecalhoColunas& Cabecalho() const { return cabecalho_; }
-  // The next column into `coluna` (its vector reused); false at the end of the file.
+  // The next column into `coluna` (its vector reused, never sized beyond the tasks the line
+  // really holds); false at the end of the file.
   bool Proxima(TColunaLida& coluna);
   int64_t Linha() const { return linha_; }
 
  private:
+  void LerCabecalho();
   bool LerLinha();
   [[noreturn]] void Falhar(const std::string& motivo) const;
 
   std::string nome_;
-  std::ifstream entrada_;
+  std::ifstream arquivo_;
+  std::istream* entrada_ = &arquivo_;
   std::string texto_;
   int64_t linha_ = 0;
   TCabecalhoColunas cabecalho_;

@@ -1,18 +1,28 @@
 // Reading columns files back, checking them, exporting their model, and the two tools.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "apoio.h"
 #include "colunas.h"
 #include "erro.h"
+#include "instancia.h"
 #include "leitura.h"
+#include "modelo.h"
 #include "mps.h"
+#include "orlib.h"
 #include "verificacao.h"
 
 namespace vorel {
@@ -31,7 +41,10 @@ constexpr double Minuto = 1.0 / 1440;
 // Three depot tasks that all end at a hub (location 4), three tasks from the hub to locations
 // 5 to 7, and three from there back to the depots: every depot task can take any hub task, so
 // nine columns and six partitions, of different costs as the idle time differs.
-TTarefas Encruzilhada() {
+// With `sobra`, one more task, from location 8 to 9 between the depot and the hub tasks:
+// nothing ends at 8 and nothing leaves 9, so no chain can hold it and the covering pass
+// leaves it out (task 4 once ordered).
+TTarefas Encruzilhada(bool sobra = false) {
   TTarefas t;
   t.NumGaragens = 3;
   const double dia = LerDataHora("01/01/2006");
@@ -48,19 +61,31 @@ TTarefas Encruzilhada() {
   for (int32_t g = 1; g <= 3; ++g) tarefa(480 - 120 * g, 540 - 100 * g, g, 4, 10 * g);
   for (int32_t g = 1; g <= 3; ++g) tarefa(600 + 45 * g, 700 + 50 * g, 4, g + 4, 20 + g);
   for (int32_t g = 1; g <= 3; ++g) tarefa(900 + 30 * g, 960 + 70 * g, g + 4, g, 30 + g);
+  if (sobra) tarefa(560, 600, 8, 9, 50);
   OrdenarTarefas(t.Lista);
   t.NumTarefas = static_cast<int32_t>(t.Lista.size());
   return t;
 }
 
-// The columns file of `t` with every candidate accepted.
-std::string GerarArquivo(const TTarefas& t) {
+// The columns file of `t` with every candidate accepted; the generator's warnings go to
+// `avisos` when given.
+std::string GerarArquivo(const TTarefas& t, std::string* avisos = nullptr) {
   TColunas c;
   c.PercentualAceite = 100;
   ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   c.Gerar(&t, true, false);
   ::testing::internal::GetCapturedStdout();
+  const std::string erros = ::testing::internal::GetCapturedStderr();
+  if (avisos != nullptr) *avisos = erros;
   return LerArquivo(NomeArquivoColunas);
+}
+
+std::vector<std::string> Linhas(const std::string& texto) {
+  std::vector<std::string> linhas;
+  std::istringstream entrada(texto);
+  for (std::string l; std::getline(entrada, l);) linhas.push_back(l);
+  return linhas;
 }
 
 TEST(LeitorColunas, ReportsBrokenFilesWithTheLine) {
@@ -174,18 +199,27 @@ TEST(VerificarColunas, FindsEachKindOfViolation) {
     EXPECT_TRUE(achou) << c.nome << ": " << (r.Violacoes.empty() ? "" : r.Violacoes[0]);
   }
 
-  // Tasks left out of every column.
+  // Tasks in no column: the two other depot tasks are violations; the hub and return tasks
+  // start no chain of three, so the covering pass would leave them out as well.
   Escrever("descoberto.txt", "9\n1         \n" + linhas[2] + "\n" + primeira + "\n");
   const TVerificacao r = VerificarColunas("descoberto.txt", t, 2, 13);
   EXPECT_EQ(r.Cobertas, 3);
-  EXPECT_EQ(r.TotalViolacoes, 6);
+  EXPECT_EQ(r.TotalViolacoes, 2);
   EXPECT_NE(r.Violacoes[0].find("nao esta em nenhuma coluna"), std::string::npos);
+  std::vector<int32_t> fora;
+  for (int32_t tarefa = 4; tarefa <= 9; ++tarefa)
+    if (tarefa != b && tarefa != c3) fora.push_back(tarefa);
+  EXPECT_EQ(r.Fora, fora);
+  // With a negative acceptance the covering pass covers nothing: no task is a violation.
+  const TVerificacao negativo = VerificarColunas("descoberto.txt", t, 2, 13, -1);
+  EXPECT_EQ(negativo.TotalViolacoes, 0);
+  EXPECT_EQ(negativo.Fora.size(), 6u);
 }
 
 TEST(ExportarMps, WritesTheModel) {
   TDiretorioTemporario dir;
   Escrever("colunas.txt", "3\n2         \n1 1 0.400000\n1 900 1 60 2 1 2\n2 850 1 60 2 2 3\n");
-  EXPECT_EQ(ExportarMps("colunas.txt", "modelo.mps", false), 2);
+  EXPECT_EQ(ExportarMps("colunas.txt", "modelo.mps", false).Colunas, 2);
   EXPECT_EQ(LerArquivo("modelo.mps"),
             "NAME          VOREL\nROWS\n N  CUSTO\n E  T1\n E  T2\n E  T3\nCOLUMNS\n"
             "    C1        CUSTO     900\n    C1        T1        1\n    C1        T2        1\n"
@@ -216,20 +250,127 @@ TEST(ExportarMps, LeavesNoModelOfABrokenFile) {
   }
 }
 
+TEST(TarefasPresentes, RowsFollowTheTasksHeldInAscendingOrder) {
+  constexpr int32_t D = TTarefasPresentes::Denso;
+  TTarefasPresentes p;
+  for (const int32_t t : {5, 3, 3, 1, D + 7, D + 2, 2'000'000'000, 5}) p.Marcar(t);
+  p.Concluir();
+  EXPECT_EQ(p.Quantas(), 6);
+  struct Caso {
+    int32_t tarefa, linha;
+  };
+  const Caso casos[] = {{1, 1},
+                        {2, 0},
+                        {3, 2},
+                        {5, 3},
+                        {6, 0},
+                        {D - 1, 0},
+                        {D + 2, 4},
+                        {D + 7, 5},
+                        {D + 3, 0},
+                        {0, 0},
+                        {-4, 0},
+                        {2'000'000'000, 6},
+                        {2'147'483'647, 0}};
+  for (const auto& c : casos) EXPECT_EQ(p.Linha(c.tarefa), c.linha) << c.tarefa;
+  std::vector<std::pair<int32_t, int32_t>> lacunas;
+  p.Lacunas(2'147'483'647, [&](int32_t de, int32_t ate) { lacunas.emplace_back(de, ate); });
+  const std::vector<std::pair<int32_t, int32_t>> esperadas = {{2, 2},
+                                                              {4, 4},
+                                                              {6, D + 1},
+                                                              {D + 3, D + 6},
+                                                              {D + 8, 1'999'999'999},
+                                                              {2'000'000'001, 2'147'483'647}};
+  EXPECT_EQ(lacunas, esperadas);
+}
+
+TEST(LeitorColunas, ReadsAStreamAndSizesTasksByTheLine) {
+  std::istringstream boa("3\n1         \n1 1 0.400000\n1 900 1 60 3 1 2 3\n");
+  TLeitorColunas leitor(boa, "memoria");
+  TColunaLida c;
+  ASSERT_TRUE(leitor.Proxima(c));
+  EXPECT_EQ(c.Tarefas, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_FALSE(leitor.Proxima(c));
+
+  // A claim of 99999 tasks on a line of two: refused, and nothing sized for the claim.
+  std::istringstream ma("3\n1         \n1 1 0.400000\n1 900 1 60 99999 1 2\n");
+  TLeitorColunas curta(ma, "memoria");
+  TColunaLida d;
+  try {
+    curta.Proxima(d);
+    ADD_FAILURE() << "aceito";
+  } catch (const EVorel& e) {
+    EXPECT_STREQ(e.what(), "memoria, linha 4: coluna malformada: esperava 99999 tarefas");
+  }
+  EXPECT_LE(d.Tarefas.capacity(), 8u);
+}
+
+TEST(VerificarColunas, ListsTheTaskNoChainCoversAndSummarises) {
+  TDiretorioTemporario dir;
+  const TTarefas t = Encruzilhada(true);
+  std::string avisos;
+  GerarArquivo(t, &avisos);
+  EXPECT_NE(avisos.find("a tarefa 4 nao pode ser coberta"), std::string::npos) << avisos;
+  const TVerificacao r = VerificarColunas(NomeArquivoColunas, t, 2, 13);
+  EXPECT_TRUE(r.Valido()) << (r.Violacoes.empty() ? "" : r.Violacoes[0]);
+  EXPECT_EQ(r.Fora, std::vector<int32_t>{4});
+  EXPECT_EQ(r.Cobertas, 9);
+
+  // The summary against the file read here.
+  std::vector<int64_t> vezes(10, 0);
+  std::map<size_t, int64_t> tamanhos;
+  int64_t colunas = 0, nao_nulos = 0;
+  int32_t menor = 1 << 30, maior = 0;
+  TLeitorColunas leitor(NomeArquivoColunas);
+  for (TColunaLida c; leitor.Proxima(c);) {
+    ++colunas;
+    ++tamanhos[c.Tarefas.size()];
+    menor = std::min(menor, c.Custo);
+    maior = std::max(maior, c.Custo);
+    for (const int32_t tarefa : c.Tarefas) ++vezes[static_cast<size_t>(tarefa - 1)], ++nao_nulos;
+  }
+  vezes.erase(vezes.begin() + 3);  // the task left out is no row
+  const TResumoInstancia& s = r.Resumo;
+  EXPECT_EQ(s.Linhas, 9);
+  EXPECT_EQ(s.Colunas, colunas);
+  EXPECT_EQ(s.NaoNulos, nao_nulos);
+  EXPECT_EQ(s.MinPorTarefa, *std::min_element(vezes.begin(), vezes.end()));
+  EXPECT_EQ(s.MaxPorTarefa, *std::max_element(vezes.begin(), vezes.end()));
+  EXPECT_DOUBLE_EQ(s.MediaPorTarefa(), static_cast<double>(nao_nulos) / 9);
+  EXPECT_DOUBLE_EQ(s.Densidade(), static_cast<double>(nao_nulos) / (9.0 * colunas));
+  EXPECT_EQ(s.MenorCusto, menor);
+  EXPECT_EQ(s.MaiorCusto, maior);
+  EXPECT_EQ(s.PorTamanho, tamanhos);
+  const std::string texto = FormatarResumo(s);
+  EXPECT_NE(texto.find(Formatar("  linhas               9\n  colunas              %lld\n",
+                                static_cast<long long>(colunas))),
+            std::string::npos)
+      << texto;
+  EXPECT_NE(texto.find(Formatar("  custo                de %d a %d\n", menor, maior)),
+            std::string::npos)
+      << texto;
+  EXPECT_NE(
+      texto.find(Formatar("  colunas de 3 tarefas: %lld\n", static_cast<long long>(tamanhos[3]))),
+      std::string::npos)
+      << texto;
+}
+
 struct TSaida {
   int status;
   std::string saida, erros;
 };
 
+// Runs `comando` in the working directory with standard input from an empty file.
 TSaida Executar(const std::string& comando) {
-  const int status = std::system((comando + " > saida.txt 2> erros.txt").c_str());
+  Escrever("vazio", "");
+  const int status = std::system((comando + " < vazio > saida.txt 2> erros.txt").c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, LerArquivo("saida.txt"),
           LerArquivo("erros.txt")};
 }
 
 TEST(Ferramentas, HelpUsageAndErrors) {
   TDiretorioTemporario dir;
-  const std::string verifica = VERIFICA, mps = MPS;
+  const std::string verifica = VERIFICA, mps = MPS, orlib = ORLIB;
   struct Caso {
     std::string comando;
     int status;
@@ -243,11 +384,233 @@ TEST(Ferramentas, HelpUsageAndErrors) {
       {mps + " so_um.txt", 2, "espera o arquivo de colunas e o arquivo MPS"},
       {verifica + " nao_existe.txt", 1, "nao foi possivel abrir o arquivo 'nao_existe.txt'"},
       {mps + " nao_existe.txt m.mps", 1, "nao foi possivel abrir o arquivo 'nao_existe.txt'"},
+      {orlib + " --help", 0, "Uso: vorel-orlib ARQUIVO_DE_COLUNAS SAIDA"},
+      {orlib + " a.txt", 2, "espera o arquivo de colunas e o arquivo de saida"},
+      {orlib + " --cobertura a.txt b.txt", 2, "opcao desconhecida: --cobertura"},
+      {orlib + " nao_existe.txt m.txt", 1, "nao foi possivel abrir o arquivo 'nao_existe.txt'"},
+      {verifica + " --resumo=sim a.txt", 2, "--resumo nao leva valor"},
+      {verifica + " --tarefas=x a.txt", 2, "--tarefas espera um numero inteiro, nao 'x'"},
   };
   for (const auto& c : casos) {
     const TSaida r = Executar(c.comando);
     EXPECT_EQ(r.status, c.status) << c.comando;
     EXPECT_NE((r.saida + r.erros).find(c.texto), std::string::npos) << c.comando << "\n" << r.erros;
+  }
+}
+
+// The names in the working directory.
+std::set<std::string> Arquivos() {
+  std::set<std::string> nomes;
+  for (const auto& e : fs::directory_iterator(".")) nomes.insert(e.path().filename().string());
+  return nomes;
+}
+
+TEST(Ferramentas, BrokenFilesAgainstEachTool) {
+  const std::string verifica = VERIFICA, mps = MPS, orlib = ORLIB;
+  const std::string garagens = "3 1 0.400000 2 0.300000 3 0.300000\n";
+  const std::string uma = "3\n1         \n" + garagens;  // header of a one-column file
+  struct TEsperado {
+    int status;
+    const char* texto;  // in the output or the errors
+  };
+  struct Caso {
+    const char* nome;
+    std::string texto;
+    TEsperado verifica, exportar;  // exportar: vorel-mps and vorel-orlib
+  };
+  using namespace std::string_literals;
+  const Caso casos[] = {
+      {.nome = "tarefa repetida",
+       .texto = "3\n2         \n" + garagens + "1 900 1 60 2 1 2\n2 900 1 60 3 2 3 2\n",
+       .verifica = {1, "colunas.txt, linha 5: a coluna cita a tarefa 2 mais de uma vez"},
+       .exportar = {1, "colunas.txt, linha 5: a coluna cita a tarefa 2 mais de uma vez"}},
+      {.nome = "cabecalho com tarefas demais",
+       .texto = "150000000\n2         \n" + garagens + "1 900 1 60 2 1 2\n2 850 1 60 2 2 3\n",
+       .verifica = {1, "linha 1: o arquivo fala de 150000000 tarefas"},
+       .exportar = {0, "Aviso: as tarefas 4 a 150000000 nao estao em nenhuma coluna"}},
+      {.nome = "coluna com tarefas demais",
+       .texto = uma + "1 900 1 60 99999 1 2\n",
+       .verifica = {1, "colunas.txt, linha 4: coluna malformada: esperava 99999 tarefas"},
+       .exportar = {1, "colunas.txt, linha 4: coluna malformada: esperava 99999 tarefas"}},
+      {.nome = "contagem da coluna enorme",
+       .texto = uma + "1 900 1 60 2000000000 1 2\n",
+       .verifica = {1, "colunas.txt, linha 4: numero de tarefas invalido: 2000000000"},
+       .exportar = {1, "colunas.txt, linha 4: numero de tarefas invalido: 2000000000"}},
+      {.nome = "tarefa de fora",
+       .texto = uma + "1 900 1 60 2 1 3\n",
+       .verifica = {1, "nao esta em nenhuma coluna"},
+       .exportar = {0, "Aviso: a tarefa 2 nao esta em nenhuma coluna e fica fora do modelo"}},
+      {.nome = "tarefa alem do cabecalho",
+       .texto = uma + "1 900 1 60 2 1 400\n",
+       .verifica = {1, "linha 4: tarefa 400 fora de 1 a 150"},
+       .exportar = {1, "colunas.txt, linha 4: tarefa 400 fora de 1 a 3"}},
+      {.nome = "linha cortada",
+       .texto = uma + "1 900 1 60 3 1 2",
+       .verifica = {1, "colunas.txt, linha 4: arquivo truncado"},
+       .exportar = {1, "colunas.txt, linha 4: arquivo truncado"}},
+      {.nome = "byte NUL",
+       .texto = uma + "1 900 1 60 3 1 \0 3\n"s,
+       .verifica = {1, "colunas.txt, linha 4: coluna malformada"},
+       .exportar = {1, "colunas.txt, linha 4: coluna malformada"}},
+      {.nome = "contagem em branco",
+       .texto = "3\n          \n" + garagens + "1 900 1 60 3 1 2 3\n",
+       .verifica = {1, "linha 2: numero de colunas em branco"},
+       .exportar = {1, "colunas.txt, linha 2: o numero de colunas esta em branco"}},
+      {.nome = "contagem errada",
+       .texto = "3\n5         \n" + garagens + "1 900 1 60 3 1 2 3\n",
+       .verifica = {1, "linha 2: o cabecalho diz 5 colunas, o arquivo tem 1"},
+       .exportar = {1, "colunas.txt, linha 2: o cabecalho diz 5 colunas, o arquivo tem 1"}},
+  };
+  for (const auto& c : casos) {
+    TDiretorioTemporario dir;
+    Escrever("colunas.txt", c.texto);
+    const std::set<std::string> entradas = {"colunas.txt", "vazio", "saida.txt", "erros.txt"};
+    const struct {
+      std::string comando;
+      const char* saida;  // the output file, if any
+      TEsperado esperado;
+    } execucoes[] = {{verifica + " colunas.txt", nullptr, c.verifica},
+                     {mps + " colunas.txt modelo.mps", "modelo.mps", c.exportar},
+                     {orlib + " colunas.txt modelo.txt", "modelo.txt", c.exportar}};
+    for (const auto& e : execucoes) {
+      const TSaida r = Executar(e.comando);
+      const std::string onde = std::string(c.nome) + ": " + e.comando;
+      EXPECT_EQ(r.status, e.esperado.status) << onde << "\n" << r.saida << r.erros;
+      EXPECT_NE((r.saida + r.erros).find(e.esperado.texto), std::string::npos)
+          << onde << "\n"
+          << r.saida << r.erros;
+      std::set<std::string> esperados = entradas;
+      if (e.saida != nullptr && e.esperado.status == 0) {
+        esperados.insert(e.saida);
+        // As large as what the file holds, not as its header claims.
+        EXPECT_LT(fs::file_size(e.saida), 1000u) << onde;
+      }
+      EXPECT_EQ(Arquivos(), esperados) << onde;
+      if (e.saida != nullptr) fs::remove(e.saida);
+    }
+  }
+}
+
+TEST(Ferramentas, OrLibIsTheColumnsFileLineByLine) {
+  const std::string orlib = ORLIB;
+  for (const bool sobra : {false, true}) {
+    TDiretorioTemporario dir;
+    const std::vector<std::string> colunas = Linhas(GerarArquivo(Encruzilhada(sobra)));
+    const TSaida r = Executar(orlib + " " + NomeArquivoColunas + " modelo.txt");
+    ASSERT_EQ(r.status, 0) << r.erros;
+    const size_t n = colunas.size() - 3;
+    EXPECT_EQ(r.saida, Formatar("%zu colunas e 9 linhas escritas em modelo.txt\n", n));
+    // The task no chain holds is no row; the tasks after it move up one row.
+    EXPECT_EQ(r.erros, sobra ? "Aviso: a tarefa 4 nao esta em nenhuma coluna e fica fora do "
+                               "modelo.\n"
+                             : "");
+    const std::vector<std::string> modelo = Linhas(LerArquivo("modelo.txt"));
+    ASSERT_EQ(modelo.size(), n + 1) << sobra;
+    EXPECT_EQ(modelo[0], Formatar("9 %zu", n)) << sobra;
+    for (size_t j = 1; j <= n; ++j) {
+      std::istringstream campos(colunas[j + 2]);
+      int32_t numero, custo, garagem, minutos, tarefas, tarefa;
+      campos >> numero >> custo >> garagem >> minutos >> tarefas;
+      std::string esperada = Formatar("%d %d", custo, tarefas);
+      while (campos >> tarefa)
+        esperada += Formatar(" %d", sobra && tarefa > 4 ? tarefa - 1 : tarefa);
+      EXPECT_EQ(modelo[j], esperada) << "coluna " << j << (sobra ? ", com a sobra" : "");
+    }
+  }
+}
+
+TEST(Ferramentas, VerifierListsTheTasksLeftOutAndSummarises) {
+  TDiretorioTemporario dir;
+  // Forty tasks: a few start no chain of three, and the covering pass leaves them out.
+  TParametrosInstancia p;
+  p.NumTarefas = 40;
+  std::string avisos;
+  GerarArquivo(GerarTarefas(p), &avisos);
+  std::string fora;
+  size_t quantas = 0;
+  std::istringstream linhas(avisos);
+  for (std::string l; std::getline(linhas, l); ++quantas) {
+    int tarefa = 0;
+    ASSERT_EQ(std::sscanf(l.c_str(), "Aviso: a tarefa %d nao pode ser coberta", &tarefa), 1) << l;
+    fora += Formatar(" %d", tarefa);
+  }
+  ASSERT_GT(quantas, 0u) << "the instance must leave a task out";
+  const std::string comando = std::string(VERIFICA) + " --tarefas 40 " + NomeArquivoColunas;
+  const TSaida r = Executar(comando);
+  EXPECT_EQ(r.status, 0) << r.saida << r.erros;
+  EXPECT_EQ(
+      r.saida.rfind("Fora das colunas (nenhuma cadeia pode cobri-las): tarefa" + fora + "\n", 0),
+      0u)
+      << r.saida;
+  EXPECT_NE(
+      r.saida.find(Formatar(" colunas verificadas, %zu tarefas cobertas, %zu fora das colunas\n",
+                            40 - quantas, quantas)),
+      std::string::npos)
+      << r.saida;
+  EXPECT_EQ(r.saida.find("Resumo"), std::string::npos);
+
+  const TSaida resumo =
+      Executar(std::string(VERIFICA) + " --resumo --tarefas=40 " + NomeArquivoColunas);
+  EXPECT_EQ(resumo.status, 0);
+  EXPECT_NE(resumo.saida.find(Formatar("Resumo da instancia (linhas: as tarefas em alguma coluna)\n"
+                                       "  linhas               %zu\n",
+                                       40 - quantas)),
+            std::string::npos)
+      << resumo.saida;
+}
+
+// Starts `argumentos` with standard input from `vazio` and its output discarded.
+pid_t Iniciar(const std::vector<std::string>& argumentos) {
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  posix_spawn_file_actions_addopen(&acoes, 0, "vazio", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&acoes, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int erro = posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&acoes);
+  return erro == 0 ? pid : -1;
+}
+
+TEST(Ferramentas, ASignalMidExportLeavesOnlyTheInputs) {
+  TDiretorioTemporario dir;
+  ASSERT_EQ(Executar(VOREL100).status, 0);
+  fs::remove("saida.txt");
+  fs::remove("erros.txt");
+  const std::set<std::string> entradas = Arquivos();
+  ASSERT_EQ(entradas, (std::set<std::string>{"150_3304438.txt", "vazio"}));
+  struct Caso {
+    const char* programa;
+    const char* saida;
+    int sinal;
+  };
+  const Caso casos[] = {{MPS, "modelo.mps", SIGTERM},
+                        {ORLIB, "modelo.txt", SIGTERM},
+                        {MPS, "modelo.mps", SIGHUP},
+                        {ORLIB, "modelo.txt", SIGINT}};
+  for (const auto& c : casos) {
+    const std::string nome = std::string(c.programa) + " " + strsignal(c.sinal);
+    const pid_t pid = Iniciar({c.programa, "150_3304438.txt", c.saida});
+    ASSERT_GT(pid, 0) << nome;
+    // Wait for the temporary output to appear, then stop the export mid-write.
+    int status = 0;
+    bool terminou = false;
+    while (Arquivos() == entradas) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        terminou = true;
+        break;
+      }
+      usleep(1000);
+    }
+    ASSERT_FALSE(terminou) << nome << ": the export ended before any output appeared";
+    kill(pid, c.sinal);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid) << nome;
+    EXPECT_TRUE(WIFEXITED(status)) << nome;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.sinal) << nome;
+    EXPECT_EQ(Arquivos(), entradas) << nome;
   }
 }
 
@@ -282,7 +645,10 @@ TSolucao Resolver(const std::string& mps) {
 bool TemCbc() { return std::system("command -v cbc > /dev/null 2>&1") == 0; }
 
 // The cheapest exact partition by trying every subset of the (few) columns; -1 when none.
-int64_t MenorParticao(const std::string& arquivo, size_t tarefas) {
+// Task `fora`, when given, is in no column and no row.
+int64_t MenorParticao(const std::string& arquivo, size_t tarefas, int32_t fora = 0) {
+  std::vector<int> uma_vez(tarefas, 1);
+  if (fora > 0) uma_vez[static_cast<size_t>(fora - 1)] = 0;
   std::vector<TColunaLida> colunas;
   TLeitorColunas leitor(arquivo);
   for (TColunaLida c; leitor.Proxima(c);) colunas.push_back(c);
@@ -295,7 +661,7 @@ int64_t MenorParticao(const std::string& arquivo, size_t tarefas) {
       custo += colunas[j].Custo;
       for (const int32_t t : colunas[j].Tarefas) ++vezes[static_cast<size_t>(t - 1)];
     }
-    if (vezes == std::vector<int>(tarefas, 1) && (melhor < 0 || custo < melhor)) melhor = custo;
+    if (vezes == uma_vez && (melhor < 0 || custo < melhor)) melhor = custo;
   }
   return melhor;
 }
@@ -344,6 +710,31 @@ TEST(Solver, NoPartitionIsInfeasible) {
   const TSolucao cobertura = Resolver("cobertura.mps");
   EXPECT_EQ(cobertura.estado, "Optimal");
   EXPECT_DOUBLE_EQ(cobertura.objetivo, 1750);
+}
+
+TEST(Solver, ATaskLeftOutLeavesTheModelSolvable) {
+  if (!TemCbc()) GTEST_SKIP() << "cbc is not installed (Debian: coinor-cbc)";
+  TDiretorioTemporario dir;
+  const TTarefas t = Encruzilhada(true);
+  GerarArquivo(t);
+  ASSERT_EQ(VerificarColunas(NomeArquivoColunas, t, 2, 13).Fora, std::vector<int32_t>{4});
+  const int64_t otimo = MenorParticao(NomeArquivoColunas, t.Lista.size(), 4);
+  ASSERT_GT(otimo, 0);
+  // A row for task 4 could be covered by no column: the model would be infeasible in both forms.
+  for (const bool cobertura : {false, true}) {
+    ::testing::internal::CaptureStderr();
+    const TExportacao e = ExportarMps(NomeArquivoColunas, "modelo.mps", cobertura);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("a tarefa 4 nao esta"),
+              std::string::npos);
+    EXPECT_EQ(e.Linhas, 9);
+    EXPECT_EQ(LerArquivo("modelo.mps").find(" T4 "), std::string::npos);
+    const TSolucao s = Resolver("modelo.mps");
+    ASSERT_EQ(s.estado, "Optimal") << cobertura << "\n" << LerArquivo("solucao.txt");
+    EXPECT_LE(s.objetivo, static_cast<double>(otimo)) << cobertura;
+    if (!cobertura) {
+      EXPECT_DOUBLE_EQ(s.objetivo, static_cast<double>(otimo));
+    }
+  }
 }
 
 }  // namespace

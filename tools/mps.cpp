@@ -16,9 +16,11 @@ const char* const Ajuda =
     "\n"
     "Escreve o modelo de particao do arquivo de colunas no formato MPS: minimizar a soma dos\n"
     "custos das colunas escolhidas, cada tarefa coberta exatamente uma vez, colunas binarias.\n"
-    "Linhas T1..Tm (as tarefas), colunas C1..Cn (as colunas do arquivo, na ordem), objetivo\n"
-    "CUSTO. A linha das garagens do arquivo fica fora do modelo. O arquivo MPS so aparece\n"
-    "quando esta completo.\n"
+    "Uma linha T<tarefa> por tarefa que alguma coluna contem, em ordem crescente (uma tarefa\n"
+    "fora de todas as colunas e avisada e fica fora do modelo: ninguem a cobriria), colunas\n"
+    "C1..Cn (as colunas do arquivo, na ordem), objetivo CUSTO. A linha das garagens do arquivo\n"
+    "fica fora do modelo. Le o arquivo duas vezes, em memoria constante. O arquivo MPS so\n"
+    "aparece quando esta completo.\n"
     "\n"
     "  --cobertura   cada tarefa coberta ao menos uma vez (uma particao exata pode nao existir)\n"
     "  --help        mostra esta ajuda\n";
@@ -53,9 +55,9 @@ int main(int argc, char** argv) {
   }
   RemoverTemporariosEmSinais();
   try {
-    const int64_t n = ExportarMps(arquivos[0], arquivos[1], cobertura);
-    std::printf("%lld colunas escritas em %s (%s)\n", static_cast<long long>(n),
-                arquivos[1].c_str(), cobertura ? "cobertura" : "particao");
+    const TExportacao r = ExportarMps(arquivos[0], arquivos[1], cobertura);
+    std::printf("%lld colunas e %d linhas escritas em %s (%s)\n", static_cast<long long>(r.Colunas),
+                r.Linhas, arquivos[1].c_str(), cobertura ? "cobertura" : "particao");
     return std::fflush(stdout) == 0 ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vorel-mps: %s\n", e.what());

@@ -24,12 +24,15 @@ const char* const Ajuda =
     "\n"
     "Confere um arquivo de colunas contra as tarefas geradas de novo com os parametros da\n"
     "execucao: cabecalho, numeracao, tamanho das colunas, encadeamento das tarefas, minutos de\n"
-    "trabalho, custo, garagem e cobertura de todas as tarefas. Le o arquivo uma vez, em\n"
-    "memoria constante. Sai com 0 quando tudo confere, 1 quando ha violacoes ou o arquivo nao\n"
-    "pode ser lido, 2 quando a chamada esta errada. Quando ARQUIVO_DE_COLUNAS.json esta ao\n"
-    "lado (o vorel-gera o escreve), os parametros vem dele; as opcoes dadas prevalecem.\n"
+    "trabalho, custo, garagem e cobertura das tarefas. Uma tarefa em nenhuma coluna da qual\n"
+    "nao sai cadeia de mais de --min-tarefas tarefas (a regra do gerador, com os mesmos\n"
+    "limites e aceite) e listada como fora das colunas, nao como violacao. Le o arquivo uma\n"
+    "vez, em memoria constante no numero de colunas. Sai com 0 quando tudo confere, 1 quando\n"
+    "ha violacoes ou o arquivo nao pode ser lido, 2 quando a chamada esta errada. Quando\n"
+    "ARQUIVO_DE_COLUNAS.json esta ao lado (o vorel-gera o escreve), os parametros vem dele;\n"
+    "as opcoes dadas prevalecem.\n"
     "\n"
-    "Opcoes (padrao entre parenteses):\n"
+    "Opcoes (padrao entre parenteses; o valor tambem como --opcao=valor):\n"
     "  --locais N        numero de locais (10)\n"
     "  --tarefas N       numero de tarefas (150)\n"
     "  --garagens N      numero de garagens (3)\n"
@@ -38,6 +41,8 @@ const char* const Ajuda =
     "  --max-tarefas N   uma coluna tem no maximo N tarefas (13)\n"
     "  --aceite P        percentual de aceite das colunas (100)\n"
     "  --semente S       semente dos tres geradores (0)\n"
+    "  --resumo          mostra tambem o resumo da instancia: linhas, colunas, nao nulos,\n"
+    "                    densidade, colunas por tarefa, custos, colunas por tamanho (nao)\n"
     "  --help            mostra esta ajuda\n";
 
 }  // namespace
@@ -47,18 +52,29 @@ int main(int argc, char** argv) {
   TParametrosInstancia p;
   std::string arquivo;
   std::set<std::string> dadas;  // options that win over the file's card
+  bool resumo = false;
   try {
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
-      const std::string& a = args[i];
+      std::string a = args[i];
       if (a == "--help" || a == "-h") {
         std::fputs(Ajuda, stdout);
         return 0;
       }
-      if (a.rfind("--", 0) == 0) {
-        if (i + 1 >= args.size()) throw EVorel(a + " espera um valor");
-        const std::string& v = args[++i];
+      // "--opcao=valor" as well as "--opcao valor".
+      const size_t igual = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
+      const bool junto = igual != std::string::npos;
+      std::string v = junto ? a.substr(igual + 1) : std::string();
+      if (junto) a.resize(igual);
+      if (a == "--resumo") {
+        if (junto) throw EVorel("--resumo nao leva valor");
+        resumo = true;
+      } else if (a.rfind("--", 0) == 0) {
         dadas.insert(a);
+        if (!junto) {
+          if (i + 1 >= args.size()) throw EVorel(a + " espera um valor");
+          v = args[++i];
+        }
         if (a == "--locais")
           p.NumLocais = LerInteiro(a, v);
         else if (a == "--tarefas")
@@ -94,16 +110,25 @@ int main(int argc, char** argv) {
     if (std::filesystem::exists(NomeDaFicha(arquivo), erro))
       AplicarFicha(LerFicha(NomeDaFicha(arquivo)), dadas, p);
     const TTarefas tarefas = GerarTarefas(p);
-    const TVerificacao r = VerificarColunas(arquivo, tarefas, p.MinTarefas, p.MaxTarefas);
+    const TVerificacao r =
+        VerificarColunas(arquivo, tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
+    std::string fora;
+    if (!r.Fora.empty()) {
+      std::printf("Fora das colunas (nenhuma cadeia pode cobri-las): tarefa");
+      for (const int32_t t : r.Fora) std::printf(" %d", t);
+      std::printf("\n");
+      fora = Formatar(", %zu fora das colunas", r.Fora.size());
+    }
+    if (resumo) std::fputs(FormatarResumo(r.Resumo).c_str(), stdout);
     if (r.Valido()) {
-      std::printf("%lld colunas verificadas, %d tarefas cobertas\n",
-                  static_cast<long long>(r.Colunas), r.Cobertas);
+      std::printf("%lld colunas verificadas, %d tarefas cobertas%s\n",
+                  static_cast<long long>(r.Colunas), r.Cobertas, fora.c_str());
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
     for (const std::string& v : r.Violacoes) std::printf("%s\n", v.c_str());
-    std::printf("%lld violacoes em %lld colunas, %d tarefas cobertas\n",
+    std::printf("%lld violacoes em %lld colunas, %d tarefas cobertas%s\n",
                 static_cast<long long>(r.TotalViolacoes), static_cast<long long>(r.Colunas),
-                r.Cobertas);
+                r.Cobertas, fora.c_str());
     return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vorel-verifica: %s\n", e.what());

@@ -6,8 +6,36 @@
 
 namespace vorel {
 
+double TResumoInstancia::Densidade() const {
+  const double celulas = static_cast<double>(Linhas) * static_cast<double>(Colunas);
+  return celulas > 0 ? static_cast<double>(NaoNulos) / celulas : 0;
+}
+
+double TResumoInstancia::MediaPorTarefa() const {
+  return Linhas > 0 ? static_cast<double>(NaoNulos) / Linhas : 0;
+}
+
+std::string FormatarResumo(const TResumoInstancia& r) {
+  std::string texto = Formatar(
+      "Resumo da instancia (linhas: as tarefas em alguma coluna)\n"
+      "  linhas               %d\n"
+      "  colunas              %lld\n"
+      "  nao nulos            %lld\n"
+      "  densidade            %.4f %%\n"
+      "  colunas por tarefa   minimo %lld, media %.1f, maximo %lld\n",
+      r.Linhas, static_cast<long long>(r.Colunas), static_cast<long long>(r.NaoNulos),
+      100 * r.Densidade(), static_cast<long long>(r.MinPorTarefa), r.MediaPorTarefa(),
+      static_cast<long long>(r.MaxPorTarefa));
+  if (r.Colunas > 0)
+    texto += Formatar("  custo                de %d a %d\n", r.MenorCusto, r.MaiorCusto);
+  for (const auto& [tamanho, colunas] : r.PorTamanho)
+    texto += Formatar("  colunas de %zu tarefas: %lld\n", tamanho, static_cast<long long>(colunas));
+  return texto;
+}
+
 TVerificacao VerificarColunas(const std::string& arquivo, const TTarefas& tarefas,
-                              int32_t min_tarefas, int32_t max_tarefas, size_t max_violacoes) {
+                              int32_t min_tarefas, int32_t max_tarefas, int32_t percentual_aceite,
+                              size_t max_violacoes) {
   TVerificacao r;
   const auto violacao = [&](int64_t linha, const std::string& texto) {
     ++r.TotalViolacoes;
@@ -28,10 +56,15 @@ TVerificacao VerificarColunas(const std::string& arquivo, const TTarefas& tarefa
     violacao(3, Formatar("linha das garagens deveria ser '%s'",
                          LinhaDasGaragens(tarefas.NumGaragens).c_str()));
 
-  std::vector<uint8_t> coberta(lista.size(), 0);
+  // Columns holding each task.
+  std::vector<int64_t> vezes(lista.size(), 0);
+  TResumoInstancia& resumo = r.Resumo;
   TColunaLida c;
   while (leitor.Proxima(c)) {
     ++r.Colunas;
+    ++resumo.PorTamanho[c.Tarefas.size()];
+    if (r.Colunas == 1 || c.Custo < resumo.MenorCusto) resumo.MenorCusto = c.Custo;
+    if (r.Colunas == 1 || c.Custo > resumo.MaiorCusto) resumo.MaiorCusto = c.Custo;
     const int64_t l = c.Linha;
     if (c.Numero != r.Colunas)
       violacao(l, Formatar("coluna %d fora de ordem; esperava %lld", c.Numero,
@@ -48,6 +81,9 @@ TVerificacao VerificarColunas(const std::string& arquivo, const TTarefas& tarefa
       if (t < 1 || t > m) {
         violacao(l, Formatar("tarefa %d fora de 1 a %d", t, m));
         tarefas_validas = false;
+      } else {
+        ++vezes[static_cast<size_t>(t - 1)];
+        ++resumo.NaoNulos;
       }
     if (!tarefas_validas) continue;
 
@@ -55,7 +91,6 @@ TVerificacao VerificarColunas(const std::string& arquivo, const TTarefas& tarefa
     TDateTime trabalho = 0;
     for (uint32_t k = 0; k < n; ++k) {
       const TTarefa& t = lista[static_cast<size_t>(c.Tarefas[k] - 1)];
-      coberta[static_cast<size_t>(c.Tarefas[k] - 1)] = 1;
       custo += t.Custo;
       trabalho += t.Fim - t.Inicio;
       if (k == 0) continue;
@@ -77,12 +112,27 @@ TVerificacao VerificarColunas(const std::string& arquivo, const TTarefas& tarefa
   if (cabecalho.NumColunas && *cabecalho.NumColunas != r.Colunas)
     violacao(2, Formatar("o cabecalho diz %d colunas, o arquivo tem %lld", *cabecalho.NumColunas,
                          static_cast<long long>(r.Colunas)));
-  for (size_t i = 0; i < coberta.size(); ++i) {
-    if (coberta[i] != 0)
+
+  // The generator's own rule for the tasks its covering pass leaves out.
+  if (lista.size() != static_cast<size_t>(tarefas.NumTarefas))
+    throw EVorel(
+        Formatar("a lista tem %zu tarefas, mas NumTarefas e %d", lista.size(), tarefas.NumTarefas));
+  TColunas grafo;
+  grafo.MontarGrafo(tarefas);
+  const std::vector<int32_t> alcance = MaioresCadeias(grafo.Sucessores);
+  resumo.Colunas = r.Colunas;
+  for (size_t i = 0; i < vezes.size(); ++i) {
+    if (vezes[i] != 0) {
       ++r.Cobertas;
-    else
+      if (r.Cobertas == 1 || vezes[i] < resumo.MinPorTarefa) resumo.MinPorTarefa = vezes[i];
+      if (r.Cobertas == 1 || vezes[i] > resumo.MaxPorTarefa) resumo.MaxPorTarefa = vezes[i];
+    } else if (!PodeSerCoberta(alcance[i], min_tarefas, max_tarefas, percentual_aceite)) {
+      r.Fora.push_back(static_cast<int32_t>(i + 1));
+    } else {
       violacao(leitor.Linha(), Formatar("a tarefa %zu nao esta em nenhuma coluna", i + 1));
+    }
   }
+  resumo.Linhas = r.Cobertas;
   return r;
 }
 
