@@ -29,6 +29,10 @@ int32_t TNaoCobertas::Primeira() {
   return ordem_[cabeca_];
 }
 
+std::string AvisoDeTarefaFora(int32_t tarefa) {
+  return Formatar("Aviso: a tarefa %d nao pode ser coberta e fica fora das colunas.\n", tarefa + 1);
+}
+
 std::string LinhaDasGaragens(int32_t garagens) {
   std::string linha = Formatar("%d", garagens);
   for (int32_t i = 1; i <= garagens; ++i)
@@ -64,9 +68,10 @@ void TColunas::EscreverCabecalho() {
 }
 
 void TColunas::Gerar(const TTarefas* tarefas, bool gravar, bool exibir) {
-  NomeArquivo = NomeArquivoColunas;
+  if (NomeArquivo.empty()) NomeArquivo = NomeArquivoColunas;
   Tarefas = tarefas;
   contador_ = 0;
+  candidatos_ = 0;
   if (tarefas->Lista.size() != static_cast<size_t>(tarefas->NumTarefas))
     throw EVorel(Formatar("a lista tem %zu tarefas, mas NumTarefas e %d; gere as tarefas antes.",
                           tarefas->Lista.size(), tarefas->NumTarefas));
@@ -82,19 +87,23 @@ void TColunas::Gerar(const TTarefas* tarefas, bool gravar, bool exibir) {
     for (size_t i = 0; i < m; ++i) NaoCobertas.Adicionar(static_cast<int32_t>(i));
     Preparar(tarefas, gravar, exibir);
 
-    for (const int32_t inicial : TarefasIniciais)
+    for (const int32_t inicial : TarefasIniciais) {
       Enumerar(inicial, tarefas->Lista[static_cast<size_t>(inicial)].Origem);
+      Publicar();
+    }
+    Progresso.Cobrindo.store(true, std::memory_order_relaxed);
 
     while (!NaoCobertas.Vazia()) {
       const int32_t t = NaoCobertas.Primeira();
       if (!PodeSerCoberta(t)) {
         // Searching again could never end: drop it, drawing nothing.
         NaoCobertas.Remover(t);
-        std::fprintf(stderr, "Aviso: a tarefa %d nao pode ser coberta e fica fora das colunas.\n",
-                     t + 1);
+        ForaDasColunas.push_back(t);
+        if (Avisar) std::fputs(AvisoDeTarefaFora(t).c_str(), stderr);
         continue;
       }
       Enumerar(t, Sortear(tarefas->NumGaragens) + 1);
+      Publicar();
     }
 
     if (linhas_) linhas_->Concluir();
@@ -164,6 +173,7 @@ void TColunas::Empilhar(int32_t tarefa) {
 
 inline void TColunas::TestarCandidato(int32_t garagem) {
   if (profundidade_ <= static_cast<uint32_t>(MinTarefas)) return;
+  if ((++candidatos_ & (PassoDoProgresso - 1)) == 0) Publicar();
   if (Sortear(100) <= PercentualAceite)
     MontarColuna(garagem, contador_, Cadeia(), gravar_, exibir_ && contador_ % 10000 == 0);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -49,6 +50,14 @@ class TNaoCobertas {
   size_t quantas_ = 0;
 };
 
+// How far a run has come, for another thread to show while it runs: published every
+// PassoDoProgresso candidates and after each search, so the search pays almost nothing.
+struct TProgressoColunas {
+  std::atomic<uint64_t> Candidatos{0};  // tested so far, the start pass's first
+  std::atomic<int32_t> Colunas{0};
+  std::atomic<bool> Cobrindo{false};  // the start pass is over
+};
+
 // The longest chain the search builds under `max_tarefas`: it lengthens a chain only while it
 // is shorter than that (compared unsigned), and the start task alone is always there.
 inline uint64_t LimiteDaCadeia(int32_t max_tarefas) {
@@ -83,7 +92,12 @@ class TColunas {
   std::vector<std::vector<int32_t>> Sucessores;
   std::vector<int32_t> TarefasIniciais;  // tasks starting at a depot, ascending
   const TTarefas* Tarefas = nullptr;
-  std::string NomeArquivo;
+  std::string NomeArquivo;  // when empty, Gerar takes NomeArquivoColunas
+  // The tasks the covering pass dropped because no search can cover them, in that order;
+  // each is also named on standard error when Avisar.
+  std::vector<int32_t> ForaDasColunas;
+  bool Avisar = true;
+  TProgressoColunas Progresso;
 
   // One whole column generation over `tarefas` (borrowed, read only). Writes the columns file
   // when gravar, echoes every ten-thousandth column when exibir. A file that cannot be opened
@@ -94,6 +108,9 @@ class TColunas {
 
   // Fills Sucessores and TarefasIniciais; expects both empty and Lista ordered.
   void MontarGrafo(const TTarefas& tarefas);
+
+  // The refusal of a run whose column count would pass the 32-bit counter; throws EVorel.
+  [[noreturn, gnu::cold]] static void ColunasDemais();
 
  private:
   friend struct TAcessoColunas;  // tests reach MontarColuna through it
@@ -118,12 +135,17 @@ class TColunas {
   [[gnu::always_inline]] void MontarColuna(int32_t garagem, int32_t& contador,
                                            std::span<const int32_t> sequencia, bool gravar,
                                            bool exibir);
-  [[noreturn, gnu::cold]] static void ColunasDemais();
   void EscreverCabecalho();
+  void Publicar() {
+    Progresso.Candidatos.store(candidatos_, std::memory_order_relaxed);
+    Progresso.Colunas.store(contador_, std::memory_order_relaxed);
+  }
+  static constexpr uint64_t PassoDoProgresso = uint64_t{1} << 16;
 
   // State of the current run. The chain, its positions and its coverage are stacks of
   // profundidade_ entries, sized once for the longest possible chain.
   int32_t contador_ = 0;
+  uint64_t candidatos_ = 0;
   bool gravar_ = false;
   bool exibir_ = false;
   size_t profundidade_ = 0;
@@ -152,6 +174,9 @@ inline void TColunas::MontarColuna(int32_t garagem, int32_t& contador,
     anunciadas_ = sequencia.size();
   }
 }
+
+// The warning for task index `tarefa`, dropped from the covering pass, with its line end.
+std::string AvisoDeTarefaFora(int32_t tarefa);
 
 // The depot line of the header: "D 1 0.400000 2 ...", without its line end.
 std::string LinhaDasGaragens(int32_t garagens);

@@ -17,11 +17,7 @@
 #include "viagens.h"
 
 namespace vorel {
-namespace {
 
-// A closed standard descriptor would be handed to the next file opened, and the console text
-// would land in the columns file: park /dev/null there first. Returns whether standard output
-// was closed, since then nothing of the run could be shown.
 bool GarantirDescritores() {
   bool saida_fechada = false;
   for (int fd = 0; fd <= 2; ++fd) {
@@ -31,6 +27,8 @@ bool GarantirDescritores() {
   }
   return saida_fechada;
 }
+
+namespace {
 
 void Gerar(int32_t percentual_aceite) {
   const auto viagens = std::make_unique<TViagens>();

@@ -10,4 +10,9 @@ namespace vorel {
 // end with the same one-character read from standard input.
 int Executar(int32_t percentual_aceite);
 
+// A closed standard descriptor would be handed to the next file opened, and the console text
+// would land in that file: parks /dev/null there first. Returns whether standard output was
+// closed, since then nothing of the run could be shown.
+bool GarantirDescritores();
+
 }  // namespace vorel

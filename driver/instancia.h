@@ -24,10 +24,12 @@ struct TParametrosInstancia {
   int32_t Semente = 0;             // of all three generators
 };
 
-// Draws the trip matrix and the tasks as a run does, without their console lines.
-TTarefas GerarTarefas(const TParametrosInstancia& p);
+// Draws the trip matrix and the tasks as a run does, without their console lines; with
+// listagens, the generators also write "arquivos/viagens.txt" and "arquivos/tarefas.txt".
+TTarefas GerarTarefas(const TParametrosInstancia& p, bool listagens = false);
 
-// Reads `texto` as a whole decimal int32, or throws EVorel naming `opcao`.
+// Reads `texto` as a whole decimal int32, or throws EVorel naming `opcao` (also when it is a
+// whole number out of the 32-bit range).
 int32_t LerInteiro(const std::string& opcao, const std::string& texto);
 
 }  // namespace vorel

@@ -2,10 +2,13 @@
 // parameters (or those given on the command line).
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "erro.h"
+#include "ficha.h"
 #include "instancia.h"
 #include "provas.h"
 #include "verificacao.h"
@@ -27,7 +30,9 @@ const char* const Ajuda =
     "nao sai cadeia de mais de --min-tarefas tarefas (a regra do gerador, com os mesmos\n"
     "limites e aceite) e listada como fora das colunas, nao como violacao. Le o arquivo uma\n"
     "vez, em memoria constante no numero de colunas. Sai com 0 quando tudo confere, 1 quando\n"
-    "ha violacoes ou o arquivo nao pode ser lido, 2 quando a chamada esta errada.\n"
+    "ha violacoes ou o arquivo nao pode ser lido, 2 quando a chamada esta errada. Quando\n"
+    "ARQUIVO_DE_COLUNAS.json esta ao lado (o vorel-gera o escreve), os parametros vem dele;\n"
+    "as opcoes dadas prevalecem.\n"
     "\n"
     "Opcoes (padrao entre parenteses; o valor tambem como --opcao=valor):\n"
     "  --locais N        numero de locais (10)\n"
@@ -111,6 +116,7 @@ int main(int argc, char** argv) {
   using namespace vorel;
   TParametrosInstancia p;
   std::string arquivo;
+  std::set<std::string> dadas;  // options that win over the file's card
   bool resumo = false;
   try {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -130,6 +136,7 @@ int main(int argc, char** argv) {
         if (junto) throw EVorel("--resumo nao leva valor");
         resumo = true;
       } else if (a.rfind("--", 0) == 0) {
+        dadas.insert(a);
         if (!junto) {
           if (i + 1 >= args.size()) throw EVorel(a + " espera um valor");
           v = args[++i];
@@ -165,6 +172,9 @@ int main(int argc, char** argv) {
   }
 
   try {
+    std::error_code erro;
+    if (std::filesystem::exists(NomeDaFicha(arquivo), erro))
+      AplicarFicha(LerFicha(NomeDaFicha(arquivo)), dadas, p);
     const TTarefas tarefas = GerarTarefas(p);
     const TVerificacao r =
         VerificarColunas(arquivo, tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);

@@ -1,0 +1,178 @@
+#include "estimativa.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "colunas.h"
+#include "erro.h"
+
+namespace vorel {
+namespace {
+
+constexpr uint64_t Saturado = std::numeric_limits<uint64_t>::max();
+
+uint64_t Somar(uint64_t a, uint64_t b) { return a > Saturado - b ? Saturado : a + b; }
+
+int Digitos(double x) {
+  int d = 1;
+  for (double p = 10; x >= p && d < 20; p *= 10) ++d;
+  return d;
+}
+
+// What the chains of one length from each task add up to: how many, and the sums that their
+// lines' lengths follow from. Sums are doubles: they only size the file.
+struct TNivel {
+  std::vector<uint64_t> Cadeias;
+  std::vector<double> Texto;     // bytes of " <task number>" over the chains
+  std::vector<double> Trabalho;  // working minutes
+  std::vector<double> Custo;     // the tasks' costs
+  std::vector<double> Fim;       // the last task's end, in minutes
+
+  explicit TNivel(size_t m) : Cadeias(m), Texto(m), Trabalho(m), Custo(m), Fim(m) {}
+};
+
+}  // namespace
+
+double TaxaDeAceite(int32_t percentual) {
+  if (percentual < 0) return 0;
+  if (percentual >= 99) return 1;
+  return (percentual + 1) / 100.0;
+}
+
+double DigitosAte(double n) {
+  double total = 0;
+  double inicio = 1;
+  for (int d = 1; inicio <= n && d < 20; ++d, inicio *= 10)
+    total += d * (std::min(n, inicio * 10 - 1) - inicio + 1);
+  return total;
+}
+
+TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_tarefas,
+                    int32_t percentual) {
+  TColunas grafo;
+  grafo.MontarGrafo(tarefas);
+  const auto& sucessores = grafo.Sucessores;
+  const auto& lista = tarefas.Lista;
+  const size_t m = lista.size();
+
+  // The bounds as the search compares them: unsigned, the start task alone never a candidate.
+  const uint64_t limite = std::max<uint32_t>(1, static_cast<uint32_t>(max_tarefas));
+  const uint64_t menor = std::max<uint64_t>(2, uint64_t{static_cast<uint32_t>(min_tarefas)} + 1);
+  std::vector<uint64_t> alcance(m, 1);
+  for (size_t i = m; i-- > 0;)
+    for (const int32_t j : sucessores[i])
+      alcance[i] = std::max(alcance[i], alcance[static_cast<size_t>(j)] + 1);
+  const uint64_t maior =
+      std::min(limite, m == 0 ? 0 : *std::max_element(alcance.begin(), alcance.end()));
+
+  std::vector<double> fragmento(m), trabalho(m), inicio(m), fim(m), custo(m);
+  for (size_t i = 0; i < m; ++i) {
+    fragmento[i] = 1 + Digitos(static_cast<double>(i + 1));
+    trabalho[i] = MinutosDoIntervalo(lista[i].Fim - lista[i].Inicio);
+    inicio[i] = std::round(lista[i].Inicio * 1440);
+    fim[i] = std::round(lista[i].Fim * 1440);
+    custo[i] = lista[i].Custo;
+  }
+
+  // By length, from 1 up: the chains of length L from i are i followed by those of length
+  // L - 1 from its successors. Each task's candidates and their bytes, less the column number
+  // and the depot, which the pass decides.
+  std::vector<uint64_t> candidatos(m, 0);
+  std::vector<double> bytes(m, 0);
+  TNivel anterior(m), atual(m);
+  for (size_t i = 0; i < m; ++i) {
+    anterior.Cadeias[i] = 1;
+    anterior.Texto[i] = fragmento[i];
+    anterior.Trabalho[i] = trabalho[i];
+    anterior.Custo[i] = custo[i];
+    anterior.Fim[i] = fim[i];
+  }
+  for (uint64_t l = 2; l <= maior; ++l) {
+    for (size_t i = 0; i < m; ++i) {
+      uint64_t n = 0;
+      double texto = 0, minutos = 0, soma_custo = 0, soma_fim = 0;
+      for (const int32_t s : sucessores[i]) {
+        const auto j = static_cast<size_t>(s);
+        n = Somar(n, anterior.Cadeias[j]);
+        texto += anterior.Texto[j];
+        minutos += anterior.Trabalho[j];
+        soma_custo += anterior.Custo[j];
+        soma_fim += anterior.Fim[j];
+      }
+      const auto cadeias = static_cast<double>(n);
+      atual.Cadeias[i] = n;
+      atual.Texto[i] = texto + cadeias * fragmento[i];
+      atual.Trabalho[i] = minutos + cadeias * trabalho[i];
+      atual.Custo[i] = soma_custo + cadeias * custo[i];
+      atual.Fim[i] = soma_fim;
+      if (l < menor || n == 0) continue;
+      candidatos[i] = Somar(candidatos[i], n);
+      // Each field's width from the chains' mean: the fields vary little within one length.
+      const double media_trabalho = atual.Trabalho[i] / cadeias;
+      const double ociosos = std::max(0.0, soma_fim / cadeias - inicio[i] - media_trabalho);
+      const double media_custo = atual.Custo[i] / cadeias + std::trunc(ociosos * 0.01) + 800;
+      bytes[i] += cadeias * (5 + Digitos(media_custo) + Digitos(media_trabalho) +
+                             Digitos(static_cast<double>(l))) +
+                  atual.Texto[i];
+    }
+    std::swap(anterior, atual);
+  }
+
+  // The tasks a search from `origens` covers when it accepts every candidate: those at some
+  // position a of a chain from them that can still grow into a candidate.
+  std::vector<uint8_t> coberta(m, 0);
+  const auto cobrir = [&](const std::vector<int32_t>& origens) {
+    std::vector<uint8_t> nivel(m, 0), seguinte(m, 0);
+    bool algum = false;
+    for (const int32_t o : origens) nivel[static_cast<size_t>(o)] = algum = 1;
+    for (uint64_t a = 1; algum && a <= maior; ++a) {
+      algum = false;
+      for (size_t i = 0; i < m; ++i) {
+        if (nivel[i] == 0) continue;
+        if (a + std::min(alcance[i], limite) > menor) coberta[i] = 1;
+        if (a < maior)
+          for (const int32_t j : sucessores[i]) seguinte[static_cast<size_t>(j)] = algum = 1;
+      }
+      std::swap(nivel, seguinte);
+      std::fill(seguinte.begin(), seguinte.end(), 0);
+    }
+  };
+
+  TEstimativa e;
+  e.Taxa = TaxaDeAceite(percentual);
+  e.Exata = e.Taxa == 0 || e.Taxa == 1;
+  double bytes_colunas = 0;
+  for (const int32_t s : grafo.TarefasIniciais) {
+    const auto i = static_cast<size_t>(s);
+    e.CandidatosIniciais = Somar(e.CandidatosIniciais, candidatos[i]);
+    bytes_colunas += bytes[i] + static_cast<double>(candidatos[i]) * Digitos(lista[i].Origem);
+  }
+
+  // The covering pass, lowest uncovered task first, as the generator takes them.
+  if (menor <= limite && percentual >= 0) cobrir(grafo.TarefasIniciais);
+  const int32_t garagens = tarefas.NumGaragens;
+  const double digitos_garagem = garagens > 0 ? DigitosAte(garagens) / garagens : 1;
+  for (size_t t = 0; t < m; ++t) {
+    if (coberta[t] != 0) continue;
+    if (percentual < 0 || std::min(alcance[t], limite) < menor) {
+      e.ForaDasColunas.push_back(static_cast<int32_t>(t));
+      continue;
+    }
+    e.CandidatosCobertura = Somar(e.CandidatosCobertura, candidatos[t]);
+    bytes_colunas += bytes[t] + static_cast<double>(candidatos[t]) * digitos_garagem;
+    cobrir({static_cast<int32_t>(t)});
+  }
+  if (!e.Exata) e.ForaDasColunas.clear();
+
+  const double candidatos_total =
+      static_cast<double>(e.CandidatosIniciais) + static_cast<double>(e.CandidatosCobertura);
+  e.Colunas = candidatos_total * e.Taxa;
+  e.Desvio = std::sqrt(candidatos_total * e.Taxa * (1 - e.Taxa));
+  const double cabecalho = Digitos(tarefas.NumTarefas) + 1 + 11 +
+                           static_cast<double>(LinhaDasGaragens(garagens).size()) + 1;
+  e.Bytes = cabecalho + bytes_colunas * e.Taxa + DigitosAte(std::round(e.Colunas));
+  return e;
+}
+
+}  // namespace vorel

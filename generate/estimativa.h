@@ -1,0 +1,35 @@
+// What a column run will write, known before it starts: the start pass's candidates counted
+// exactly over the connection graph (no draw), the covering pass followed as it goes when
+// every candidate is accepted, and the text lengths of the lines summed along the chains.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tarefas.h"
+
+namespace vorel {
+
+struct TEstimativa {
+  uint64_t CandidatosIniciais = 0;   // exact (saturates at 2^64 - 1)
+  uint64_t CandidatosCobertura = 0;  // of the covering pass, as it runs when all are accepted
+  double Taxa = 0;                   // the share of candidates accepted
+  double Colunas = 0;                // expected columns of both passes
+  double Desvio = 0;                 // standard deviation of the column count; 0 when exact
+  double Bytes = 0;                  // about the columns file's size
+  bool Exata = false;                // every candidate is accepted, or none: Colunas is the count
+  std::vector<int32_t> ForaDasColunas;  // task indices the covering pass drops, when exact
+};
+
+// The share of candidates a run accepts: a draw of 0 to 99 at most `percentual`.
+double TaxaDeAceite(int32_t percentual);
+
+// Expects `tarefas` generated (Lista ordered); the bounds and the acceptance as TColunas takes
+// them.
+TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_tarefas,
+                    int32_t percentual);
+
+// The digits of the numbers 1 to n together.
+double DigitosAte(double n);
+
+}  // namespace vorel

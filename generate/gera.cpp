@@ -1,0 +1,199 @@
+#include "gera.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <optional>
+
+#include "arquivo.h"
+#include "colunas.h"
+#include "erro.h"
+#include "estimativa.h"
+#include "execucao.h"
+#include "ficha.h"
+#include "instancia.h"
+#include "opcoes.h"
+#include "progresso.h"
+#include "temporario.h"
+
+namespace vorel {
+
+const char* const VersaoGera = "1.0.0";
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+std::string PastaDe(const std::string& arquivo) {
+  const std::filesystem::path pasta = std::filesystem::path(arquivo).parent_path();
+  return pasta.empty() ? "." : pasta.string();
+}
+
+// Bytes an unprivileged writer may still use in `pasta`.
+double EspacoLivre(const std::string& pasta) {
+  struct statvfs s {};
+  if (statvfs(pasta.c_str(), &s) != 0)
+    throw EVorel(Formatar("nao foi possivel consultar o espaco livre de '%s': %s", pasta.c_str(),
+                          MotivoDoSistema(errno).c_str()));
+  return static_cast<double>(s.f_bavail) * static_cast<double>(s.f_frsize);
+}
+
+int64_t TamanhoDe(const std::string& arquivo) {
+  struct stat s {};
+  if (stat(arquivo.c_str(), &s) != 0)
+    throw EVorel(Formatar("nao foi possivel consultar o arquivo '%s': %s", arquivo.c_str(),
+                          MotivoDoSistema(errno).c_str()));
+  return s.st_size;
+}
+
+std::string ListaDeTarefas(const std::vector<int32_t>& tarefas) {
+  if (tarefas.empty()) return "nenhuma";
+  std::string texto;
+  for (const int32_t t : tarefas) {
+    if (!texto.empty()) texto.push_back(' ');
+    texto.append(Formatar("%d", t + 1));
+  }
+  return texto;
+}
+
+void MostrarEstimativa(const TEstimativa& e, const std::string& pasta,
+                       std::optional<double> livre) {
+  std::printf("candidatas na passada inicial: %llu\n",
+              static_cast<unsigned long long>(e.CandidatosIniciais));
+  std::printf("candidatas na cobertura: %llu\n",
+              static_cast<unsigned long long>(e.CandidatosCobertura));
+  std::printf("colunas: %.0f (%s)\n", e.Colunas, e.Exata ? "exato" : "esperado");
+  std::printf("bytes: %.0f (cerca de)\n", e.Bytes);
+  if (livre) std::printf("espaco livre em '%s': %.0f\n", pasta.c_str(), *livre);
+}
+
+void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
+  if (GarantirDescritores() && !o.Silencioso)
+    throw EVorel("a saida padrao esta fechada; a execucao nao pode ser acompanhada.");
+  const TParametrosInstancia& p = o.Parametros;
+  const std::string saida = o.Saida.empty() ? NomePadrao(p) : o.Saida;
+  const std::string pasta = PastaDe(saida);
+  // Found out now rather than at the rename, after the whole run.
+  std::error_code erro;
+  if (std::filesystem::is_directory(saida, erro))
+    throw EVorel(Formatar("'%s' e uma pasta; --saida espera um nome de arquivo", saida.c_str()));
+
+  const TTarefas tarefas = GerarTarefas(p);
+  const TEstimativa e = Estimar(tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
+  std::optional<double> livre;
+  if (!o.IgnorarEspaco || o.Estimar) livre = EspacoLivre(pasta);
+  if (o.Estimar) {
+    MostrarEstimativa(e, pasta, livre);
+    VerificarConsole();
+    return;
+  }
+  if (!o.Silencioso)
+    std::fprintf(
+        stderr, "estimativa: %s%s colunas, cerca de %s%s\n", e.Exata ? "" : "cerca de ",
+        TextoDeMilhares(std::llround(std::min(e.Colunas, 9e18))).c_str(),
+        TextoDeBytes(e.Bytes).c_str(),
+        livre ? Formatar("; %s livres em '%s'", TextoDeBytes(*livre).c_str(), pasta.c_str()).c_str()
+              : "");
+  // Far beyond what the counter holds: the generator would refuse only after writing that much.
+  if (e.Colunas - 6 * e.Desvio > std::numeric_limits<int32_t>::max()) TColunas::ColunasDemais();
+  constexpr double Ficha = 4096;
+  if (livre && e.Bytes + Ficha > *livre)
+    throw EVorel(Formatar(
+        "espaco livre insuficiente em '%s': a execucao escreveria cerca de %s e ha %s livres "
+        "(--ignorar-espaco escreve assim mesmo)",
+        pasta.c_str(), TextoDeBytes(e.Bytes + Ficha).c_str(), TextoDeBytes(*livre).c_str()));
+
+  TSaidaTemporaria arquivo(saida);
+  TSaidaTemporaria ficha(NomeDaFicha(saida));
+  TColunas colunas;
+  colunas.MinTarefas = p.MinTarefas;
+  colunas.MaxTarefas = p.MaxTarefas;
+  colunas.PercentualAceite = p.PercentualAceite;
+  colunas.Semente = p.Semente;
+  colunas.NomeArquivo = arquivo.Temporario();
+  // Named after the bar is gone, so that no warning lands in the middle of it.
+  colunas.Avisar = false;
+  {
+    std::optional<TBarraDeProgresso> barra;
+    if (!o.Silencioso && isatty(2) == 1)
+      barra.emplace(colunas, e.CandidatosIniciais, arquivo.Temporario());
+    TConsoleCalado calado;  // the generator's closing lines are not this program's
+    colunas.Gerar(&tarefas, true, false);
+  }
+  if (!o.Silencioso)
+    for (const int32_t t : colunas.ForaDasColunas) std::fputs(AvisoDeTarefaFora(t).c_str(), stderr);
+
+  TFicha f;
+  f.Programa = Formatar("vorel-gera %s", VersaoGera);
+  f.Parametros = p;
+  f.Colunas = colunas.NumColunas;
+  f.Bytes = TamanhoDe(arquivo.Temporario());
+  for (const int32_t t : colunas.ForaDasColunas) f.ForaDasColunas.push_back(t + 1);
+  GravarFicha(f, ficha.Temporario());
+
+  if (o.Listagens) {
+    std::filesystem::create_directory("arquivos", erro);
+    if (erro)
+      throw EVorel(
+          Formatar("nao foi possivel criar a pasta 'arquivos': %s", erro.message().c_str()));
+    GerarTarefas(p, true);
+  }
+
+  arquivo.Concluir();
+  try {
+    ficha.Concluir();
+  } catch (...) {
+    // A file without its card would be taken for one of the deliverables' defaults.
+    std::remove(saida.c_str());
+    throw;
+  }
+
+  if (o.Silencioso) return;
+  const double segundos = std::chrono::duration<double>(Relogio::now() - inicio).count();
+  std::printf(
+      "arquivo: %s\ncolunas: %d\nbytes: %lld\ntarefas fora das colunas: %s\n"
+      "segundos: %.2f\n",
+      saida.c_str(), colunas.NumColunas, static_cast<long long>(f.Bytes),
+      ListaDeTarefas(colunas.ForaDasColunas).c_str(), segundos);
+  VerificarConsole();
+}
+
+}  // namespace
+
+int ExecutarGera(const std::vector<std::string>& args) {
+  const auto inicio = Relogio::now();
+  RemoverTemporariosEmSinais();
+  TOpcoesGera o;
+  try {
+    o = LerOpcoes(args);
+  } catch (const EUso& e) {
+    std::fprintf(stderr, "vorel-gera: %s\n(vorel-gera --help mostra o uso)\n", e.what());
+    return 2;
+  }
+  try {
+    if (o.Ajuda || o.Versao) {
+      if (o.Ajuda)
+        std::fputs(AjudaGera, stdout);
+      else
+        std::printf("vorel-gera %s\n", VersaoGera);
+      VerificarConsole();
+      return 0;
+    }
+    Gerar(o, inicio);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "vorel-gera: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace vorel

@@ -1,0 +1,501 @@
+// vorel-gera: the estimate against real runs, the card, the options, and the program end to
+// end against the deliverables and the library.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "apoio.h"
+#include "arquivo.h"
+#include "colunas.h"
+#include "erro.h"
+#include "estimativa.h"
+#include "ficha.h"
+#include "instancia.h"
+#include "opcoes.h"
+#include "progresso.h"
+
+extern char** environ;
+
+namespace vorel {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::LerArquivo;
+using teste::TDiretorioTemporario;
+
+// What the library writes with these parameters: the columns file (NomeArquivoColunas in the
+// working directory) and its warnings.
+struct TBiblioteca {
+  int32_t colunas = 0;
+  std::vector<int32_t> fora;
+  std::string avisos;
+  uint64_t candidatos = 0;  // tested in both passes
+};
+
+TBiblioteca GerarNaBiblioteca(const TParametrosInstancia& p) {
+  const TTarefas tarefas = GerarTarefas(p);
+  TColunas c;
+  c.MinTarefas = p.MinTarefas;
+  c.MaxTarefas = p.MaxTarefas;
+  c.PercentualAceite = p.PercentualAceite;
+  c.Semente = p.Semente;
+  ::testing::internal::CaptureStderr();
+  {
+    TConsoleCalado calado;
+    c.Gerar(&tarefas, true, false);
+  }
+  TBiblioteca r;
+  r.avisos = ::testing::internal::GetCapturedStderr();
+  r.colunas = c.NumColunas;
+  r.fora = c.ForaDasColunas;
+  r.candidatos = c.Progresso.Candidatos.load();
+  return r;
+}
+
+TParametrosInstancia Parametros(int32_t tarefas, int32_t semente, int32_t min, int32_t max,
+                                int32_t aceite, int32_t locais = 10, int32_t garagens = 3) {
+  TParametrosInstancia p;
+  p.NumTarefas = tarefas;
+  p.Semente = semente;
+  p.MinTarefas = min;
+  p.MaxTarefas = max;
+  p.PercentualAceite = aceite;
+  p.NumLocais = locais;
+  p.NumGaragens = garagens;
+  return p;
+}
+
+TEST(Estimar, CountsWhatTheGeneratorWrites) {
+  struct Caso {
+    const char* nome;
+    TParametrosInstancia p;
+  };
+  const Caso casos[] = {
+      {"padrao menor", Parametros(60, 7, 2, 13, 100)},
+      {"cobertura", Parametros(80, 11, 2, 5, 100, 12, 4)},
+      {"curtas", Parametros(40, 3, 2, 4, 100)},
+      {"sem limite", Parametros(40, 2, 2, -1, 100)},
+      {"minimo negativo", Parametros(40, 2, -1, 13, 100)},
+      {"maximo nao passa do minimo", Parametros(40, 2, 5, 5, 100)},
+      {"maximo 1", Parametros(40, 2, 0, 1, 100)},
+      {"nenhuma aceita", Parametros(40, 2, 2, 13, -5)},
+      {"sem tarefas", Parametros(0, 0, 2, 13, 100)},
+  };
+  for (const auto& c : casos) {
+    TDiretorioTemporario dir;
+    const TBiblioteca real = GerarNaBiblioteca(c.p);
+    const TEstimativa e =
+        Estimar(GerarTarefas(c.p), c.p.MinTarefas, c.p.MaxTarefas, c.p.PercentualAceite);
+    const auto bytes = static_cast<double>(fs::file_size(NomeArquivoColunas));
+    EXPECT_TRUE(e.Exata) << c.nome;
+    EXPECT_EQ(e.Colunas, real.colunas) << c.nome;
+    EXPECT_EQ(e.CandidatosIniciais + e.CandidatosCobertura, real.candidatos) << c.nome;
+    EXPECT_EQ(e.ForaDasColunas, real.fora) << c.nome;
+    EXPECT_NEAR(e.Bytes, bytes, bytes * 0.01) << c.nome;
+  }
+}
+
+TEST(Estimar, ExpectsTheAcceptedShare) {
+  TDiretorioTemporario dir;
+  const TParametrosInstancia p = Parametros(150, 0, 2, 13, 50);
+  const TBiblioteca real = GerarNaBiblioteca(p);
+  const TEstimativa e = Estimar(GerarTarefas(p), 2, 13, 50);
+  EXPECT_FALSE(e.Exata);
+  EXPECT_DOUBLE_EQ(e.Taxa, 0.51);
+  // The start pass draws for every chain, whatever is accepted.
+  EXPECT_EQ(e.CandidatosIniciais, Estimar(GerarTarefas(p), 2, 13, 100).CandidatosIniciais);
+  EXPECT_NEAR(e.Colunas, real.colunas, 6 * e.Desvio + real.colunas * 0.01);
+  const auto bytes = static_cast<double>(fs::file_size(NomeArquivoColunas));
+  EXPECT_NEAR(e.Bytes, bytes, bytes * 0.01);
+}
+
+TEST(DigitosAte, AddsTheDigitsOfEveryNumber) {
+  EXPECT_EQ(DigitosAte(0), 0);
+  EXPECT_EQ(DigitosAte(9), 9);
+  EXPECT_EQ(DigitosAte(10), 11);
+  EXPECT_EQ(DigitosAte(1503325), 9 + 180 + 2700 + 36000 + 450000 + 5400000 + 7 * 503326.0);
+}
+
+TEST(Ficha, RoundTrip) {
+  TFicha f;
+  f.Programa = "vorel-gera 9.9";
+  f.Parametros = Parametros(61, -7, 3, 11, 42, 12, 4);
+  f.Parametros.MargemFinal = "10:30";
+  f.Colunas = 2147483647;
+  f.Bytes = 123456789012;
+  f.ForaDasColunas = {2, 28, 31};
+  const TFicha lida = LerTextoDaFicha(TextoDaFicha(f), "x.json");
+  EXPECT_EQ(lida.Programa, f.Programa);
+  EXPECT_EQ(TextoDaFicha(lida), TextoDaFicha(f));
+  EXPECT_EQ(lida.Parametros.NumTarefas, 61);
+  EXPECT_EQ(lida.Parametros.Semente, -7);
+  EXPECT_EQ(lida.Parametros.MargemFinal, "10:30");
+  EXPECT_EQ(lida.Bytes, 123456789012);
+  EXPECT_EQ(lida.ForaDasColunas, f.ForaDasColunas);
+
+  // Options given win; the rest comes from the card.
+  TParametrosInstancia p;
+  p.NumTarefas = 150;
+  p.Semente = 5;
+  AplicarFicha(lida, {"--semente"}, p);
+  EXPECT_EQ(p.NumTarefas, 61);
+  EXPECT_EQ(p.Semente, 5);
+  EXPECT_EQ(p.NumGaragens, 4);
+  EXPECT_EQ(p.MargemFinal, "10:30");
+}
+
+TEST(Ficha, RefusesMalformedCards) {
+  TFicha f;
+  const std::string boa = TextoDaFicha(f);
+  const auto trocar = [&](const std::string& de, const std::string& para) {
+    std::string t = boa;
+    t.replace(t.find(de), de.size(), para);
+    return t;
+  };
+  struct Caso {
+    const char* nome;
+    std::string texto;
+    const char* erro;
+  };
+  const Caso casos[] = {
+      {"vazia", "", "nao e um JSON valido"},
+      {"cortada", boa.substr(0, boa.size() / 2), "nao e um JSON valido"},
+      {"lista", "[1, 2]", "esperava um objeto"},
+      {"sem campo", trocar("\"semente\"", "\"sementes\""), "falta o campo 'semente'"},
+      {"texto no lugar do numero", trocar("\"tarefas\": 150", "\"tarefas\": \"150\""),
+       "'tarefas' deve ser um numero inteiro"},
+      {"fracao", trocar("\"tarefas\": 150", "\"tarefas\": 1.5"),
+       "'tarefas' deve ser um numero inteiro"},
+      {"fora de 32 bits", trocar("\"semente\": 0", "\"semente\": 2147483648"),
+       "'semente' esta fora"},
+      {"enorme", trocar("\"semente\": 0", "\"semente\": 18446744073709551615"),
+       "'semente' esta fora"},
+      {"tarefa fora invalida", trocar("[]", "[0]"), "numeros de tarefa"},
+  };
+  for (const auto& c : casos) {
+    try {
+      LerTextoDaFicha(c.texto, "c.json");
+      ADD_FAILURE() << c.nome << ": aceita";
+    } catch (const EVorel& e) {
+      EXPECT_NE(std::string(e.what()).find("ficha 'c.json' malformada: "), std::string::npos)
+          << c.nome << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.erro), std::string::npos)
+          << c.nome << ": " << e.what();
+    }
+  }
+}
+
+TEST(Progresso, BarText) {
+  EXPECT_EQ(TBarraDeProgresso::Linha(0.5, false, 1234567, 77068557, 10),
+            " 50% [############............] 1 234 567 colunas, 77.1 MB, faltam 0:10");
+  EXPECT_EQ(TBarraDeProgresso::Linha(0.001, false, 0, 100, 10),
+            "  0% [........................] 0 colunas, 100 B, faltam --");
+  EXPECT_EQ(TBarraDeProgresso::Linha(1, true, 30087321, 1782549940, 3600),
+            "100% [########################] 30 087 321 colunas, 1.78 GB, "
+            "cobrindo as tarefas restantes");
+}
+
+// End to end. The program runs in the folder "execucao" of a fresh directory, standard input
+// from an empty file; its console goes beside that folder, so the folder holds only what the
+// program wrote.
+struct TRodada {
+  int status = -1;
+  std::string saida, erros;
+};
+
+TRodada Rodar(const std::string& pasta, const std::string& comando) {
+  std::fclose(std::fopen("vazio", "w"));
+  const std::string completo =
+      "cd '" + pasta + "' && " + comando + " < ../vazio > ../saida.txt 2> ../erros.txt";
+  fs::create_directories(pasta);
+  const int status = std::system(completo.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), LerArquivo("saida.txt"),
+          LerArquivo("erros.txt")};
+}
+
+TRodada Gera(const std::string& opcoes, const std::string& pasta = "execucao") {
+  return Rodar(pasta, std::string("'") + GERA + "' " + opcoes);
+}
+
+std::set<std::string> Conteudo(const fs::path& pasta) {
+  std::set<std::string> nomes;
+  for (const auto& e : fs::recursive_directory_iterator(pasta))
+    nomes.insert(fs::relative(e.path(), pasta).string());
+  return nomes;
+}
+
+bool Contem(const std::string& texto, const std::string& parte) {
+  return texto.find(parte) != std::string::npos;
+}
+
+TEST(VorelGera, DefaultsWriteTheDeliverablesFiles) {
+  struct Caso {
+    const char* nome;
+    const char* opcoes;
+    const char* entregavel;
+    const char* arquivo;  // the deliverable's
+    const char* gerado;
+    const char* sha256;
+  };
+  const Caso casos[] = {
+      {"vorel100", "", VOREL100, "150_3304438.txt", "t150_l10_g3_a100_min2_max13_s0.txt",
+       "55ea1d2a3bc20a70c1550fd7999bf3f65a127390629e2331ba9a29d3f26fce01"},
+      {"vorel50", "--aceite 50", VOREL50, "150_1685654.txt", "t150_l10_g3_a50_min2_max13_s0.txt",
+       "67d36de4b4ff60e32bfefa7a36eac1dd0f16a2a50e3b880960a58f96d5c00173"},
+  };
+  for (const auto& c : casos) {
+    TDiretorioTemporario dir;
+    const TRodada r = Gera(c.opcoes);
+    ASSERT_EQ(r.status, 0) << c.nome << "\n" << r.erros;
+    ASSERT_EQ(Rodar("entregavel", std::string("'") + c.entregavel + "'").status, 0) << c.nome;
+    const std::string arquivo = LerArquivo(fs::path("execucao") / c.gerado);
+    EXPECT_TRUE(arquivo == LerArquivo(fs::path("entregavel") / c.arquivo)) << c.nome;
+    std::FILE* p = popen(("sha256sum execucao/" + std::string(c.gerado)).c_str(), "r");
+    char digesto[65] = {};
+    ASSERT_EQ(std::fread(digesto, 1, 64, p), 64u) << c.nome;
+    pclose(p);
+    EXPECT_STREQ(digesto, c.sha256) << c.nome;
+
+    EXPECT_EQ(Conteudo("execucao"),
+              (std::set<std::string>{c.gerado, c.gerado + std::string(".json")}))
+        << c.nome;
+    const std::string linha2 = arquivo.substr(arquivo.find('\n') + 1, 10);
+    EXPECT_EQ(r.saida, Formatar("arquivo: %s\ncolunas: %d\nbytes: %zu\n"
+                                "tarefas fora das colunas: nenhuma\n",
+                                c.gerado, std::atoi(linha2.c_str()), arquivo.size()) +
+                           r.saida.substr(r.saida.find("segundos: ")))
+        << c.nome;
+    // Not a terminal: the estimate, no bar, no control characters, no key awaited.
+    EXPECT_EQ(r.erros.rfind("estimativa: ", 0), 0u) << c.nome << ": " << r.erros;
+    EXPECT_EQ(std::count(r.erros.begin(), r.erros.end(), '\n'), 1) << c.nome << ": " << r.erros;
+    EXPECT_EQ(r.erros.find_first_of("\r\x1b"), std::string::npos) << c.nome;
+    const TFicha f = LerFicha(fs::path("execucao") / (c.gerado + std::string(".json")));
+    EXPECT_EQ(f.Colunas, std::atoi(linha2.c_str())) << c.nome;
+    EXPECT_EQ(f.Bytes, static_cast<int64_t>(arquivo.size())) << c.nome;
+  }
+}
+
+TEST(VorelGera, AnyParametersGiveTheLibrarysFilesListingsAndWarnings) {
+  TDiretorioTemporario dir;
+  // Tasks 35, 37, 43, 52 and 56 of this instance cannot be covered.
+  const TRodada r = Gera(
+      "--tarefas=60 --semente 7 --locais 12 --garagens=4 --max-tarefas 9 --listagens "
+      "--saida=familia.txt");
+  ASSERT_EQ(r.status, 0) << r.erros;
+  EXPECT_EQ(Conteudo("execucao"),
+            (std::set<std::string>{"familia.txt", "familia.txt.json", "arquivos",
+                                   "arquivos/viagens.txt", "arquivos/tarefas.txt"}));
+
+  fs::create_directories("biblioteca/arquivos");
+  fs::current_path("biblioteca");
+  const TParametrosInstancia p = Parametros(60, 7, 2, 9, 100, 12, 4);
+  const TBiblioteca b = GerarNaBiblioteca(p);
+  GerarTarefas(p, true);
+  fs::current_path("..");
+  for (const char* nome : {"arquivos/viagens.txt", "arquivos/tarefas.txt"})
+    EXPECT_EQ(LerArquivo(fs::path("execucao") / nome), LerArquivo(fs::path("biblioteca") / nome))
+        << nome;
+  EXPECT_TRUE(LerArquivo("execucao/familia.txt") ==
+              LerArquivo(fs::path("biblioteca") / NomeArquivoColunas));
+  ASSERT_FALSE(b.avisos.empty());
+  EXPECT_NE(r.erros.find(b.avisos), std::string::npos) << r.erros;
+  EXPECT_EQ(b.fora, (std::vector<int32_t>{34, 36, 42, 51, 55}));
+  EXPECT_TRUE(Contem(r.saida, "tarefas fora das colunas: 35 37 43 52 56\n")) << r.saida;
+  const TFicha f = LerFicha("execucao/familia.txt.json");
+  EXPECT_EQ(f.ForaDasColunas, (std::vector<int32_t>{35, 37, 43, 52, 56}));
+  EXPECT_EQ(f.Parametros.NumGaragens, 4);
+  EXPECT_EQ(f.Parametros.MaxTarefas, 9);
+
+  // Silent: nothing on the console, the same files.
+  const TRodada s = Gera(
+      "--tarefas 60 --semente 7 --locais 12 --garagens 4 --max-tarefas 9 "
+      "--saida mudo.txt --silencioso");
+  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(s.saida + s.erros, "");
+  EXPECT_TRUE(LerArquivo("execucao/mudo.txt") == LerArquivo("execucao/familia.txt"));
+}
+
+TEST(VorelGera, BadCommandLinesWriteNothing) {
+  struct Caso {
+    const char* opcoes;
+    const char* erro;
+  };
+  const Caso casos[] = {
+      {"--tarefa 10", "opcao desconhecida: --tarefa"},
+      {"-t 10", "argumento inesperado: '-t'"},
+      {"150", "argumento inesperado: '150'"},
+      {"--tarefas", "--tarefas espera um valor"},
+      {"--tarefas x", "--tarefas espera um numero inteiro, nao 'x'"},
+      {"--tarefas=12a", "--tarefas espera um numero inteiro, nao '12a'"},
+      {"--tarefas=", "--tarefas espera um numero inteiro, nao ''"},
+      {"--aceite 1.5", "--aceite espera um numero inteiro, nao '1.5'"},
+      {"--locais +5", "--locais espera um numero inteiro, nao '+5'"},
+      {"--garagens ' 3'", "--garagens espera um numero inteiro, nao ' 3'"},
+      {"--semente 2147483648", "--semente espera um numero inteiro de 32 bits"},
+      {"--min-tarefas=-2147483649", "--min-tarefas espera um numero inteiro de 32 bits"},
+      {"--max-tarefas 99999999999999999999", "--max-tarefas espera um numero inteiro de 32 bits"},
+      {"--saida", "--saida espera um valor"},
+      {"--saida=", "--saida espera um nome de arquivo"},
+      {"--listagens=sim", "--listagens nao leva valor"},
+      {"--tarefas 20 --silencioso=1", "--silencioso nao leva valor"},
+  };
+  for (const auto& c : casos) {
+    TDiretorioTemporario dir;
+    const TRodada r = Gera(c.opcoes);
+    EXPECT_EQ(r.status, 2) << c.opcoes;
+    // One line naming the option, then the hint.
+    const std::string dica = "\n(vorel-gera --help mostra o uso)\n";
+    EXPECT_EQ(r.erros.rfind(std::string("vorel-gera: ") + c.erro, 0), 0u) << c.opcoes << r.erros;
+    EXPECT_EQ(r.erros.find(dica), r.erros.size() - dica.size()) << c.opcoes << r.erros;
+    EXPECT_EQ(std::count(r.erros.begin(), r.erros.end(), '\n'), 2) << c.opcoes << r.erros;
+    EXPECT_EQ(r.saida, "") << c.opcoes;
+    EXPECT_TRUE(Conteudo("execucao").empty()) << c.opcoes;
+  }
+}
+
+TEST(VorelGera, ProgressBarOnlyOnATerminal) {
+  if (std::system("command -v script > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "script is not installed (Debian: bsdutils)";
+  TDiretorioTemporario dir;
+  const TRodada r =
+      Rodar("execucao", std::string("script -qec \"'") + GERA + "' --tarefas 120\" /dev/null");
+  ASSERT_EQ(r.status, 0) << r.saida << r.erros;
+  // Drawn in place, then cleared before the summary.
+  const size_t barra = r.saida.find("% [");
+  ASSERT_NE(barra, std::string::npos) << r.saida;
+  EXPECT_EQ(r.saida[r.saida.rfind('\r', barra - 4)], '\r');
+  EXPECT_TRUE(Contem(r.saida, " colunas, ")) << r.saida;
+  EXPECT_TRUE(Contem(r.saida, " \rarquivo: t120_l10_g3_a100_min2_max13_s0.txt")) << r.saida;
+  EXPECT_TRUE(fs::exists("execucao/t120_l10_g3_a100_min2_max13_s0.txt"));
+}
+
+TEST(VorelGera, HelpAndVersion) {
+  TDiretorioTemporario dir;
+  const TRodada ajuda = Gera("--tarefas x --help");
+  EXPECT_EQ(ajuda.status, 2) << "options are read in order";
+  const TRodada r = Gera("--help --tarefas x");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.saida, AjudaGera);
+  for (const char* opcao :
+       {"--tarefas N", "--locais N", "--garagens N", "--aceite P", "--min-tarefas N",
+        "--max-tarefas N", "--semente S", "--saida ARQUIVO", "--listagens", "--estimar",
+        "--ignorar-espaco", "--silencioso", "--help", "--version", "xargs -P 4"})
+    EXPECT_TRUE(Contem(r.saida, opcao)) << opcao;
+  const TRodada v = Gera("--version");
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.saida.rfind("vorel-gera ", 0), 0u);
+  EXPECT_TRUE(Conteudo("execucao").empty());
+}
+
+TEST(VorelGera, RefusedParametersWriteNothing) {
+  struct Caso {
+    const char* opcoes;
+    const char* erro;
+  };
+  const Caso casos[] = {
+      {"--garagens 1", "NumGaragens deve estar entre 2 e 10, o numero de locais (recebido 1)."},
+      {"--locais 1", "a matriz de viagens precisa de pelo menos 2 locais (tem 1)."},
+      {"--locais -3", "NumLocais nao pode ser negativo (recebido -3)."},
+      {"--tarefas -1", "NumTarefas nao pode ser negativo (recebido -1)."},
+      {"--saida .", "'.' e uma pasta; --saida espera um nome de arquivo"},
+      // Billions of columns: refused before a byte is written, not after hours.
+      {"--tarefas 300 --listagens",
+       "o numero de colunas passaria de 2147483647; reduza MaxTarefas ou PercentualAceite."},
+  };
+  for (const auto& c : casos) {
+    TDiretorioTemporario dir;
+    const TRodada r = Gera(c.opcoes);
+    EXPECT_EQ(r.status, 1) << c.opcoes;
+    EXPECT_TRUE(Contem(r.erros, std::string("vorel-gera: ") + c.erro + "\n"))
+        << c.opcoes << ": " << r.erros;
+    EXPECT_EQ(r.saida, "") << c.opcoes;
+    EXPECT_TRUE(Conteudo("execucao").empty()) << c.opcoes;
+  }
+}
+
+TEST(VorelGera, StopsBeforeWritingMoreThanTheFolderHolds) {
+  TDiretorioTemporario dir;
+  // About 130 GB of columns, fewer than the counter holds.
+  const std::string grande = "--tarefas 300 --aceite 50";
+  const TRodada e = Gera(grande + " --estimar");
+  ASSERT_EQ(e.status, 0) << e.erros;
+  EXPECT_TRUE(Contem(e.saida, "candidatas na passada inicial: 3631804697\n")) << e.saida;
+  EXPECT_TRUE(Conteudo("execucao").empty());
+  const auto campo = [&](const std::string& nome) {
+    const size_t i = e.saida.find(nome);
+    return i == std::string::npos ? 0.0 : std::atof(e.saida.c_str() + i + nome.size());
+  };
+  if (campo("bytes: ") + 4096 <= campo("espaco livre em '.': "))
+    GTEST_SKIP() << "this folder has room for the run";
+  const TRodada r = Gera(grande);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contem(r.erros,
+                     "vorel-gera: espaco livre insuficiente em '.': a execucao "
+                     "escreveria cerca de "))
+      << r.erros;
+  EXPECT_TRUE(Contem(r.erros, "(--ignorar-espaco escreve assim mesmo)\n")) << r.erros;
+  EXPECT_TRUE(Conteudo("execucao").empty());
+}
+
+TEST(VorelGera, SignalsLeaveNoFile) {
+  for (const int sinal : {SIGTERM, SIGINT}) {
+    TDiretorioTemporario dir;
+    fs::create_directory("execucao");
+    fs::current_path("execucao");
+    // About 1.8 GB if it ran to the end.
+    const char* args[] = {GERA, "--tarefas", "200", "--silencioso", nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, GERA, nullptr, nullptr, const_cast<char**>(args), environ), 0);
+    // Until the columns are on their way under the temporary name.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool escrevendo = false;
+    while (!escrevendo && std::chrono::steady_clock::now() < limite) {
+      for (const auto& e : fs::directory_iterator("."))
+        escrevendo = escrevendo || (Contem(e.path().string(), ".parcial.") && e.is_regular_file() &&
+                                    e.file_size() > (1 << 20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(escrevendo) << sinal;
+    kill(pid, sinal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << sinal;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sinal);
+    fs::current_path("..");
+    EXPECT_TRUE(Conteudo("execucao").empty()) << sinal;
+  }
+}
+
+TEST(VorelGera, TheVerifierTakesTheCard) {
+  TDiretorioTemporario dir;
+  const std::string opcoes = "--tarefas 80 --locais 12 --garagens 4 --semente 11 --max-tarefas 5";
+  ASSERT_EQ(Gera(opcoes + " --saida c.txt").status, 0);
+  const std::string verifica = std::string("'") + VERIFICA + "' ";
+  const TRodada r = Rodar("execucao", verifica + "c.txt");
+  EXPECT_EQ(r.status, 0) << r.saida << r.erros;
+  EXPECT_EQ(r.saida, Formatar("%lld colunas verificadas, 80 tarefas cobertas\n",
+                              static_cast<long long>(LerFicha("execucao/c.txt.json").Colunas)));
+  // An option given wins over the card.
+  EXPECT_EQ(Rodar("execucao", verifica + "--max-tarefas 4 c.txt").status, 1);
+  // Without the card, the defaults.
+  fs::rename("execucao/c.txt.json", "execucao/outra.json");
+  EXPECT_EQ(Rodar("execucao", verifica + "c.txt").status, 1);
+  // A broken card is a failure of its own.
+  std::fclose(std::fopen("execucao/c.txt.json", "w"));
+  const TRodada quebrada = Rodar("execucao", verifica + "c.txt");
+  EXPECT_EQ(quebrada.status, 1);
+  EXPECT_TRUE(Contem(quebrada.erros, "ficha 'c.txt.json' malformada")) << quebrada.erros;
+}
+
+}  // namespace
+}  // namespace vorel
