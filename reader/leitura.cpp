@@ -2,37 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 
 #include "erro.h"
 
 namespace vorel {
 namespace {
 
-// Integers separated by single spaces, nothing else.
-class TCampos {
- public:
-  explicit TCampos(const std::string& texto) : p_(texto.data()), fim_(p_ + texto.size()) {}
-  bool Inteiro(int32_t& valor) {
-    if (primeiro_) {
-      primeiro_ = false;
-    } else {
-      if (p_ == fim_ || *p_ != ' ') return false;
-      ++p_;
-    }
-    if (p_ != fim_ && (*p_ == '+' || *p_ == ' ')) return false;
-    const auto r = std::from_chars(p_, fim_, valor);
-    if (r.ec != std::errc{}) return false;
-    p_ = r.ptr;
-    return true;
-  }
-  bool Fim() const { return p_ == fim_; }
-
- private:
-  const char* p_;
-  const char* fim_;
-  bool primeiro_ = true;
-};
 
 }  // namespace
 
@@ -59,7 +34,7 @@ void TLeitorColunas::LerCabecalho() {
     }
   };
   exigir("arquivo vazio; esperava o numero de tarefas");
-  TCampos tarefas(texto_);
+  TCamposDaLinha tarefas(texto_);
   if (!tarefas.Inteiro(cabecalho_.NumTarefas) || !tarefas.Fim() || cabecalho_.NumTarefas < 0)
     Falhar("esperava o numero de tarefas");
   exigir("arquivo truncado; esperava o campo do numero de colunas");
@@ -70,7 +45,7 @@ void TLeitorColunas::LerCabecalho() {
     if (fim_numero != std::string::npos &&
         texto_.find_first_not_of(' ', fim_numero) != std::string::npos)
       Falhar("numero de colunas malformado");
-    TCampos campo(numero);
+    TCamposDaLinha campo(numero);
     int32_t colunas = 0;
     if (!campo.Inteiro(colunas) || !campo.Fim() || colunas < 0)
       Falhar("numero de colunas malformado");
@@ -78,7 +53,7 @@ void TLeitorColunas::LerCabecalho() {
   }
   exigir("arquivo truncado; esperava a linha das garagens");
   cabecalho_.LinhaGaragens = texto_;
-  TCampos garagens(texto_);
+  TCamposDaLinha garagens(texto_);
   if (!garagens.Inteiro(cabecalho_.NumGaragens) || cabecalho_.NumGaragens < 0)
     Falhar("esperava o numero de garagens");
 }
@@ -97,7 +72,7 @@ bool TLeitorColunas::LerLinha() {
 bool TLeitorColunas::Proxima(TColunaLida& c) {
   if (!LerLinha()) return false;
   c.Linha = linha_;
-  TCampos campos(texto_);
+  TCamposDaLinha campos(texto_);
   int32_t n = 0;
   if (!campos.Inteiro(c.Numero) || !campos.Inteiro(c.Custo) || !campos.Inteiro(c.Garagem) ||
       !campos.Inteiro(c.Minutos) || !campos.Inteiro(n))

@@ -3,6 +3,7 @@
 // EVorel naming the file and the line.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -10,6 +11,33 @@
 #include <vector>
 
 namespace vorel {
+
+// The fields of a column line: integers separated by single spaces, nothing else.
+class TCamposDaLinha {
+ public:
+  explicit TCamposDaLinha(const std::string& texto)
+      : TCamposDaLinha(texto.data(), texto.data() + texto.size()) {}
+  TCamposDaLinha(const char* inicio, const char* fim) : p_(inicio), fim_(fim) {}
+  bool Inteiro(int32_t& valor) {
+    if (primeiro_) {
+      primeiro_ = false;
+    } else {
+      if (p_ == fim_ || *p_ != ' ') return false;
+      ++p_;
+    }
+    if (p_ != fim_ && (*p_ == '+' || *p_ == ' ')) return false;
+    const auto r = std::from_chars(p_, fim_, valor);
+    if (r.ec != std::errc{}) return false;
+    p_ = r.ptr;
+    return true;
+  }
+  bool Fim() const { return p_ == fim_; }
+
+ private:
+  const char* p_;
+  const char* fim_;
+  bool primeiro_ = true;
+};
 
 struct TCabecalhoColunas {
   int32_t NumTarefas = 0;

@@ -80,31 +80,6 @@ struct TBloco {
   std::string Falha;              // empty when the stretch is sound
 };
 
-// Integers separated by single spaces, nothing else: the line reader's rule.
-class TCampos {
- public:
-  TCampos(const char* p, const char* fim) : p_(p), fim_(fim) {}
-  bool Inteiro(int32_t& valor) {
-    if (primeiro_) {
-      primeiro_ = false;
-    } else {
-      if (p_ == fim_ || *p_ != ' ') return false;
-      ++p_;
-    }
-    if (p_ != fim_ && (*p_ == '+' || *p_ == ' ')) return false;
-    const auto r = std::from_chars(p_, fim_, valor);
-    if (r.ec != std::errc{}) return false;
-    p_ = r.ptr;
-    return true;
-  }
-  bool Fim() const { return p_ == fim_; }
-
- private:
-  const char* p_;
-  const char* fim_;
-  bool primeiro_ = true;
-};
-
 void LerBloco(TBloco& b, const char* fim_arquivo, int32_t m, const TMapa& mapa) {
   std::vector<int32_t> tarefas, ordenadas;
   const char* p = b.De;
@@ -118,7 +93,7 @@ void LerBloco(TBloco& b, const char* fim_arquivo, int32_t m, const TMapa& mapa) 
       b.Falha = "arquivo truncado: a linha nao termina";
       return;
     }
-    TCampos campos(p, fim);
+    TCamposDaLinha campos(p, fim);
     int32_t numero = 0, custo = 0, garagem = 0, minutos = 0, n = 0;
     if (!campos.Inteiro(numero) || !campos.Inteiro(custo) || !campos.Inteiro(garagem) ||
         !campos.Inteiro(minutos) || !campos.Inteiro(n)) {

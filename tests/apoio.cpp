@@ -29,6 +29,10 @@ std::string LerArquivo(const std::filesystem::path& caminho) {
   return texto.str();
 }
 
+void Escrever(const std::filesystem::path& caminho, const std::string& texto) {
+  std::ofstream(caminho, std::ios::binary) << texto;
+}
+
 int32_t ProximoSorteio() {
   Semear(5);
   Sortear(1000);

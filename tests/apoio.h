@@ -22,6 +22,7 @@ class TDiretorioTemporario {
 };
 
 std::string LerArquivo(const std::filesystem::path& caminho);
+void Escrever(const std::filesystem::path& caminho, const std::string& texto);
 
 // Seeds a known stream, makes one draw and gives the draw that must come next if nothing in
 // between reseeds or draws: for checking that a rejected call touched the generator not at all.

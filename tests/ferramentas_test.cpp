@@ -29,12 +29,9 @@ namespace vorel {
 namespace {
 
 namespace fs = std::filesystem;
+using teste::Escrever;
 using teste::LerArquivo;
 using teste::TDiretorioTemporario;
-
-void Escrever(const std::string& nome, const std::string& texto) {
-  std::ofstream(nome, std::ios::binary) << texto;
-}
 
 constexpr double Minuto = 1.0 / 1440;
 

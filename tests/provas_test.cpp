@@ -20,12 +20,9 @@ namespace vorel {
 namespace {
 
 namespace fs = std::filesystem;
+using teste::Escrever;
 using teste::LerArquivo;
 using teste::TDiretorioTemporario;
-
-void Escrever(const std::string& nome, const std::string& texto) {
-  std::ofstream(nome, std::ios::binary) << texto;
-}
 
 std::string Solucao(const char* modelo, long long custo, std::initializer_list<int> colunas) {
   std::string t = std::string("vorel solucao\nmodelo ") + modelo + "\ncusto " +

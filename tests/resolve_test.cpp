@@ -24,12 +24,9 @@ namespace vorel {
 namespace {
 
 namespace fs = std::filesystem;
+using teste::Escrever;
 using teste::LerArquivo;
 using teste::TDiretorioTemporario;
-
-void Escrever(const std::string& nome, const std::string& texto) {
-  std::ofstream(nome, std::ios::binary) << texto;
-}
 
 struct TSaida {
   int status;
