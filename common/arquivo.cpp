@@ -10,9 +10,9 @@
 
 namespace vorel {
 
-void TArquivo::Abrir(const std::string& nome, const char* modo) {
+void TArquivo::Abrir(const std::string& nome, const char* modo, const std::string& exibido) {
   Abandonar();
-  nome_ = nome;
+  nome_ = exibido.empty() ? nome : exibido;
   errno = 0;
   arquivo_ = std::fopen(nome.c_str(), modo);
   if (arquivo_ == nullptr) Falhar("abrir o", errno);

@@ -18,8 +18,9 @@ class TArquivo {
   TArquivo& operator=(const TArquivo&) = delete;
   ~TArquivo() { Abandonar(); }
 
-  // Opens `nome` with the fopen `modo` ("w", "w+"). Never creates folders.
-  void Abrir(const std::string& nome, const char* modo);
+  // Opens `nome` with the fopen `modo` ("w", "w+"). Never creates folders. Messages name
+  // `exibido` when given: the destination of a temporary file, which is what the user asked for.
+  void Abrir(const std::string& nome, const char* modo, const std::string& exibido = {});
   bool Aberto() const { return arquivo_ != nullptr; }
 
   void Escrever(std::string_view texto);

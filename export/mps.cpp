@@ -48,7 +48,7 @@ TExportacao ExportarMps(const std::string& colunas, const std::string& mps, bool
 
   TSaidaTemporaria destino(mps);
   TArquivo saida;
-  saida.Abrir(destino.Temporario(), "w");
+  saida.Abrir(destino.Temporario(), "w", destino.Destino());
   try {
     char linha[16] = {'T'};
     const auto nome = [&linha](int32_t t) {

@@ -15,7 +15,7 @@ TExportacao ExportarOrLib(const std::string& colunas, const std::string& saida) 
 
   TSaidaTemporaria destino(saida);
   TArquivo arquivo;
-  arquivo.Abrir(destino.Temporario(), "w");
+  arquivo.Abrir(destino.Temporario(), "w", destino.Destino());
   try {
     arquivo.Escrever(
         Formatar("%d %lld\n", modelo.Tarefas.Quantas(), static_cast<long long>(modelo.NumColunas)));

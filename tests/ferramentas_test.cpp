@@ -367,6 +367,7 @@ TSaida Executar(const std::string& comando) {
 
 TEST(Ferramentas, HelpUsageAndErrors) {
   TDiretorioTemporario dir;
+  Escrever("valido.txt", "3\n2         \n1 1 0.400000\n1 900 1 60 2 1 2\n2 850 1 60 2 2 3\n");
   const std::string verifica = VERIFICA, mps = MPS, orlib = ORLIB;
   struct Caso {
     std::string comando;
@@ -385,6 +386,11 @@ TEST(Ferramentas, HelpUsageAndErrors) {
       {orlib + " a.txt", 2, "espera o arquivo de colunas e o arquivo de saida"},
       {orlib + " --cobertura a.txt b.txt", 2, "opcao desconhecida: --cobertura"},
       {orlib + " nao_existe.txt m.txt", 1, "nao foi possivel abrir o arquivo 'nao_existe.txt'"},
+      // An output that cannot be created is named as the user gave it, not by its temporary.
+      {mps + " valido.txt nao/m.mps", 1,
+       "nao foi possivel abrir o arquivo 'nao/m.mps': No such file or directory"},
+      {orlib + " valido.txt nao/m.txt", 1,
+       "nao foi possivel abrir o arquivo 'nao/m.txt': No such file or directory"},
       {verifica + " --resumo=sim a.txt", 2, "--resumo nao leva valor"},
       {verifica + " --tarefas=x a.txt", 2, "--tarefas espera um numero inteiro, nao 'x'"},
   };

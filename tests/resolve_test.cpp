@@ -488,8 +488,9 @@ TEST(ResolveErros, AnOutputThatCannotBeWrittenFails) {
       Resolver("--cobertura --silencioso --solucao nao/sol.txt --certificado cert.txt colunas.txt");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.saida, "");
-  EXPECT_EQ(r.erros.rfind("vorel-resolve: nao foi possivel abrir o arquivo 'nao/sol.txt", 0), 0u)
-      << r.erros;
+  EXPECT_EQ(r.erros,
+            "vorel-resolve: nao foi possivel abrir o arquivo 'nao/sol.txt': No such file or "
+            "directory\n");
   EXPECT_EQ(Arquivos(), std::set<std::string>{"colunas.txt"});
 }
 
