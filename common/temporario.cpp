@@ -1,5 +1,6 @@
 #include "temporario.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +32,14 @@ extern "C" void AoSinal(int sinal) {
 TSaidaTemporaria::TSaidaTemporaria(std::string destino)
     : destino_(std::move(destino)),
       temporario_(destino_ + ".parcial." + std::to_string(static_cast<long>(getpid()))) {
+  // A device or a pipe (/dev/null, /dev/stdout) is written as it is: renaming over it would
+  // put a plain file in its place, and it holds nothing half-written to remove.
+  struct stat st {};
+  if (stat(destino_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    temporario_ = destino_;
+    direto_ = true;
+    return;
+  }
   if (temporario_.size() >= MaiorNome)
     throw EVorel(Formatar("nome de arquivo longo demais: '%s'", destino_.c_str()));
   for (int i = 0; i < Vagas && vaga_ < 0; ++i) {
@@ -43,12 +52,14 @@ TSaidaTemporaria::TSaidaTemporaria(std::string destino)
 }
 
 TSaidaTemporaria::~TSaidaTemporaria() {
+  if (direto_) return;
   if (!concluida_) std::remove(temporario_.c_str());
   ocupadas[vaga_].store(false);
   reservando[vaga_].clear();
 }
 
 void TSaidaTemporaria::Concluir() {
+  if (direto_) return;
   if (std::rename(temporario_.c_str(), destino_.c_str()) != 0)
     throw EVorel(Formatar("nao foi possivel renomear '%s' para '%s': %s", temporario_.c_str(),
                           destino_.c_str(), MotivoDoSistema(errno).c_str()));

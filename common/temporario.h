@@ -9,7 +9,8 @@ namespace vorel {
 
 class TSaidaTemporaria {
  public:
-  // Reserves the temporary name beside `destino`; nothing is created yet.
+  // Reserves the temporary name beside `destino`; nothing is created yet. A destination that
+  // exists and is neither a plain file nor a folder (a device, a pipe) is written in place.
   explicit TSaidaTemporaria(std::string destino);
   // Removes the temporary file unless Concluir succeeded. Never throws.
   ~TSaidaTemporaria();
@@ -18,6 +19,7 @@ class TSaidaTemporaria {
 
   const std::string& Temporario() const { return temporario_; }
   const std::string& Destino() const { return destino_; }
+  bool Direto() const { return direto_; }
 
   // Renames the (closed) temporary file to its destination; throws EVorel naming both.
   void Concluir();
@@ -27,6 +29,7 @@ class TSaidaTemporaria {
   std::string temporario_;
   int vaga_ = -1;  // slot in the list the signal handler removes
   bool concluida_ = false;
+  bool direto_ = false;  // the destination is a device or a pipe, written in place
 };
 
 // From now on SIGINT, SIGTERM and SIGHUP remove every temporary file still pending and end

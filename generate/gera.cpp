@@ -112,7 +112,9 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
         pasta.c_str(), TextoDeBytes(e.Bytes + Ficha).c_str(), TextoDeBytes(*livre).c_str()));
 
   TSaidaTemporaria arquivo(saida);
-  TSaidaTemporaria ficha(NomeDaFicha(saida));
+  // A device (/dev/null, for timing) has no folder to hold a card beside it.
+  std::optional<TSaidaTemporaria> ficha;
+  if (!arquivo.Direto()) ficha.emplace(NomeDaFicha(saida));
   TColunas colunas;
   colunas.MinTarefas = p.MinTarefas;
   colunas.MaxTarefas = p.MaxTarefas;
@@ -137,7 +139,7 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   f.Colunas = colunas.NumColunas;
   f.Bytes = TamanhoDe(arquivo.Temporario());
   for (const int32_t t : colunas.ForaDasColunas) f.ForaDasColunas.push_back(t + 1);
-  GravarFicha(f, ficha.Temporario());
+  if (ficha) GravarFicha(f, ficha->Temporario());
 
   if (o.Listagens) {
     std::filesystem::create_directory("arquivos", erro);
@@ -149,7 +151,7 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
 
   arquivo.Concluir();
   try {
-    ficha.Concluir();
+    if (ficha) ficha->Concluir();
   } catch (...) {
     // A file without its card would be taken for one of the deliverables' defaults.
     std::remove(saida.c_str());
