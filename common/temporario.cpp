@@ -21,13 +21,15 @@ char nomes[Vagas][MaiorNome];
 std::atomic<bool> ocupadas[Vagas];
 std::atomic_flag reservando[Vagas];
 
-extern "C" void AoSinal(int sinal) {
+extern "C" void AoSinal(int sinal) { EncerrarPorSinal(sinal); }
+
+}  // namespace
+
+void EncerrarPorSinal(int sinal) {
   for (int i = 0; i < Vagas; ++i)
     if (ocupadas[i].load()) unlink(nomes[i]);
   _exit(128 + sinal);
 }
-
-}  // namespace
 
 TSaidaTemporaria::TSaidaTemporaria(std::string destino)
     : destino_(std::move(destino)),

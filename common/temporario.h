@@ -36,4 +36,8 @@ class TSaidaTemporaria {
 // the program with status 128 + the signal's number.
 void RemoverTemporariosEmSinais();
 
+// What those signals do, for a program that takes one of them itself: removes every pending
+// temporary file and ends with status 128 + `sinal`. Async-signal-safe.
+[[noreturn]] void EncerrarPorSinal(int sinal);
+
 }  // namespace vorel

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,16 +23,8 @@ namespace {
 // bound already proven: nothing in the set can be cheaper.
 class TParadaCbc : public CbcEventHandler {
  public:
-  TParadaCbc(const TControle& controle, int64_t alvo) : controle_(controle), alvo_(alvo) {
-    sigaction(SIGINT, nullptr, &nossa_);
-  }
+  TParadaCbc(const TControle& controle, int64_t alvo) : controle_(controle), alvo_(alvo) {}
   CbcAction event(CbcEvent) override {
-    // The branch and cut puts its own SIGINT handler in place when the search starts; ours
-    // goes back so that Ctrl-C still ends the solve with what it knows.
-    if (!handler_restaurado_ && controle_.Sinal() != nullptr) {
-      sigaction(SIGINT, &nossa_, nullptr);
-      handler_restaurado_ = true;
-    }
     if (controle_.Parar()) return stop;
     // A model solved before any branching reports no solution count: the solution itself
     // says whether there is one.
@@ -48,8 +39,6 @@ class TParadaCbc : public CbcEventHandler {
  private:
   const TControle& controle_;
   int64_t alvo_;
-  struct sigaction nossa_ {};
-  bool handler_restaurado_ = false;
 };
 
 // The branch and cut writes its banner and notes on standard output, which holds only the
@@ -144,12 +133,8 @@ TInteiro ResolverInteiro(const TColunasCompactas& c, const std::vector<int64_t>&
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   {
-    // The search takes SIGINT for itself; ours must stay in charge of interruptions.
-    struct sigaction nossa {};
-    sigaction(SIGINT, nullptr, &nossa);
     const TSaidaDesviada desvio;
     CbcMain1(static_cast<int>(argv.size()), argv.data(), modelo);
-    sigaction(SIGINT, &nossa, nullptr);
   }
   const bool parou = modelo.isSecondsLimitReached() || controle.Parar() || modelo.status() == 1;
   r.Provado = !parou && (modelo.isProvenOptimal() || modelo.isProvenInfeasible());

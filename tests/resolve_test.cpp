@@ -2,9 +2,14 @@
 // solution and certificate files through vorel-verifica, spoiled certificates refused, bad calls
 // and files, and what a short time limit leaves.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +17,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "apoio.h"
 #include "colunas.h"
@@ -563,6 +569,51 @@ TEST(ResolveTempo, AShortLimitClaimsOnlyWhatItProves) {
                                   static_cast<long long>(*arredondado)));
     }
   }
+}
+
+// Ctrl-C during the branch and cut ends the solve with what it knows: the search puts its own
+// SIGINT handler in place while it runs, and ours must still be heard.
+TEST(ResolveInterrupcao, CtrlCDuringTheIntegerStepEndsWithAStatement) {
+  TDiretorioTemporario dir;
+  ASSERT_EQ(GerarColunas(150, 50, 0), 767462);  // vorel50's file: its integer step takes seconds
+  Escrever("vazio", "");
+  int erros[2];
+  ASSERT_EQ(pipe(erros), 0);
+  const pid_t filho = fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    dup2(open("vazio", O_RDONLY), 0);
+    dup2(open("saida.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    dup2(erros[1], 2);
+    close(erros[0]);
+    execl(RESOLVE, RESOLVE, "--cobertura", "--solucao", "sol.txt", "--certificado", "cert.txt",
+          "colunas.txt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(erros[1]);
+  std::string registro;
+  char bloco[4096];
+  ssize_t n = 0;
+  while (registro.find("passo inteiro: ") == std::string::npos &&
+         (n = read(erros[0], bloco, sizeof bloco)) > 0)
+    registro.append(bloco, static_cast<size_t>(n));
+  const bool no_passo_inteiro = registro.find("passo inteiro: ") != std::string::npos;
+  // Well into the search, where its own handler is in place.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  kill(filho, SIGINT);
+  while ((n = read(erros[0], bloco, sizeof bloco)) > 0) registro.append(bloco, static_cast<size_t>(n));
+  close(erros[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(filho, &status, 0), filho);
+  ASSERT_TRUE(no_passo_inteiro) << registro;
+  ASSERT_TRUE(WIFEXITED(status)) << registro;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string saida = LerArquivo("saida.txt");
+  EXPECT_EQ(saida.rfind("sem solucao conhecida (interrompido): limite 62900\n", 0), 0u)
+      << saida << registro;
+  EXPECT_FALSE(fs::exists("sol.txt"));
+  EXPECT_EQ(Verificar("--cobertura --certificado cert.txt colunas.txt").saida,
+            "certificado valido: nenhuma solucao custa menos que 62900\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "arquivo.h"
@@ -36,15 +37,25 @@ const char* const Ajuda =
     "  --help               mostra esta ajuda\n";
 
 std::atomic<bool> interromper{false};
-struct sigaction anterior {};
 
 // The first Ctrl-C asks the solve to end with what it knows; a second one ends the program
-// at once, removing pending temporary files.
-extern "C" void AoInterromper(int sinal) {
-  if (interromper.exchange(true)) {
-    sigaction(SIGINT, &anterior, nullptr);
-    raise(sinal);
-  }
+// at once, removing pending temporary files. SIGINT is blocked in every thread and taken by
+// this one alone: the branch and cut puts a handler of its own in place while it searches,
+// and a blocked signal never reaches it. Call before any other thread starts.
+void AtenderInterrupcoes() {
+  sigset_t sinais;
+  sigemptyset(&sinais);
+  sigaddset(&sinais, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
+  std::thread([sinais] {
+    int sinal = 0;
+    while (sigwait(&sinais, &sinal) != 0) {
+    }
+    interromper = true;
+    while (sigwait(&sinais, &sinal) != 0) {
+    }
+    vorel::EncerrarPorSinal(SIGINT);
+  }).detach();
 }
 
 class EUso : public vorel::EVorel {
@@ -151,10 +162,7 @@ int main(int argc, char** argv) {
   }
 
   RemoverTemporariosEmSinais();
-  struct sigaction acao {};
-  acao.sa_handler = AoInterromper;
-  sigemptyset(&acao.sa_mask);
-  sigaction(SIGINT, &acao, &anterior);
+  AtenderInterrupcoes();
   o.Interromper = &interromper;
 
   try {
