@@ -7,12 +7,17 @@
 #include <cerrno>
 
 #include "erro.h"
+#include "temporario.h"
 
 namespace vorel {
 
-void TArquivo::Abrir(const std::string& nome, const char* modo, const std::string& exibido) {
+void TArquivo::Abrir(const TSaidaTemporaria& destino) {
+  AbrirComo(destino.Temporario(), "w", destino.Destino());
+}
+
+void TArquivo::AbrirComo(const std::string& nome, const char* modo, const std::string& exibido) {
   Abandonar();
-  nome_ = exibido.empty() ? nome : exibido;
+  nome_ = exibido;
   errno = 0;
   arquivo_ = std::fopen(nome.c_str(), modo);
   if (arquivo_ == nullptr) Falhar("abrir o", errno);

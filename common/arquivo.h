@@ -11,6 +11,8 @@
 
 namespace vorel {
 
+class TSaidaTemporaria;
+
 class TArquivo {
  public:
   TArquivo() = default;
@@ -18,9 +20,11 @@ class TArquivo {
   TArquivo& operator=(const TArquivo&) = delete;
   ~TArquivo() { Abandonar(); }
 
-  // Opens `nome` with the fopen `modo` ("w", "w+"). Never creates folders. Messages name
-  // `exibido` when given: the destination of a temporary file, which is what the user asked for.
-  void Abrir(const std::string& nome, const char* modo, const std::string& exibido = {});
+  // Opens `nome` with the fopen `modo` ("w", "w+"). Never creates folders.
+  void Abrir(const std::string& nome, const char* modo) { AbrirComo(nome, modo, nome); }
+  // Opens the temporary file of `destino` for writing; messages name the destination, which is
+  // what the user asked for.
+  void Abrir(const TSaidaTemporaria& destino);
   bool Aberto() const { return arquivo_ != nullptr; }
 
   void Escrever(std::string_view texto);
@@ -47,6 +51,7 @@ class TArquivo {
   static constexpr size_t TamanhoBloco = size_t{1} << 16;
 
  private:
+  void AbrirComo(const std::string& nome, const char* modo, const std::string& exibido);
   void Despejar();
   void Gravar(std::string_view bloco);
   [[noreturn]] void Falhar(const char* acao, int codigo) const;

@@ -48,44 +48,39 @@ TExportacao ExportarMps(const std::string& colunas, const std::string& mps, bool
 
   TSaidaTemporaria destino(mps);
   TArquivo saida;
-  saida.Abrir(destino.Temporario(), "w", destino.Destino());
-  try {
-    char linha[16] = {'T'};
-    const auto nome = [&linha](int32_t t) {
-      return std::string_view(
-          linha, static_cast<size_t>(std::to_chars(linha + 1, linha + 16, t).ptr - linha));
-    };
-    saida.Escrever("NAME          VOREL\nROWS\n N  CUSTO\n");
-    const char* tipo = cobertura ? " G  " : " E  ";
-    modelo.Tarefas.ParaCada([&](int32_t t) {
-      saida.Escrever(tipo);
-      saida.Escrever(nome(t));
-      saida.Escrever("\n");
-    });
-    saida.Escrever("COLUMNS\n");
-    TColunaLida c;
-    int64_t n = 0;
-    char coluna[24] = {'C'};
-    while (releitura.Proxima(c)) {
-      ++n;
-      const std::string_view nome_coluna(
-          coluna, static_cast<size_t>(std::to_chars(coluna + 1, coluna + 24, n).ptr - coluna));
-      Entrada(saida, nome_coluna, "CUSTO", c.Custo);
-      for (const int32_t t : c.Tarefas) Entrada(saida, nome_coluna, nome(t), 1);
-    }
-    saida.Escrever("RHS\n");
-    modelo.Tarefas.ParaCada([&](int32_t t) { Entrada(saida, "RHS", nome(t), 1); });
-    saida.Escrever("BOUNDS\n");
-    for (int64_t j = 1; j <= n; ++j)
-      saida.Escrever(Formatar(" BV BND       C%lld\n", static_cast<long long>(j)));
-    saida.Escrever("ENDATA\n");
-    saida.Fechar();
-    destino.Concluir();
-    return {n, modelo.Tarefas.Quantas()};
-  } catch (...) {
-    saida.Abandonar();
-    throw;
+  saida.Abrir(destino);
+  char linha[16] = {'T'};
+  const auto nome = [&linha](int32_t t) {
+    return std::string_view(
+        linha, static_cast<size_t>(std::to_chars(linha + 1, linha + 16, t).ptr - linha));
+  };
+  saida.Escrever("NAME          VOREL\nROWS\n N  CUSTO\n");
+  const char* tipo = cobertura ? " G  " : " E  ";
+  modelo.Tarefas.ParaCada([&](int32_t t) {
+    saida.Escrever(tipo);
+    saida.Escrever(nome(t));
+    saida.Escrever("\n");
+  });
+  saida.Escrever("COLUMNS\n");
+  TColunaLida c;
+  int64_t n = 0;
+  char coluna[24] = {'C'};
+  while (releitura.Proxima(c)) {
+    ++n;
+    const std::string_view nome_coluna(
+        coluna, static_cast<size_t>(std::to_chars(coluna + 1, coluna + 24, n).ptr - coluna));
+    Entrada(saida, nome_coluna, "CUSTO", c.Custo);
+    for (const int32_t t : c.Tarefas) Entrada(saida, nome_coluna, nome(t), 1);
   }
+  saida.Escrever("RHS\n");
+  modelo.Tarefas.ParaCada([&](int32_t t) { Entrada(saida, "RHS", nome(t), 1); });
+  saida.Escrever("BOUNDS\n");
+  for (int64_t j = 1; j <= n; ++j)
+    saida.Escrever(Formatar(" BV BND       C%lld\n", static_cast<long long>(j)));
+  saida.Escrever("ENDATA\n");
+  saida.Fechar();
+  destino.Concluir();
+  return {n, modelo.Tarefas.Quantas()};
 }
 
 }  // namespace vorel

@@ -139,7 +139,7 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   f.Colunas = colunas.NumColunas;
   f.Bytes = TamanhoDe(arquivo.Temporario());
   for (const int32_t t : colunas.ForaDasColunas) f.ForaDasColunas.push_back(t + 1);
-  if (ficha) GravarFicha(f, ficha->Temporario());
+  if (ficha) GravarFicha(f, *ficha);
 
   if (o.Listagens) {
     std::filesystem::create_directory("arquivos", erro);

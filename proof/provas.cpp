@@ -134,7 +134,7 @@ const char* NomeDoModelo(TModelo m) { return m == TModelo::Cobertura ? "cobertur
 void Gravar(const std::string& nome, const std::string& texto) {
   TSaidaTemporaria destino(nome);
   TArquivo saida;
-  saida.Abrir(destino.Temporario(), "w", destino.Destino());
+  saida.Abrir(destino);
   saida.EscreverBloco(texto);
   saida.Fechar();
   destino.Concluir();

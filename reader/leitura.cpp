@@ -6,10 +6,6 @@
 #include "erro.h"
 
 namespace vorel {
-namespace {
-
-
-}  // namespace
 
 TLeitorColunas::TLeitorColunas(const std::string& nome) : nome_(nome) {
   errno = 0;

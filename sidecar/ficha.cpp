@@ -8,6 +8,7 @@
 
 #include "arquivo.h"
 #include "erro.h"
+#include "temporario.h"
 
 namespace vorel {
 namespace {
@@ -120,9 +121,9 @@ TFicha LerTextoDaFicha(const std::string& texto, const std::string& nome) {
   return f;
 }
 
-void GravarFicha(const TFicha& ficha, const std::string& caminho) {
+void GravarFicha(const TFicha& ficha, const TSaidaTemporaria& destino) {
   TArquivo arquivo;
-  arquivo.Abrir(caminho, "w");
+  arquivo.Abrir(destino);
   arquivo.Escrever(TextoDaFicha(ficha));
   arquivo.Fechar();
 }

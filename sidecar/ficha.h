@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "instancia.h"
+#include "temporario.h"
 
 namespace vorel {
 
@@ -29,8 +30,8 @@ std::string TextoDaFicha(const TFicha& ficha);
 // Reads a card's text; throws EVorel naming `nome` and what is wrong.
 TFicha LerTextoDaFicha(const std::string& texto, const std::string& nome);
 
-// Writes the card to `caminho`; every write and the close are checked.
-void GravarFicha(const TFicha& ficha, const std::string& caminho);
+// Writes the card to the temporary file of `destino`; every write and the close are checked.
+void GravarFicha(const TFicha& ficha, const TSaidaTemporaria& destino);
 
 // Reads the card at `caminho`; throws EVorel when it cannot be read or is malformed.
 TFicha LerFicha(const std::string& caminho);

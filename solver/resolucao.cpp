@@ -81,7 +81,7 @@ void Gravar(const TOpcoesResolucao& o, TResposta& r, const std::optional<TCertif
   for (const auto& [nome, texto] : saidas) {
     destinos.push_back(std::make_unique<TSaidaTemporaria>(nome));
     TArquivo arquivo;
-    arquivo.Abrir(destinos.back()->Temporario(), "w", destinos.back()->Destino());
+    arquivo.Abrir(*destinos.back());
     arquivo.EscreverBloco(texto);
     arquivo.Fechar();
   }

@@ -28,7 +28,7 @@ std::set<std::string> Arquivos() {
 
 void EscreverEm(const TSaidaTemporaria& destino, const std::string& texto) {
   TArquivo arquivo;
-  arquivo.Abrir(destino.Temporario(), "w", destino.Destino());
+  arquivo.Abrir(destino);
   arquivo.Escrever(texto);
   arquivo.Fechar();
 }
