@@ -19,7 +19,6 @@ class TControle {
   bool Interrompido() const { return interromper_ != nullptr && interromper_->load(); }
   bool Esgotado() const { return tempo_ > 0 && Decorrido() >= tempo_; }
   int Fios() const { return fios_; }
-  const std::atomic<bool>* Sinal() const { return interromper_; }
   [[gnu::format(printf, 2, 3)]] void Registrar(const char* formato, ...) const;
 
  private:

@@ -1,9 +1,8 @@
 #include "mestre.h"
 
-#include <coin/ClpSimplex.hpp>
-
 #include <algorithm>
 #include <cfloat>
+#include <coin/ClpSimplex.hpp>
 
 #include "erro.h"
 #include "precos.h"
@@ -113,7 +112,6 @@ class TMestre {
     return usadas;
   }
   const std::vector<uint8_t>& NoMestre() const { return no_mestre_; }
-  const std::vector<int64_t>& Indice() const { return indice_; }
   int64_t Tamanho() const { return static_cast<int64_t>(indice_.size()); }
   int Status() const { return lp_.status(); }
 
@@ -144,12 +142,12 @@ TRelaxacao ResolverRelaxacao(const TColunasCompactas& c, bool cobertura,
     r.Duais = mestre.Duais();
     if (controle.Parar()) break;
     double menor = 0;
-    const std::vector<int64_t> novas =
-        MelhoresColunas(c, r.Duais, fase1, mestre.NoMestre(), Tolerancia * 10, por_rodada,
-                        controle.Fios(), menor);
-    controle.Registrar("%s iteracao %d: valor %.6f, %zu colunas novas (custo reduzido %.4f), %lld no mestre",
-                       fase1 ? "fase 1" : "relaxacao", r.Iteracoes, r.Valor, novas.size(), menor,
-                       static_cast<long long>(mestre.Tamanho()));
+    const std::vector<int64_t> novas = MelhoresColunas(
+        c, r.Duais, fase1, mestre.NoMestre(), Tolerancia * 10, por_rodada, controle.Fios(), menor);
+    controle.Registrar(
+        "%s iteracao %d: valor %.6f, %zu colunas novas (custo reduzido %.4f), %lld no mestre",
+        fase1 ? "fase 1" : "relaxacao", r.Iteracoes, r.Valor, novas.size(), menor,
+        static_cast<long long>(mestre.Tamanho()));
     if (novas.empty()) {
       if (fase1) {
         if (r.Valor > 1e-6) {
@@ -167,8 +165,6 @@ TRelaxacao ResolverRelaxacao(const TColunasCompactas& c, bool cobertura,
     mestre.Acrescentar(novas, fase1);
   }
   r.Usadas = mestre.Usadas();
-  r.Mestre = mestre.Indice();
-  r.NoMestre = mestre.Tamanho();
   return r;
 }
 

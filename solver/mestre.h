@@ -11,14 +11,12 @@
 namespace vorel {
 
 struct TRelaxacao {
-  bool Viavel = true;         // false: phase one ended above 0 (no fractional partition)
-  bool Completa = false;      // no column prices out: the bound holds for the whole file
-  double Valor = 0;           // the bound, or in phase one what is left uncovered
-  std::vector<double> Duais;  // by row: the optimum's duals, or phase one's weights
+  bool Viavel = true;           // false: phase one ended above 0 (no fractional partition)
+  bool Completa = false;        // no column prices out: the bound holds for the whole file
+  double Valor = 0;             // the bound, or in phase one what is left uncovered
+  std::vector<double> Duais;    // by row: the optimum's duals, or phase one's weights
   std::vector<int64_t> Usadas;  // columns at a positive value in the last master
-  std::vector<int64_t> Mestre;  // every column the master took
   int Iteracoes = 0;
-  int64_t NoMestre = 0;  // columns the master ended with
 };
 
 TRelaxacao ResolverRelaxacao(const TColunasCompactas& c, bool cobertura, const TControle& controle);

@@ -97,6 +97,9 @@ TResposta Resolver(const TOpcoesResolucao& o) {
       o.Fios > 0 ? o.Fios : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
   const TControle controle(o.Tempo, o.Interromper, o.Silencioso, fios);
   TResposta r;
+  const auto motivo_de_parada = [&] {
+    return std::string(controle.Interrompido() ? "interrompido" : "tempo esgotado");
+  };
   const auto fim = [&](TSituacao s, const std::optional<TCertificado>& k) {
     r.Situacao = s;
     Gravar(o, r, k);
@@ -110,7 +113,7 @@ TResposta Resolver(const TOpcoesResolucao& o) {
   controle.Registrar("%lld colunas, %d tarefas no modelo (%d no arquivo)",
                      static_cast<long long>(c.NumColunas()), c.NumLinhas(), c.NumTarefas);
   if (controle.Parar()) {
-    r.Motivo = controle.Interrompido() ? "interrompido" : "tempo esgotado";
+    r.Motivo = motivo_de_parada();
     return fim(TSituacao::Incompleto, std::nullopt);
   }
 
@@ -155,7 +158,7 @@ TResposta Resolver(const TOpcoesResolucao& o) {
   controle.Registrar("limite %.6f (relaxacao %.6f), arredondado %lld", limite, rel.Valor,
                      static_cast<long long>(r.LimiteProvado));
   if (!rel.Completa) {
-    r.Motivo = controle.Interrompido() ? "interrompido" : "tempo esgotado";
+    r.Motivo = motivo_de_parada();
     return fim(TSituacao::Incompleto, k);
   }
 
@@ -164,9 +167,6 @@ TResposta Resolver(const TOpcoesResolucao& o) {
   // teto - limite: the columns under that form the exact set for `teto`.
   int64_t alvo = r.LimiteProvado;  // no solution costs less: proven so far
   const auto exato_para = [&](int64_t teto) { return static_cast<double>(teto) - limite + 1e-6; };
-  const auto motivo_de_parada = [&] {
-    return std::string(controle.Interrompido() ? "interrompido" : "tempo esgotado");
-  };
   // One search over the columns under `limiar` (capped at the largest set the step takes)
   // for a solution costing at most `teto`, when given.
   const auto buscar = [&](double limiar, std::optional<int64_t> teto, double segundos,
@@ -179,7 +179,8 @@ TResposta Resolver(const TOpcoesResolucao& o) {
     const std::vector<int64_t> conjunto = Abaixo(rc, limiar, rel.Usadas);
     r.ColunasInteiro = static_cast<int64_t>(conjunto.size());
     controle.Registrar("passo inteiro: %zu colunas, custo reduzido ate %.6f%s, custo ate %s",
-                       conjunto.size(), std::min(limiar, exato), completo ? " (conjunto exato)" : "",
+                       conjunto.size(), std::min(limiar, exato),
+                       completo ? " (conjunto exato)" : "",
                        teto ? Formatar("%lld", static_cast<long long>(*teto)).c_str() : "qualquer");
     const TInteiro s = ResolverInteiro(c, conjunto, o.Cobertura, teto, alvo,
                                        completo ? segundos_exato : segundos, controle);
@@ -189,9 +190,9 @@ TResposta Resolver(const TOpcoesResolucao& o) {
       r.Colunas.clear();
       for (const int64_t j : s.Colunas) r.Colunas.push_back(j + 1);
     }
-    controle.Registrar("passo inteiro: %s, melhor %s", s.Provado ? "completo" : "parado",
-                       r.TemSolucao ? Formatar("%lld", static_cast<long long>(r.Custo)).c_str()
-                                    : "nenhum");
+    controle.Registrar(
+        "passo inteiro: %s, melhor %s", s.Provado ? "completo" : "parado",
+        r.TemSolucao ? Formatar("%lld", static_cast<long long>(r.Custo)).c_str() : "nenhum");
     return s;
   };
 
@@ -201,15 +202,15 @@ TResposta Resolver(const TOpcoesResolucao& o) {
   // solution raises the proven bound by one.
   const int64_t inicial = std::max<int64_t>(40'000, 250 * static_cast<int64_t>(c.NumLinhas()));
   int64_t quantas = inicial;
-  double paciencia = 240;  // seconds this phase may take in all
+  constexpr double Paciencia = 240;  // seconds this phase may take in all
   double segundos = 15;
   const double comeco = controle.Decorrido();
   for (;;) {
-    const double resta = std::min(controle.Restante(), paciencia - (controle.Decorrido() - comeco));
+    const double resta = std::min(controle.Restante(), Paciencia - (controle.Decorrido() - comeco));
     if (resta <= 0) break;
     bool completo = false;
-    const TInteiro s = buscar(Limiar(rc, quantas, fios), alvo, std::min(segundos, resta), resta,
-                              completo);
+    const TInteiro s =
+        buscar(Limiar(rc, quantas, fios), alvo, std::min(segundos, resta), resta, completo);
     if (r.TemSolucao) {
       r.LimiteBusca = r.Custo;
       return fim(TSituacao::Otimo, k);
@@ -244,8 +245,7 @@ TResposta Resolver(const TOpcoesResolucao& o) {
     bool completo = false;
     const int64_t custo = r.Custo;
     const double t = std::min(240.0, controle.Restante());
-    const TInteiro s =
-        buscar(std::numeric_limits<double>::infinity(), custo - 1, t, t, completo);
+    const TInteiro s = buscar(std::numeric_limits<double>::infinity(), custo - 1, t, t, completo);
     if (r.Custo < custo) continue;
     if (s.Provado && completo) {
       r.LimiteBusca = r.Custo;
@@ -257,11 +257,11 @@ TResposta Resolver(const TOpcoesResolucao& o) {
     r.Motivo = motivo_de_parada();
   else if (!r.TemSolucao)
     r.Motivo = "a busca inteira nao achou solucao no tempo que se deu";
-  else if (Contar(rc, exato_para(r.Custo - 1), fios) > o.MaxColunasInteiro)
-    r.Motivo = Formatar(
-        "o conjunto exato tem %lld colunas, acima das %lld que o passo inteiro aceita",
-        static_cast<long long>(Contar(rc, exato_para(r.Custo - 1), fios)),
-        static_cast<long long>(o.MaxColunasInteiro));
+  else if (const int64_t exato = Contar(rc, exato_para(r.Custo - 1), fios);
+           exato > o.MaxColunasInteiro)
+    r.Motivo =
+        Formatar("o conjunto exato tem %lld colunas, acima das %lld que o passo inteiro aceita",
+                 static_cast<long long>(exato), static_cast<long long>(o.MaxColunasInteiro));
   else
     r.Motivo = "a busca sobre o conjunto exato nao terminou no tempo que se deu";
   return fim(TSituacao::Incompleto, k);
