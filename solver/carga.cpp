@@ -6,15 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <optional>
-#include <thread>
 
 #include "erro.h"
 #include "leitura.h"
+#include "paralelo.h"
 
 namespace vorel {
 namespace {
@@ -81,7 +79,7 @@ struct TBloco {
 };
 
 void LerBloco(TBloco& b, const char* fim_arquivo, int32_t m, const TMapa& mapa) {
-  std::vector<int32_t> tarefas, ordenadas;
+  std::vector<int32_t> tarefas;
   const char* p = b.De;
   const char* liberado = b.De;
   constexpr size_t Passo = size_t{32} << 20;
@@ -141,16 +139,6 @@ void LerBloco(TBloco& b, const char* fim_arquivo, int32_t m, const TMapa& mapa) 
   mapa.Liberar(liberado, b.Ate);
 }
 
-void EmParalelo(int fios, size_t tarefas, const auto& fazer) {
-  std::atomic<size_t> proxima{0};
-  std::vector<std::thread> grupo;
-  for (int f = 0; f < fios; ++f)
-    grupo.emplace_back([&] {
-      for (size_t i = proxima++; i < tarefas; i = proxima++) fazer(i);
-    });
-  for (std::thread& t : grupo) t.join();
-}
-
 }  // namespace
 
 void TColunasCompactas::TarefasDa(int64_t j, std::vector<int32_t>& tarefas) const {
@@ -172,8 +160,8 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios) {
     throw EVorel(Formatar("%s: o numero de colunas esta em branco; o arquivo esta incompleto",
                           nome.c_str()));
   if (c.NumTarefas > 65'536)
-    throw EVorel(Formatar("%s: %d tarefas; o resolvedor aceita ate 65536", nome.c_str(),
-                          c.NumTarefas));
+    throw EVorel(
+        Formatar("%s: %d tarefas; o resolvedor aceita ate 65536", nome.c_str(), c.NumTarefas));
   const int32_t m = c.NumTarefas;
 
   const TMapa mapa(nome);
@@ -183,25 +171,29 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios) {
     corpo = static_cast<const char*>(std::memchr(corpo, '\n', static_cast<size_t>(fim - corpo)));
     if (corpo != nullptr) ++corpo;
   }
-  if (corpo == nullptr) throw EVorel(Formatar("%s: o arquivo mudou durante a leitura", nome.c_str()));
+  if (corpo == nullptr)
+    throw EVorel(Formatar("%s: o arquivo mudou durante a leitura", nome.c_str()));
 
   // Stretches of a few megabytes, each starting at a line's first byte.
   const size_t tamanho = static_cast<size_t>(fim - corpo);
-  const size_t passo = std::max<size_t>(size_t{4} << 20, tamanho / (64 * static_cast<size_t>(fios)));
+  const size_t passo =
+      std::max<size_t>(size_t{4} << 20, tamanho / (64 * static_cast<size_t>(fios)));
   std::vector<TBloco> blocos;
   for (const char* p = corpo; p < fim;) {
     TBloco b;
     b.De = p;
     const char* q = p + std::min(passo, static_cast<size_t>(fim - p));
     if (q < fim) {
-      const char* n = static_cast<const char*>(std::memchr(q - 1, '\n', static_cast<size_t>(fim - (q - 1))));
+      const char* n =
+          static_cast<const char*>(std::memchr(q - 1, '\n', static_cast<size_t>(fim - (q - 1))));
       q = n == nullptr ? fim : n + 1;
     }
     b.Ate = q;
     blocos.push_back(std::move(b));
     p = q;
   }
-  EmParalelo(fios, blocos.size(), [&](size_t i) { LerBloco(blocos[i], fim, m, mapa); });
+  ParaCadaItem(fios, static_cast<int64_t>(blocos.size()),
+               [&](int, int64_t i) { LerBloco(blocos[static_cast<size_t>(i)], fim, m, mapa); });
 
   int64_t linha = linhas_cabecalho;
   size_t colunas = 0, entradas = 0;
@@ -241,9 +233,11 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios) {
     be += blocos[i].Tarefas.size();
   }
   c.Inicio[colunas] = static_cast<uint32_t>(entradas);
-  EmParalelo(fios, blocos.size(), [&](size_t i) {
+  ParaCadaItem(fios, static_cast<int64_t>(blocos.size()), [&](int, int64_t k) {
+    const size_t i = static_cast<size_t>(k);
     TBloco& b = blocos[i];
-    std::copy(b.Custo.begin(), b.Custo.end(), c.Custo.begin() + static_cast<ptrdiff_t>(base_coluna[i]));
+    std::copy(b.Custo.begin(), b.Custo.end(),
+              c.Custo.begin() + static_cast<ptrdiff_t>(base_coluna[i]));
     uint32_t e = static_cast<uint32_t>(base_entrada[i]);
     for (size_t k = 0; k < b.Tamanho.size(); ++k) {
       c.Inicio[base_coluna[i] + k] = e;

@@ -1,5 +1,6 @@
-// Scans over every column on a few threads: the columns go out in stretches, each thread
-// keeps what it gathers apart until the scan ends.
+// Work over every column, or every stretch of a file, on a few threads: the items go out one
+// at a time to whichever thread is free, and each thread keeps what it gathers apart until
+// the work ends.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +11,22 @@
 
 namespace vorel {
 
+// Calls fazer(fio, i) for every i in [0, n), fio in [0, fios).
+template <class F>
+void ParaCadaItem(int fios, int64_t n, const F& fazer) {
+  if (fios <= 1 || n <= 1) {
+    for (int64_t i = 0; i < n; ++i) fazer(0, i);
+    return;
+  }
+  std::atomic<int64_t> proxima{0};
+  std::vector<std::thread> grupo;
+  for (int f = 0; f < fios; ++f)
+    grupo.emplace_back([&, f] {
+      for (int64_t i = proxima++; i < n; i = proxima++) fazer(f, i);
+    });
+  for (std::thread& t : grupo) t.join();
+}
+
 // Calls fazer(fio, de, ate) for stretches covering [0, n), fio in [0, fios).
 template <class F>
 void ParaCadaFaixa(int fios, int64_t n, const F& fazer) {
@@ -18,14 +35,8 @@ void ParaCadaFaixa(int fios, int64_t n, const F& fazer) {
     if (n > 0) fazer(0, int64_t{0}, n);
     return;
   }
-  std::atomic<int64_t> proxima{0};
-  std::vector<std::thread> grupo;
-  for (int f = 0; f < fios; ++f)
-    grupo.emplace_back([&, f] {
-      for (int64_t de = proxima.fetch_add(Faixa); de < n; de = proxima.fetch_add(Faixa))
-        fazer(f, de, std::min(n, de + Faixa));
-    });
-  for (std::thread& t : grupo) t.join();
+  ParaCadaItem(fios, (n + Faixa - 1) / Faixa,
+               [&](int f, int64_t k) { fazer(f, k * Faixa, std::min(n, (k + 1) * Faixa)); });
 }
 
 }  // namespace vorel
