@@ -37,8 +37,6 @@ std::string Fracao(TSomaExata numerador, int64_t denominador) {
   return denominador / d == 1 ? n : n + "/" + Texto(denominador / d);
 }
 
-const char* NomeDoModelo(TModelo m) { return m == TModelo::Cobertura ? "cobertura" : "particao"; }
-
 TModelo Modelo(bool cobertura) { return cobertura ? TModelo::Cobertura : TModelo::Particao; }
 
 std::string Linha(const TColunaLida& c, int64_t n) {

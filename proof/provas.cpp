@@ -129,8 +129,6 @@ void ExigirFim(TLinhas& linhas, const char* o_que, int64_t n) {
         Formatar("mais linhas do que %s declaradas (%lld)", o_que, static_cast<long long>(n)));
 }
 
-const char* NomeDoModelo(TModelo m) { return m == TModelo::Cobertura ? "cobertura" : "particao"; }
-
 void Gravar(const std::string& nome, const std::string& texto) {
   TSaidaTemporaria destino(nome);
   TArquivo saida;
@@ -153,6 +151,8 @@ auto LerArquivo(const std::string& nome, Leitor ler) {
 }
 
 }  // namespace
+
+const char* NomeDoModelo(TModelo m) { return m == TModelo::Cobertura ? "cobertura" : "particao"; }
 
 std::string TextoDaSolucao(const TSolucao& s) {
   std::string texto =

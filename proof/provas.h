@@ -32,6 +32,8 @@ namespace vorel {
 __extension__ typedef __int128 TSomaExata;
 
 enum class TModelo { Particao, Cobertura };
+// "particao" or "cobertura", as the files write it.
+const char* NomeDoModelo(TModelo m);
 enum class TProva { Inviavel, Limite };
 
 struct TSolucao {
