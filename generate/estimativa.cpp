@@ -57,14 +57,13 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
   const size_t m = lista.size();
 
   // The bounds as the search compares them: unsigned, the start task alone never a candidate.
-  const uint64_t limite = std::max<uint32_t>(1, static_cast<uint32_t>(max_tarefas));
+  const uint64_t limite = LimiteDaCadeia(max_tarefas);
   const uint64_t menor = std::max<uint64_t>(2, uint64_t{static_cast<uint32_t>(min_tarefas)} + 1);
-  std::vector<uint64_t> alcance(m, 1);
-  for (size_t i = m; i-- > 0;)
-    for (const int32_t j : sucessores[i])
-      alcance[i] = std::max(alcance[i], alcance[static_cast<size_t>(j)] + 1);
+  const std::vector<int32_t> alcance = MaioresCadeias(sucessores);
   const uint64_t maior =
-      std::min(limite, m == 0 ? 0 : *std::max_element(alcance.begin(), alcance.end()));
+      m == 0 ? 0
+             : std::min(limite,
+                        static_cast<uint64_t>(*std::max_element(alcance.begin(), alcance.end())));
 
   std::vector<double> fragmento(m), trabalho(m), inicio(m), fim(m), custo(m);
   for (size_t i = 0; i < m; ++i) {
@@ -130,7 +129,7 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
       algum = false;
       for (size_t i = 0; i < m; ++i) {
         if (nivel[i] == 0) continue;
-        if (a + std::min(alcance[i], limite) > menor) coberta[i] = 1;
+        if (a + std::min(static_cast<uint64_t>(alcance[i]), limite) > menor) coberta[i] = 1;
         if (a < maior)
           for (const int32_t j : sucessores[i]) seguinte[static_cast<size_t>(j)] = algum = 1;
       }
@@ -155,7 +154,7 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
   const double digitos_garagem = garagens > 0 ? DigitosAte(garagens) / garagens : 1;
   for (size_t t = 0; t < m; ++t) {
     if (coberta[t] != 0) continue;
-    if (percentual < 0 || std::min(alcance[t], limite) < menor) {
+    if (!PodeSerCoberta(alcance[t], min_tarefas, max_tarefas, percentual)) {
       e.ForaDasColunas.push_back(static_cast<int32_t>(t));
       continue;
     }
