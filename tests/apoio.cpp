@@ -33,6 +33,13 @@ void Escrever(const std::filesystem::path& caminho, const std::string& texto) {
   std::ofstream(caminho, std::ios::binary) << texto;
 }
 
+std::set<std::string> Arquivos() {
+  std::set<std::string> nomes;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    nomes.insert(e.path().filename().string());
+  return nomes;
+}
+
 int32_t ProximoSorteio() {
   Semear(5);
   Sortear(1000);

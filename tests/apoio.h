@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace vorel::teste {
@@ -23,6 +24,8 @@ class TDiretorioTemporario {
 
 std::string LerArquivo(const std::filesystem::path& caminho);
 void Escrever(const std::filesystem::path& caminho, const std::string& texto);
+// The names in the working directory.
+std::set<std::string> Arquivos();
 
 // Seeds a known stream, makes one draw and gives the draw that must come next if nothing in
 // between reseeds or draws: for checking that a rejected call touched the generator not at all.

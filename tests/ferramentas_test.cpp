@@ -29,6 +29,7 @@ namespace vorel {
 namespace {
 
 namespace fs = std::filesystem;
+using teste::Arquivos;
 using teste::Escrever;
 using teste::LerArquivo;
 using teste::TDiretorioTemporario;
@@ -399,13 +400,6 @@ TEST(Ferramentas, HelpUsageAndErrors) {
     EXPECT_EQ(r.status, c.status) << c.comando;
     EXPECT_NE((r.saida + r.erros).find(c.texto), std::string::npos) << c.comando << "\n" << r.erros;
   }
-}
-
-// The names in the working directory.
-std::set<std::string> Arquivos() {
-  std::set<std::string> nomes;
-  for (const auto& e : fs::directory_iterator(".")) nomes.insert(e.path().filename().string());
-  return nomes;
 }
 
 TEST(Ferramentas, BrokenFilesAgainstEachTool) {

@@ -60,9 +60,7 @@ TSaida Verificar(const std::string& argumentos) {
 
 // The names in the working directory, less the console files Executar leaves.
 std::set<std::string> Arquivos() {
-  std::set<std::string> nomes;
-  for (const auto& e : fs::directory_iterator("."))
-    nomes.insert(e.path().filename().string());
+  std::set<std::string> nomes = teste::Arquivos();
   for (const char* console : {"vazio", "saida.txt", "erros.txt"}) nomes.erase(console);
   return nomes;
 }

@@ -17,14 +17,9 @@ namespace vorel {
 namespace {
 
 namespace fs = std::filesystem;
+using teste::Arquivos;
 using teste::LerArquivo;
 using teste::TDiretorioTemporario;
-
-std::set<std::string> Arquivos() {
-  std::set<std::string> nomes;
-  for (const auto& e : fs::directory_iterator(".")) nomes.insert(e.path().filename().string());
-  return nomes;
-}
 
 void EscreverEm(const TSaidaTemporaria& destino, const std::string& texto) {
   TArquivo arquivo;
