@@ -18,10 +18,37 @@
 //   limite: every column's weights add up to at most its cost (in the covering form no weight
 //     is below 0); then no solution costs less than the total, and, costs being whole, less
 //     than the total rounded up.
+//
+// A search tree (prova arvore) proves what one set of weights cannot: every leaf names the
+// branching decisions on its path from the root and carries weights of its own.
+//   vorel certificado
+//   modelo particao|cobertura
+//   prova arvore
+//   tarefas M
+//   folhas L
+//   folha <k>                (k = 1..L, in order)
+//   ramos R
+//   seguida A B 1 W | seguida A B 0 | coluna J 1 W | coluna J 0     (R lines, root first)
+//   prova limite|inviavel
+//   denominador D
+//   <task> <numerator>       (M lines, tasks 1..M in order)
+//   ... the next leaf
+// Decisions: "seguida A B" is whether some chosen column has task B directly after task A;
+// "coluna J" whether column J is chosen. Side 0 forbids the columns it names (those with B
+// directly after A; column J). Side 1 of "seguida" in the partition forbids every column that
+// holds A or B without B directly after A; of "coluna" in the partition, every other column
+// sharing a task with J. W is the numerator, over the leaf's D, of the weight of the side-1
+// constraint (some chosen column has B after A; J is chosen): a column it names adds W to its
+// weights' sum. In the covering form W of "seguida" is not below 0.
+// The leaves must be those of one tree: the leaves that share a path down to a node either
+// are that one leaf or all go on with the same decision, both sides present. Every column a
+// leaf allows must respect its weights as above; the tree then proves the least bound of its
+// limite leaves rounded up (or, with none, that no solution exists).
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,7 +61,7 @@ __extension__ typedef __int128 TSomaExata;
 enum class TModelo { Particao, Cobertura };
 // "particao" or "cobertura", as the files write it.
 const char* NomeDoModelo(TModelo m);
-enum class TProva { Inviavel, Limite };
+enum class TProva { Inviavel, Limite, Arvore };
 
 struct TSolucao {
   TModelo Modelo = TModelo::Particao;
@@ -42,11 +69,29 @@ struct TSolucao {
   std::vector<int64_t> Colunas;  // column numbers, ascending, from 1
 };
 
+// One branching decision on a leaf's path.
+struct TRamo {
+  enum class TTipo { Seguida, Coluna } Tipo = TTipo::Seguida;
+  int64_t A = 0, B = 0;  // Seguida: task numbers; Coluna: A is the column number, B is 0
+  bool Lado = false;     // side 1 (true) or 0
+  int64_t Peso = 0;      // side 1 only: numerator of the constraint's weight
+  friend bool operator==(const TRamo&, const TRamo&) = default;
+};
+
+struct TFolha {
+  std::vector<TRamo> Ramos;  // root first
+  TProva Prova = TProva::Limite;  // Limite or Inviavel
+  int64_t Denominador = 1;
+  std::vector<int64_t> Pesos;  // numerators, by task index
+};
+
 struct TCertificado {
   TModelo Modelo = TModelo::Particao;
   TProva Prova = TProva::Limite;
-  int64_t Denominador = 1;     // >= 1
-  std::vector<int64_t> Pesos;  // numerators, by task index (task number - 1)
+  int64_t Denominador = 1;     // >= 1 (not used by a tree)
+  std::vector<int64_t> Pesos;  // numerators, by task index (task number - 1); empty for a tree
+  int32_t Tarefas = 0;         // a tree: the task count M its leaves weigh
+  std::vector<TFolha> Folhas{};  // a tree: its leaves
 };
 
 // Written under a temporary name and renamed when complete; throw EVorel naming the file.
@@ -79,6 +124,25 @@ bool ColunaRespeita(const TCertificado& certificado, std::span<const int32_t> ta
 int64_t LimiteProvado(const TCertificado& certificado);
 // The same without the 64-bit limit (LimiteProvado throws EVorel when the bound does not fit).
 TSomaExata LimiteExato(const TCertificado& certificado);
+
+// A tree's leaves form one tree (see above); otherwise the fault, in words.
+std::optional<std::string> ConferirFormaDaArvore(const TCertificado& arvore);
+
+// Whether `folha` allows the column `numero` with `tarefas` (task numbers, in the column's
+// order), and if so adds to `soma` the numerators of the weights that apply to it.
+bool FolhaPermite(const TFolha& folha, TModelo modelo, int64_t numero,
+                  std::span<const int32_t> tarefas, TSomaExata& soma);
+
+// Whether one column keeps one leaf valid (true when the leaf forbids it).
+bool ColunaRespeitaFolha(const TFolha& folha, TModelo modelo, int64_t numero,
+                         std::span<const int32_t> tarefas, int64_t custo);
+
+// What a leaf proves: its weights and side-1 weights added up, over its denominator.
+TSomaExata TotalDaFolha(const TFolha& folha);
+
+// What a valid tree proves: the least bound of its limite leaves, each rounded up; empty when
+// every leaf is inviavel (no solution at all).
+std::optional<int64_t> LimiteDaArvore(const TCertificado& arvore);
 
 // What a check found: Valido, and in Mensagem the Portuguese statement of what is proven
 // ("nao existe particao", "nenhuma solucao custa menos que B", "a solucao de custo C e otima")

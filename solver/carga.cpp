@@ -143,7 +143,8 @@ void LerBloco(TBloco& b, const char* fim_arquivo, int32_t m, const TMapa& mapa) 
 
 void TColunasCompactas::TarefasDa(int64_t j, std::vector<int32_t>& tarefas) const {
   tarefas.clear();
-  for (const uint16_t l : LinhasDa(j)) tarefas.push_back(TarefaDaLinha[l]);
+  std::vector<uint16_t> espaco;
+  for (const uint16_t l : LinhasDa(j, espaco)) tarefas.push_back(TarefaDaLinha[l]);
 }
 
 TColunasCompactas CarregarColunas(const std::string& nome, int fios) {

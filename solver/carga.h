@@ -19,7 +19,11 @@ struct TColunasCompactas {
 
   int64_t NumColunas() const { return static_cast<int64_t>(Custo.size()); }
   int32_t NumLinhas() const { return static_cast<int32_t>(TarefaDaLinha.size()); }
-  std::span<const uint16_t> LinhasDa(int64_t j) const {
+  int32_t CustoDa(int64_t j) const { return Custo[static_cast<size_t>(j)]; }
+  // The rows of column j, ascending. `espaco` is scratch the store may decode into, reused
+  // from call to call; the span stays valid until the next call with the same scratch.
+  std::span<const uint16_t> LinhasDa(int64_t j, std::vector<uint16_t>& espaco) const {
+    (void)espaco;
     return {Linhas.data() + Inicio[static_cast<size_t>(j)],
             Linhas.data() + Inicio[static_cast<size_t>(j) + 1]};
   }

@@ -40,8 +40,9 @@ TFracao Racional(double x, int64_t maior) {
 }
 
 TSomaExata Soma(const TCertificado& k, const TColunasCompactas& c, int64_t j) {
+  thread_local std::vector<uint16_t> espaco;
   TSomaExata s = 0;
-  for (const uint16_t l : c.LinhasDa(j))
+  for (const uint16_t l : c.LinhasDa(j, espaco))
     s += k.Pesos[static_cast<size_t>(c.TarefaDaLinha[l] - 1)];
   return s;
 }
@@ -49,7 +50,7 @@ TSomaExata Soma(const TCertificado& k, const TColunasCompactas& c, int64_t j) {
 TSomaExata Teto(const TCertificado& k, const TColunasCompactas& c, int64_t j) {
   return k.Prova == TProva::Inviavel
              ? TSomaExata{0}
-             : TSomaExata{c.Custo[static_cast<size_t>(j)]} * k.Denominador;
+             : TSomaExata{c.CustoDa(j)} * k.Denominador;
 }
 
 }  // namespace
@@ -108,7 +109,8 @@ std::optional<TCertificado> CertificadoExato(const TColunasCompactas& c, std::sp
         while (excesso > 0) {
           // The heaviest weight of the column gives way first.
           size_t maior = SIZE_MAX;
-          for (const uint16_t l : c.LinhasDa(j)) {
+          std::vector<uint16_t> espaco;
+          for (const uint16_t l : c.LinhasDa(j, espaco)) {
             const size_t t = static_cast<size_t>(c.TarefaDaLinha[l] - 1);
             if (maior == SIZE_MAX || k.Pesos[t] > k.Pesos[maior]) maior = t;
           }
@@ -130,7 +132,7 @@ bool CertificadoValido(const TColunasCompactas& c, const TCertificado& certifica
     std::vector<int32_t> tarefas;
     for (int64_t j = de; j < ate && valido.load(std::memory_order_relaxed); ++j) {
       c.TarefasDa(j, tarefas);
-      if (!ColunaRespeita(certificado, tarefas, c.Custo[static_cast<size_t>(j)]))
+      if (!ColunaRespeita(certificado, tarefas, c.CustoDa(j)))
         valido = false;
     }
   });

@@ -24,9 +24,10 @@ std::optional<TTrinca> ProcurarTrinca(const TColunasCompactas& c, int fios) {
   ParaCadaFaixa(fios, c.NumColunas(), [&](int f, int64_t de, int64_t ate) {
     TParte& p = partes[static_cast<size_t>(f)];
     std::vector<uint64_t> bits(w);
+    std::vector<uint16_t> espaco;
     for (int64_t j = de; j < ate; ++j) {
       std::fill(bits.begin(), bits.end(), 0);
-      const auto linhas = c.LinhasDa(j);
+      const auto linhas = c.LinhasDa(j, espaco);
       for (const uint16_t l : linhas) bits[l / 64] |= uint64_t{1} << (l % 64);
       for (const uint16_t l : linhas) {
         uint64_t* s = &p.sempre[l * w];

@@ -72,9 +72,10 @@ bool Cobre(const TColunasCompactas& c, const std::vector<int64_t>& colunas, bool
            int64_t& custo) {
   std::vector<int32_t> vezes(static_cast<size_t>(c.NumLinhas()), 0);
   custo = 0;
+  std::vector<uint16_t> espaco;
   for (const int64_t j : colunas) {
-    custo += c.Custo[static_cast<size_t>(j)];
-    for (const uint16_t l : c.LinhasDa(j)) ++vezes[l];
+    custo += c.CustoDa(j);
+    for (const uint16_t l : c.LinhasDa(j, espaco)) ++vezes[l];
   }
   for (const int32_t v : vezes)
     if (v == 0 || (!cobertura && v > 1)) return false;
@@ -91,10 +92,11 @@ TInteiro ResolverInteiro(const TColunasCompactas& c, const std::vector<int64_t>&
   std::vector<int> linhas;
   std::vector<double> valores, custo(static_cast<size_t>(n)), baixo(static_cast<size_t>(n), 0.0),
       alto(static_cast<size_t>(n), 1.0);
+  std::vector<uint16_t> espaco;
   for (int i = 0; i < n; ++i) {
     const int64_t j = conjunto[static_cast<size_t>(i)];
-    custo[static_cast<size_t>(i)] = c.Custo[static_cast<size_t>(j)];
-    for (const uint16_t l : c.LinhasDa(j)) {
+    custo[static_cast<size_t>(i)] = c.CustoDa(j);
+    for (const uint16_t l : c.LinhasDa(j, espaco)) {
       linhas.push_back(l);
       valores.push_back(1.0);
     }

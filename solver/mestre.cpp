@@ -17,10 +17,11 @@ std::vector<int64_t> Sementes(const TColunasCompactas& c, int por_linha) {
   const size_t m = static_cast<size_t>(c.NumLinhas());
   const size_t k = static_cast<size_t>(por_linha);
   std::vector<std::pair<double, int64_t>> melhores(m * k, {DBL_MAX, -1});
+  std::vector<uint16_t> espaco;
   for (int64_t j = 0; j < c.NumColunas(); ++j) {
-    const auto linhas = c.LinhasDa(j);
+    const auto linhas = c.LinhasDa(j, espaco);
     if (linhas.empty()) continue;
-    const double razao = c.Custo[static_cast<size_t>(j)] / static_cast<double>(linhas.size());
+    const double razao = c.CustoDa(j) / static_cast<double>(linhas.size());
     for (const uint16_t l : linhas) {
       auto* lista = &melhores[l * k];
       if (razao >= lista[k - 1].first) continue;
@@ -72,14 +73,15 @@ class TMestre {
     std::vector<double> baixo, alto, custo, valores;
     std::vector<CoinBigIndex> inicio{0};
     std::vector<int> linhas;
+    std::vector<uint16_t> espaco;
     for (const int64_t j : colunas) {
       if (no_mestre_[static_cast<size_t>(j)]) continue;
       no_mestre_[static_cast<size_t>(j)] = 1;
       indice_.push_back(j);
       baixo.push_back(0);
       alto.push_back(COIN_DBL_MAX);
-      custo.push_back(fase1 ? 0.0 : c_.Custo[static_cast<size_t>(j)]);
-      for (const uint16_t l : c_.LinhasDa(j)) {
+      custo.push_back(fase1 ? 0.0 : c_.CustoDa(j));
+      for (const uint16_t l : c_.LinhasDa(j, espaco)) {
         linhas.push_back(l);
         valores.push_back(1.0);
       }
@@ -95,7 +97,7 @@ class TMestre {
     for (int k = 0; k < artificiais_; ++k) lp_.setColumnUpper(k, 0.0);
     for (size_t i = 0; i < indice_.size(); ++i)
       lp_.setObjectiveCoefficient(artificiais_ + static_cast<int>(i),
-                                  c_.Custo[static_cast<size_t>(indice_[i])]);
+                                  c_.CustoDa(indice_[i]));
   }
 
   void Resolver() { lp_.primal(); }

@@ -100,14 +100,25 @@ TResposta Resolver(const TOpcoesResolucao& o) {
   const auto motivo_de_parada = [&] {
     return std::string(controle.Interrompido() ? "interrompido" : "tempo esgotado");
   };
+  double marco = 0;  // when the current phase began
+  double* fase = &r.Tempos.Carga;
+  const auto passar = [&](double* proxima) {
+    const double agora = controle.Decorrido();
+    *fase += agora - marco;
+    marco = agora;
+    fase = proxima;
+  };
   const auto fim = [&](TSituacao s, const std::optional<TCertificado>& k) {
+    passar(&r.Tempos.Escrita);
     r.Situacao = s;
     Gravar(o, r, k);
+    passar(&r.Tempos.Escrita);
     r.Segundos = controle.Decorrido();
     return r;
   };
 
   const TColunasCompactas c = CarregarColunas(o.Colunas, fios);
+  passar(&r.Tempos.Limite);
   r.NumColunas = c.NumColunas();
   r.NumLinhas = c.NumLinhas();
   controle.Registrar("%lld colunas, %d tarefas no modelo (%d no arquivo)",
@@ -162,6 +173,7 @@ TResposta Resolver(const TOpcoesResolucao& o) {
     return fim(TSituacao::Incompleto, k);
   }
 
+  passar(&r.Tempos.Busca);
   const std::vector<double> rc = CustosReduzidos(c, PesosPorLinha(c, *k), fios);
   // Every column of a solution costing at most `teto` has a reduced cost of at most
   // teto - limite: the columns under that form the exact set for `teto`.

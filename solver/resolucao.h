@@ -23,6 +23,14 @@ struct TOpcoesResolucao {
 
 enum class TSituacao { Otimo, Inviavel, Incompleto };
 
+// Seconds spent in each phase of a solve.
+struct TTempos {
+  double Carga = 0;   // reading the columns
+  double Limite = 0;  // the linear bound and its exact weights (the short proof included)
+  double Busca = 0;   // the integer search
+  double Escrita = 0; // the solution and certificate files
+};
+
 struct TResposta {
   TSituacao Situacao = TSituacao::Incompleto;
   bool TemSolucao = false;
@@ -39,6 +47,8 @@ struct TResposta {
   std::string Motivo;            // why the solve ended without proof
   bool CertificadoEscrito = false, SolucaoEscrita = false;
   double Segundos = 0;
+  TTempos Tempos;
+  int64_t Nos = 0;               // search-tree nodes solved
 };
 
 // Throws EVorel on a file that cannot be read or written.
