@@ -94,6 +94,72 @@ std::optional<std::string> ConferirCertificadoSozinho(const TCertificado& c, boo
   return std::nullopt;
 }
 
+std::string TextoDaDecisao(const TRamo& r) {
+  return r.Tipo == TRamo::TTipo::Seguida
+             ? Formatar("seguida %lld %lld", static_cast<long long>(r.A),
+                        static_cast<long long>(r.B))
+             : Formatar("coluna %lld", static_cast<long long>(r.A));
+}
+
+bool MesmaDecisao(const TRamo& a, const TRamo& b) {
+  return a.Tipo == b.Tipo && a.A == b.A && a.B == b.B;
+}
+
+// The leaves in `folhas` share the path down to depth `d`: they are one leaf ending there, or
+// all go on with one decision whose both sides are present.
+std::optional<std::string> ConferirNo(const TCertificado& c, std::vector<size_t>& folhas,
+                                      size_t d) {
+  if (folhas.size() == 1 && c.Folhas[folhas[0]].Ramos.size() == d) return std::nullopt;
+  for (const size_t k : folhas)
+    if (c.Folhas[k].Ramos.size() == d)
+      return Formatar("a folha %zu termina num no de onde saem outras folhas", k + 1);
+  const TRamo& decisao = c.Folhas[folhas[0]].Ramos[d];
+  std::vector<size_t> lados[2];
+  for (const size_t k : folhas) {
+    const TRamo& r = c.Folhas[k].Ramos[d];
+    if (!MesmaDecisao(r, decisao))
+      return Formatar("as folhas %zu e %zu decidem coisas diferentes no mesmo no (%s, %s)",
+                      folhas[0] + 1, k + 1, TextoDaDecisao(decisao).c_str(),
+                      TextoDaDecisao(r).c_str());
+    lados[r.Lado ? 1 : 0].push_back(k);
+  }
+  for (int lado = 0; lado < 2; ++lado)
+    if (lados[lado].empty())
+      return Formatar("falta o lado %d de '%s' no ramo %zu das folhas desde a %zu: as folhas "
+                      "nao cobrem toda solucao",
+                      lado, TextoDaDecisao(decisao).c_str(), d + 1, folhas[0] + 1);
+  for (auto& lado : lados)
+    if (auto falha = ConferirNo(c, lado, d + 1)) return falha;
+  return std::nullopt;
+}
+
+std::optional<std::string> ConferirArvoreSozinha(const TCertificado& c, bool cobertura,
+                                                 int32_t tarefas) {
+  if (c.Modelo != Modelo(cobertura))
+    return Formatar("o certificado e do modelo %s, a verificacao pedida e do modelo %s",
+                    NomeDoModelo(c.Modelo), NomeDoModelo(Modelo(cobertura)));
+  if (c.Tarefas != tarefas)
+    return Formatar("o certificado pesa %d tarefas, mas o arquivo de colunas tem %d tarefas",
+                    c.Tarefas, tarefas);
+  return ConferirFormaDaArvore(c);
+}
+
+// A leaf's bound rounded up, as LimiteExato; the tree's least over its limite leaves.
+TSomaExata Arredondado(TSomaExata total, int64_t denominador) {
+  const TSomaExata q = total / denominador;
+  return total % denominador > 0 ? q + 1 : q;
+}
+
+std::optional<TSomaExata> LimiteExatoDaArvore(const TCertificado& arvore) {
+  std::optional<TSomaExata> menor;
+  for (const TFolha& f : arvore.Folhas)
+    if (f.Prova == TProva::Limite) {
+      const TSomaExata b = Arredondado(TotalDaFolha(f), f.Denominador);
+      if (!menor || b < *menor) menor = b;
+    }
+  return menor;
+}
+
 TVeredito Falha(std::string mensagem) { return {false, std::move(mensagem), 0}; }
 
 // The one pass behind both checks; `certificado` and `solucao` may each be absent.
@@ -101,8 +167,10 @@ TVeredito Conferir(const std::string& colunas, const TCertificado* certificado, 
                    const TSolucao* solucao) {
   if (solucao != nullptr)
     if (auto falha = ConferirSolucaoSozinha(*solucao, cobertura)) return Falha(*falha);
+  const bool arvore = certificado != nullptr && certificado->Prova == TProva::Arvore;
   if (certificado != nullptr && certificado->Modelo != Modelo(cobertura))
-    return Falha(*ConferirCertificadoSozinho(*certificado, cobertura, 0));
+    return Falha(arvore ? *ConferirArvoreSozinha(*certificado, cobertura, 0)
+                        : *ConferirCertificadoSozinho(*certificado, cobertura, 0));
 
   TLeitorColunas leitor(colunas);
   const TCabecalhoColunas& cabecalho = leitor.Cabecalho();
@@ -111,7 +179,9 @@ TVeredito Conferir(const std::string& colunas, const TCertificado* certificado, 
                           colunas.c_str()));
   const int32_t m = cabecalho.NumTarefas;
   if (certificado != nullptr)
-    if (auto falha = ConferirCertificadoSozinho(*certificado, cobertura, m)) return Falha(*falha);
+    if (auto falha = arvore ? ConferirArvoreSozinha(*certificado, cobertura, m)
+                            : ConferirCertificadoSozinho(*certificado, cobertura, m))
+      return Falha(*falha);
 
   const bool inviavel = certificado != nullptr && certificado->Prova == TProva::Inviavel;
   TPorTarefa tarefas;
@@ -119,6 +189,7 @@ TVeredito Conferir(const std::string& colunas, const TCertificado* certificado, 
   size_t proxima = 0;  // the next chosen column not yet met
   TSomaExata custo_escolhido = 0;
   TColunaLida c;
+  std::vector<int32_t> ordenadas;
   int64_t n = 0;
   while (leitor.Proxima(c)) {
     ++n;
@@ -129,8 +200,27 @@ TVeredito Conferir(const std::string& colunas, const TCertificado* certificado, 
       tarefas.Garantir(t);
       tarefas.Contida[static_cast<size_t>(t)] = 1;
     }
-    if (certificado != nullptr && !falha_certificado &&
-        !ColunaRespeita(*certificado, c.Tarefas, c.Custo)) {
+    if (arvore && !falha_certificado) {
+      ordenadas.assign(c.Tarefas.begin(), c.Tarefas.end());
+      std::sort(ordenadas.begin(), ordenadas.end());
+      for (size_t k = 0; k < certificado->Folhas.size() && !falha_certificado; ++k) {
+        const TFolha& f = certificado->Folhas[k];
+        TSomaExata soma = 0;
+        if (!FolhaPermite(f, certificado->Modelo, n, ordenadas, soma)) continue;
+        const TSomaExata teto =
+            f.Prova == TProva::Inviavel ? 0 : TSomaExata{c.Custo} * f.Denominador;
+        if (soma > teto)
+          falha_certificado =
+              f.Prova == TProva::Inviavel
+                  ? Formatar("%s soma %s nos pesos da folha %zu, que a permite, mais que 0",
+                             Linha(c, n).c_str(), Fracao(soma, f.Denominador).c_str(), k + 1)
+                  : Formatar("%s soma %s nos pesos da folha %zu, que a permite, mais que o seu "
+                             "custo %d",
+                             Linha(c, n).c_str(), Fracao(soma, f.Denominador).c_str(), k + 1,
+                             c.Custo);
+      }
+    } else if (certificado != nullptr && !falha_certificado &&
+               !ColunaRespeita(*certificado, c.Tarefas, c.Custo)) {
       const std::string soma =
           Fracao(SomaDosPesos(*certificado, c.Tarefas), certificado->Denominador);
       falha_certificado =
@@ -157,7 +247,20 @@ TVeredito Conferir(const std::string& colunas, const TCertificado* certificado, 
 
   const size_t vistas = tarefas.Contida.size();
   TSomaExata total = 0;
-  if (certificado != nullptr) {
+  if (arvore) {
+    for (size_t k = 0; k < certificado->Folhas.size() && !falha_certificado; ++k) {
+      const TFolha& f = certificado->Folhas[k];
+      for (size_t t = 1; t <= static_cast<size_t>(m) && !falha_certificado; ++t)
+        if (f.Pesos[t - 1] != 0 && (t >= vistas || !tarefas.Contida[t]))
+          falha_certificado =
+              Formatar("a tarefa %zu nao esta em coluna alguma e deve pesar 0; pesa %s na folha %zu",
+                       t, Fracao(f.Pesos[t - 1], f.Denominador).c_str(), k + 1);
+      if (!falha_certificado && f.Prova == TProva::Inviavel && TotalDaFolha(f) <= 0)
+        falha_certificado =
+            Formatar("os pesos da folha %zu somam %s, nao mais que 0: nada esta provado nela",
+                     k + 1, Fracao(TotalDaFolha(f), f.Denominador).c_str());
+    }
+  } else if (certificado != nullptr) {
     for (size_t t = 1; t <= static_cast<size_t>(m) && !falha_certificado; ++t) {
       const int64_t peso = certificado->Pesos[t - 1];
       total += peso;
@@ -195,8 +298,16 @@ TVeredito Conferir(const std::string& colunas, const TCertificado* certificado, 
   }
   if (falha_solucao) return Falha("o certificado confere, mas a solucao nao: " + *falha_solucao);
   if (inviavel) return {true, "certificado valido: nao existe particao", 0};
+  std::optional<TSomaExata> da_arvore;
+  if (arvore) {
+    da_arvore = LimiteExatoDaArvore(*certificado);
+    if (!da_arvore)
+      return {true,
+              Formatar("certificado valido: nao existe %s", cobertura ? "cobertura" : "particao"),
+              0};
+  }
 
-  const TSomaExata limite = LimiteExato(*certificado);
+  const TSomaExata limite = arvore ? *da_arvore : LimiteExato(*certificado);
   // Any solution costs at least the sum of up to 2^31 costs of 32 bits each: a bound beyond
   // 64 bits, clamped, still bounds every solution.
   const TSomaExata maior = std::numeric_limits<int64_t>::max();
@@ -216,6 +327,103 @@ TVeredito Conferir(const std::string& colunas, const TCertificado* certificado, 
 }
 
 }  // namespace
+
+std::optional<std::string> ConferirFormaDaArvore(const TCertificado& c) {
+  if (c.Folhas.empty()) return std::string("a arvore nao tem folhas");
+  for (size_t k = 0; k < c.Folhas.size(); ++k) {
+    const TFolha& f = c.Folhas[k];
+    if (f.Denominador < 1)
+      return Formatar("folha %zu: denominador %lld; deve ser ao menos 1", k + 1,
+                      static_cast<long long>(f.Denominador));
+    if (f.Pesos.size() != static_cast<size_t>(c.Tarefas))
+      return Formatar("a folha %zu tem %zu pesos, o certificado pesa %d tarefas", k + 1,
+                      f.Pesos.size(), c.Tarefas);
+    if (f.Prova != TProva::Limite && f.Prova != TProva::Inviavel)
+      return Formatar("a folha %zu prova um limite ou a inviabilidade, nada mais", k + 1);
+    for (const TRamo& r : f.Ramos) {
+      if (r.Tipo == TRamo::TTipo::Seguida && (r.A < 1 || r.A >= r.B || r.B > c.Tarefas))
+        return Formatar("folha %zu: '%s' precisa de 1 <= A < B <= %d", k + 1,
+                        TextoDaDecisao(r).c_str(), c.Tarefas);
+      if (r.Tipo == TRamo::TTipo::Coluna && (r.A < 1 || r.B != 0))
+        return Formatar("folha %zu: '%s': as colunas contam de 1", k + 1,
+                        TextoDaDecisao(r).c_str());
+      if (!r.Lado && r.Peso != 0)
+        return Formatar("folha %zu: o lado 0 de '%s' nao tem peso", k + 1,
+                        TextoDaDecisao(r).c_str());
+      if (c.Modelo == TModelo::Cobertura && r.Tipo == TRamo::TTipo::Seguida && r.Peso < 0)
+        return Formatar("folha %zu: o peso de '%s' fica abaixo de 0, e no modelo de cobertura "
+                        "nao pode",
+                        k + 1, TextoDaDecisao(r).c_str());
+    }
+    if (c.Modelo == TModelo::Cobertura)
+      for (size_t t = 0; t < f.Pesos.size(); ++t)
+        if (f.Pesos[t] < 0)
+          return Formatar(
+              "a tarefa %zu pesa %s na folha %zu: no modelo de cobertura nenhum peso fica "
+              "abaixo de 0",
+              t + 1, Fracao(f.Pesos[t], f.Denominador).c_str(), k + 1);
+  }
+  std::vector<size_t> todas(c.Folhas.size());
+  std::iota(todas.begin(), todas.end(), size_t{0});
+  return ConferirNo(c, todas, 0);
+}
+
+bool FolhaPermite(const TFolha& folha, TModelo modelo, int64_t numero,
+                  std::span<const int32_t> tarefas, TSomaExata& soma) {
+  TSomaExata extra = 0;
+  for (const TRamo& r : folha.Ramos) {
+    bool nomeada = false;  // the column is one the decision names
+    bool toca = false;     // holds A or B
+    if (r.Tipo == TRamo::TTipo::Coluna) {
+      nomeada = numero == r.A;
+    } else {
+      const auto a = std::lower_bound(tarefas.begin(), tarefas.end(), r.A);
+      const bool tem_a = a != tarefas.end() && *a == r.A;
+      nomeada = tem_a && a + 1 != tarefas.end() && a[1] == r.B;
+      toca = tem_a || std::binary_search(tarefas.begin(), tarefas.end(), r.B);
+    }
+    if (!r.Lado) {
+      if (nomeada) return false;
+      continue;
+    }
+    if (r.Tipo == TRamo::TTipo::Seguida && modelo == TModelo::Particao && toca && !nomeada)
+      return false;
+    if (nomeada) extra += r.Peso;
+  }
+  const size_t m = folha.Pesos.size();
+  for (const int32_t t : tarefas) {
+    if (t < 1 || static_cast<size_t>(t) > m)
+      throw EVorel(Formatar("tarefa %d fora de 1 a %zu", t, m));
+    extra += folha.Pesos[static_cast<size_t>(t) - 1];
+  }
+  soma += extra;
+  return true;
+}
+
+bool ColunaRespeitaFolha(const TFolha& folha, TModelo modelo, int64_t numero,
+                         std::span<const int32_t> tarefas, int64_t custo) {
+  TSomaExata soma = 0;
+  if (!FolhaPermite(folha, modelo, numero, tarefas, soma)) return true;
+  if (folha.Prova == TProva::Inviavel) return soma <= 0;
+  return soma <= static_cast<TSomaExata>(custo) * folha.Denominador;
+}
+
+TSomaExata TotalDaFolha(const TFolha& folha) {
+  TSomaExata total = 0;
+  for (const int64_t p : folha.Pesos) total += p;
+  for (const TRamo& r : folha.Ramos)
+    if (r.Lado) total += r.Peso;
+  return total;
+}
+
+std::optional<int64_t> LimiteDaArvore(const TCertificado& arvore) {
+  const std::optional<TSomaExata> limite = LimiteExatoDaArvore(arvore);
+  if (!limite) return std::nullopt;
+  if (*limite > std::numeric_limits<int64_t>::max() ||
+      *limite < std::numeric_limits<int64_t>::min())
+    throw EVorel("o limite provado pela arvore nao cabe em 64 bits");
+  return static_cast<int64_t>(*limite);
+}
 
 TSomaExata SomaDosPesos(const TCertificado& certificado, std::span<const int32_t> tarefas) {
   TSomaExata soma = 0;

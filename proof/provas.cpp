@@ -7,8 +7,11 @@
 #include <charconv>
 #include <fstream>
 #include <istream>
+#include <limits>
 #include <sstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "arquivo.h"
 #include "erro.h"
@@ -129,6 +132,86 @@ void ExigirFim(TLinhas& linhas, const char* o_que, int64_t n) {
         Formatar("mais linhas do que %s declaradas (%lld)", o_que, static_cast<long long>(n)));
 }
 
+// M lines "t numerator", t = 1..M in order.
+void LerPesos(TLinhas& linhas, int64_t m, std::vector<int64_t>& pesos) {
+  for (int64_t t = 1; t <= m; ++t) {
+    linhas.Exigir(Formatar("o peso da tarefa %lld de %lld", static_cast<long long>(t),
+                           static_cast<long long>(m))
+                      .c_str());
+    const std::string_view texto = linhas.Texto();
+    const size_t espaco = texto.find(' ');
+    if (espaco == std::string_view::npos) linhas.Falhar("esperava a tarefa e o seu peso");
+    const int64_t tarefa = Numero(linhas, texto.substr(0, espaco), "tarefa");
+    if (tarefa != t)
+      linhas.Falhar(Formatar("esperava a tarefa %lld, achei %lld", static_cast<long long>(t),
+                             static_cast<long long>(tarefa)));
+    pesos.push_back(Numero(linhas, texto.substr(espaco + 1), "peso"));
+  }
+}
+
+// The words of a line split at single spaces.
+std::vector<std::string_view> Palavras(std::string_view texto) {
+  std::vector<std::string_view> p;
+  for (size_t de = 0;;) {
+    const size_t ate = texto.find(' ', de);
+    p.push_back(texto.substr(de, ate == std::string_view::npos ? ate : ate - de));
+    if (ate == std::string_view::npos) return p;
+    de = ate + 1;
+  }
+}
+
+TRamo LerRamo(const TLinhas& linhas) {
+  const std::vector<std::string_view> p = Palavras(linhas.Texto());
+  TRamo r;
+  const bool seguida = p[0] == "seguida";
+  if (!seguida && p[0] != "coluna")
+    linhas.Falhar("esperava 'seguida A B 1 W', 'seguida A B 0', 'coluna J 1 W' ou 'coluna J 0'");
+  r.Tipo = seguida ? TRamo::TTipo::Seguida : TRamo::TTipo::Coluna;
+  const size_t lado = seguida ? 3 : 2;
+  if (p.size() <= lado || (p[lado] != "0" && p[lado] != "1") ||
+      p.size() != lado + (p[lado] == "1" ? 2 : 1))
+    linhas.Falhar(seguida ? "esperava 'seguida A B 1 W' ou 'seguida A B 0'"
+                          : "esperava 'coluna J 1 W' ou 'coluna J 0'");
+  r.A = Numero(linhas, p[1], seguida ? "tarefa" : "coluna");
+  if (seguida) r.B = Numero(linhas, p[2], "tarefa");
+  r.Lado = p[lado] == "1";
+  if (r.Lado) r.Peso = Numero(linhas, p[lado + 1], "peso");
+  return r;
+}
+
+void LerArvore(TLinhas& linhas, TCertificado& c, int64_t m) {
+  if (m > std::numeric_limits<int32_t>::max()) linhas.Falhar("tarefas demais");
+  c.Tarefas = static_cast<int32_t>(m);
+  const int64_t l = LerCampo(linhas, "folhas", 1);
+  for (int64_t k = 1; k <= l; ++k) {
+    linhas.Exigir(
+        Formatar("a folha %lld de %lld", static_cast<long long>(k), static_cast<long long>(l))
+            .c_str());
+    if (Numero(linhas, Valor(linhas, "folha"), "folha") != k)
+      linhas.Falhar(Formatar("esperava 'folha %lld'", static_cast<long long>(k)));
+    TFolha f;
+    const int64_t r = LerCampo(linhas, "ramos", 0);
+    for (int64_t i = 1; i <= r; ++i) {
+      linhas.Exigir(
+          Formatar("o ramo %lld de %lld", static_cast<long long>(i), static_cast<long long>(r))
+              .c_str());
+      f.Ramos.push_back(LerRamo(linhas));
+    }
+    linhas.Exigir("a linha da prova da folha");
+    const std::string_view prova = Valor(linhas, "prova");
+    if (prova == "inviavel")
+      f.Prova = TProva::Inviavel;
+    else if (prova == "limite")
+      f.Prova = TProva::Limite;
+    else
+      linhas.Falhar("esperava 'prova inviavel' ou 'prova limite'");
+    f.Denominador = LerCampo(linhas, "denominador", 1);
+    LerPesos(linhas, m, f.Pesos);
+    c.Folhas.push_back(std::move(f));
+  }
+  ExigirFim(linhas, "as folhas", l);
+}
+
 void Gravar(const std::string& nome, const std::string& texto) {
   TSaidaTemporaria destino(nome);
   TArquivo saida;
@@ -173,7 +256,46 @@ std::string TextoDaSolucao(const TSolucao& s) {
   return texto;
 }
 
+std::string TextoDoRamo(const TRamo& r) {
+  if (r.Tipo == TRamo::TTipo::Seguida)
+    return r.Lado ? Formatar("seguida %lld %lld 1 %lld", static_cast<long long>(r.A),
+                             static_cast<long long>(r.B), static_cast<long long>(r.Peso))
+                  : Formatar("seguida %lld %lld 0", static_cast<long long>(r.A),
+                             static_cast<long long>(r.B));
+  return r.Lado ? Formatar("coluna %lld 1 %lld", static_cast<long long>(r.A),
+                           static_cast<long long>(r.Peso))
+                : Formatar("coluna %lld 0", static_cast<long long>(r.A));
+}
+
+std::string TextoDaArvore(const TCertificado& c) {
+  std::string texto =
+      Formatar("vorel certificado\nmodelo %s\nprova arvore\ntarefas %d\nfolhas %zu\n",
+               NomeDoModelo(c.Modelo), c.Tarefas, c.Folhas.size());
+  for (size_t k = 0; k < c.Folhas.size(); ++k) {
+    const TFolha& f = c.Folhas[k];
+    if (f.Denominador < 1 || f.Pesos.size() != static_cast<size_t>(c.Tarefas) ||
+        (f.Prova != TProva::Limite && f.Prova != TProva::Inviavel))
+      throw EVorel(Formatar("certificado invalido: a folha %zu precisa de denominador ao menos 1, "
+                            "%d pesos e prova limite ou inviavel",
+                            k + 1, c.Tarefas));
+    texto += Formatar("folha %zu\nramos %zu\n", k + 1, f.Ramos.size());
+    for (const TRamo& r : f.Ramos) {
+      if (!r.Lado && r.Peso != 0)
+        throw EVorel(Formatar("certificado invalido: a folha %zu tem peso num lado 0", k + 1));
+      texto += TextoDoRamo(r);
+      texto.push_back('\n');
+    }
+    texto += Formatar("prova %s\ndenominador %lld\n",
+                      f.Prova == TProva::Inviavel ? "inviavel" : "limite",
+                      static_cast<long long>(f.Denominador));
+    for (size_t t = 0; t < f.Pesos.size(); ++t)
+      texto += Formatar("%zu %lld\n", t + 1, static_cast<long long>(f.Pesos[t]));
+  }
+  return texto;
+}
+
 std::string TextoDoCertificado(const TCertificado& c) {
+  if (c.Prova == TProva::Arvore) return TextoDaArvore(c);
   if (c.Denominador < 1)
     throw EVorel(Formatar("certificado invalido: denominador %lld; deve ser ao menos 1",
                           static_cast<long long>(c.Denominador)));
@@ -231,23 +353,17 @@ TCertificado LerCertificado(std::istream& entrada, const std::string& nome) {
     c.Prova = TProva::Inviavel;
   else if (prova == "limite")
     c.Prova = TProva::Limite;
+  else if (prova == "arvore")
+    c.Prova = TProva::Arvore;
   else
-    linhas.Falhar("esperava 'prova inviavel' ou 'prova limite'");
+    linhas.Falhar("esperava 'prova inviavel', 'prova limite' ou 'prova arvore'");
   const int64_t m = LerCampo(linhas, "tarefas", 0);
-  c.Denominador = LerCampo(linhas, "denominador", 1);
-  for (int64_t t = 1; t <= m; ++t) {
-    linhas.Exigir(Formatar("o peso da tarefa %lld de %lld", static_cast<long long>(t),
-                           static_cast<long long>(m))
-                      .c_str());
-    const std::string_view texto = linhas.Texto();
-    const size_t espaco = texto.find(' ');
-    if (espaco == std::string_view::npos) linhas.Falhar("esperava a tarefa e o seu peso");
-    const int64_t tarefa = Numero(linhas, texto.substr(0, espaco), "tarefa");
-    if (tarefa != t)
-      linhas.Falhar(Formatar("esperava a tarefa %lld, achei %lld", static_cast<long long>(t),
-                             static_cast<long long>(tarefa)));
-    c.Pesos.push_back(Numero(linhas, texto.substr(espaco + 1), "peso"));
+  if (c.Prova == TProva::Arvore) {
+    LerArvore(linhas, c, m);
+    return c;
   }
+  c.Denominador = LerCampo(linhas, "denominador", 1);
+  LerPesos(linhas, m, c.Pesos);
   ExigirFim(linhas, "as tarefas", m);
   return c;
 }

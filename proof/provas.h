@@ -33,13 +33,13 @@
 //   denominador D
 //   <task> <numerator>       (M lines, tasks 1..M in order)
 //   ... the next leaf
-// Decisions: "seguida A B" is whether some chosen column has task B directly after task A;
-// "coluna J" whether column J is chosen. Side 0 forbids the columns it names (those with B
-// directly after A; column J). Side 1 of "seguida" in the partition forbids every column that
-// holds A or B without B directly after A; of "coluna" in the partition, every other column
-// sharing a task with J. W is the numerator, over the leaf's D, of the weight of the side-1
-// constraint (some chosen column has B after A; J is chosen): a column it names adds W to its
-// weights' sum. In the covering form W of "seguida" is not below 0.
+// Decisions: "seguida A B" is whether some chosen column has task B right after task A (the
+// column's tasks taken in ascending order: it holds both and no task between them); "coluna J"
+// whether column J is chosen. Side 0 forbids the columns it names (those with B right after A;
+// column J). Side 1 of "seguida" in the partition forbids every column that holds A or B
+// without B right after A. W is the numerator, over the leaf's D, of the weight of the side-1
+// constraint (some chosen column has B right after A; column J is chosen): a column it names
+// adds W to its weights' sum. In the covering form W of "seguida" is not below 0.
 // The leaves must be those of one tree: the leaves that share a path down to a node either
 // are that one leaf or all go on with the same decision, both sides present. Every column a
 // leaf allows must respect its weights as above; the tree then proves the least bound of its
@@ -128,8 +128,9 @@ TSomaExata LimiteExato(const TCertificado& certificado);
 // A tree's leaves form one tree (see above); otherwise the fault, in words.
 std::optional<std::string> ConferirFormaDaArvore(const TCertificado& arvore);
 
-// Whether `folha` allows the column `numero` with `tarefas` (task numbers, in the column's
-// order), and if so adds to `soma` the numerators of the weights that apply to it.
+// Whether `folha` allows the column `numero` with `tarefas` (task numbers, ascending), and if
+// so adds to `soma` the numerators of the weights that apply to it. A task beyond the leaf's
+// weights is an EVorel.
 bool FolhaPermite(const TFolha& folha, TModelo modelo, int64_t numero,
                   std::span<const int32_t> tarefas, TSomaExata& soma);
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -167,7 +168,7 @@ TEST(ArquivosDeProva, ReportBrokenFilesWithTheLine) {
       {.nome = "prova estranha",
        .certificado = true,
        .texto = "vorel certificado\nmodelo particao\nprova quase\n",
-       .erro = "linha 3: esperava 'prova inviavel' ou 'prova limite'"},
+       .erro = "linha 3: esperava 'prova inviavel', 'prova limite' ou 'prova arvore'"},
       {.nome = "denominador zero",
        .certificado = true,
        .texto = "vorel certificado\nmodelo particao\nprova limite\ntarefas 0\ndenominador 0\n",
@@ -561,6 +562,219 @@ TEST(VerificaRespostas, RefusesBadCallsAndFiles) {
       EXPECT_EQ(r.saida, "") << c.nome;
     }
   }
+}
+
+// Three triangles of tasks: every pair of a triangle is a column, and so is every task alone,
+// all of cost 1. The linear bound is 4.5 (each pair at 1/2); the optimum, in both models, is 6:
+// a pair and a single per triangle. Columns 6k+1..6k+6 of triangle k: {1,2} {1,3} {2,3} {1}
+// {2} {3} (shifted by 3k).
+std::string Triangulos() {
+  std::string t = "9\n18        \n1 1 1.000000\n";
+  int n = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int b = 3 * k;
+    for (const auto& [x, y] : {std::pair{1, 2}, {1, 3}, {2, 3}})
+      t += std::to_string(++n) + " 1 1 60 2 " + std::to_string(b + x) + " " +
+           std::to_string(b + y) + "\n";
+    for (int x = 1; x <= 3; ++x)
+      t += std::to_string(++n) + " 1 1 60 1 " + std::to_string(b + x) + "\n";
+  }
+  return t;
+}
+
+// The tree that proves 6: decide "2 right after 1", then "5 right after 4". In every leaf the
+// two decided triangles weigh 2 each and the third 3/2: 11/2, rounded up 6.
+TCertificado ArvoreDosTriangulos(TModelo modelo) {
+  const bool cobertura = modelo == TModelo::Cobertura;
+  TCertificado c;
+  c.Modelo = modelo;
+  c.Prova = TProva::Arvore;
+  c.Tarefas = 9;
+  for (const bool primeiro : {true, false})
+    for (const bool segundo : {true, false}) {
+      TFolha f;
+      f.Denominador = 2;
+      f.Pesos.assign(9, 1);
+      for (const auto& [lado, b] : {std::pair{primeiro, 0}, {segundo, 3}}) {
+        const TRamo r{TRamo::TTipo::Seguida, b + 1, b + 2, lado, lado && cobertura ? 2 : 0};
+        f.Ramos.push_back(r);
+        // Side 1: the pair {1,2} and the single {3}; side 0: the pairs with 3 and the singles.
+        using P = std::array<int64_t, 3>;
+        const P pesos = !lado ? P{2, 2, 0} : cobertura ? P{0, 0, 2} : P{2, 0, 2};
+        std::copy(pesos.begin(), pesos.end(), f.Pesos.begin() + b);
+      }
+      c.Folhas.push_back(f);
+    }
+  return c;
+}
+
+const TSolucao SolucaoDosTriangulos(TModelo modelo) { return {modelo, 6, {1, 6, 7, 12, 13, 18}}; }
+
+TEST(Arvores, WriteAndReadBack) {
+  for (const TModelo m : {TModelo::Particao, TModelo::Cobertura}) {
+    const TCertificado c = ArvoreDosTriangulos(m);
+    const std::string texto = TextoDoCertificado(c);
+    EXPECT_NE(texto.find("prova arvore\ntarefas 9\nfolhas 4\nfolha 1\nramos 2\nseguida 1 2 1 "),
+              std::string::npos)
+        << texto;
+    EXPECT_NE(texto.find("folha 4\nramos 2\nseguida 1 2 0\nseguida 4 5 0\nprova limite\n"
+                         "denominador 2\n1 2\n"),
+              std::string::npos)
+        << texto;
+    std::istringstream entrada(texto);
+    const TCertificado lido = LerCertificado(entrada, "arvore.txt");
+    EXPECT_EQ(TextoDoCertificado(lido), texto);
+    ASSERT_EQ(lido.Folhas.size(), 4u);
+    EXPECT_EQ(lido.Folhas[0].Ramos, c.Folhas[0].Ramos);
+    EXPECT_EQ(LimiteDaArvore(lido), 6);
+    EXPECT_EQ(ConferirFormaDaArvore(lido), std::nullopt);
+  }
+  TCertificado c = ArvoreDosTriangulos(TModelo::Particao);
+  c.Folhas[3].Ramos[1].Peso = 1;  // a weight on side 0
+  EXPECT_THROW(TextoDoCertificado(c), EVorel);
+}
+
+TEST(Arvores, ReadersRefuseMalformedLeavesWithTheLine) {
+  const std::string inicio = "vorel certificado\nmodelo particao\nprova arvore\ntarefas 1\n";
+  struct Caso {
+    std::string texto, mensagem;
+  };
+  const std::vector<Caso> casos = {
+      {inicio + "folhas 0\n", "linha 5: folhas deve ser ao menos 1"},
+      {inicio + "folhas 1\nfolha 2\n", "linha 6: esperava 'folha 1'"},
+      {inicio + "folhas 1\nfolha 1\nramos 1\nseguida 1 2 1\n", "linha 8: esperava 'seguida A B 1 W'"},
+      {inicio + "folhas 1\nfolha 1\nramos 1\nseguida 1 2 0 5\n", "linha 8: esperava 'seguida"},
+      {inicio + "folhas 1\nfolha 1\nramos 1\ncoluna 3 2\n", "linha 8: esperava 'coluna J 1 W'"},
+      {inicio + "folhas 1\nfolha 1\nramos 1\njunto 1 2 1 0\n", "linha 8: esperava 'seguida A B 1 W',"},
+      {inicio + "folhas 1\nfolha 1\nramos 0\nprova arvore\n", "linha 8: esperava 'prova inviavel'"},
+      {inicio + "folhas 1\nfolha 1\nramos 0\nprova limite\ndenominador 1\n1 0\nfolha 2\n",
+       "linha 11: mais linhas do que as folhas declaradas (1)"},
+      {inicio + "folhas 2\nfolha 1\nramos 0\nprova limite\ndenominador 1\n1 0\n",
+       "linha 11: arquivo truncado; esperava a folha 2 de 2"},
+  };
+  for (const Caso& c : casos) {
+    std::istringstream entrada(c.texto);
+    try {
+      LerCertificado(entrada, "arvore.txt");
+      ADD_FAILURE() << c.texto;
+    } catch (const EVorel& e) {
+      EXPECT_NE(std::string(e.what()).find("arvore.txt, " + c.mensagem), std::string::npos)
+          << e.what() << "\n" << c.texto;
+    }
+  }
+}
+
+TEST(Arvores, ProveTheTrianglesOptimumInBothModels) {
+  TDiretorioTemporario dir;
+  Escrever("colunas.txt", Triangulos());
+  for (const TModelo m : {TModelo::Particao, TModelo::Cobertura}) {
+    const bool cobertura = m == TModelo::Cobertura;
+    const TSolucao s = SolucaoDosTriangulos(m);
+    const TVeredito r = VerificarCertificado("colunas.txt", ArvoreDosTriangulos(m), cobertura, &s);
+    EXPECT_TRUE(r.Valido) << NomeDoModelo(m) << ": " << r.Mensagem;
+    EXPECT_EQ(r.Mensagem, "certificado valido: a solucao de custo 6 e otima");
+    EXPECT_EQ(r.Limite, 6);
+  }
+}
+
+// Every way of spoiling the tree is refused, with the fault in words.
+TEST(Arvores, RefuseSpoiledTrees) {
+  struct Caso {
+    const char* nome;
+    TModelo modelo;
+    void (*estragar)(TCertificado&);
+    const char* mensagem;
+  };
+  const Caso casos[] = {
+      {"a leaf removed", TModelo::Particao,
+       [](TCertificado& c) { c.Folhas.erase(c.Folhas.begin() + 1); },
+       "falta o lado 0 de 'seguida 4 5' no ramo 2"},
+      {"a leaf removed, covering", TModelo::Cobertura,
+       [](TCertificado& c) { c.Folhas.pop_back(); }, "falta o lado 0 de 'seguida 4 5'"},
+      {"a leaf twice", TModelo::Particao,
+       [](TCertificado& c) { c.Folhas.push_back(c.Folhas.back()); },
+       "termina num no de onde saem outras folhas"},
+      {"a weight above a column the leaf allows", TModelo::Particao,
+       [](TCertificado& c) { c.Folhas[0].Pesos[2] = 3; },
+       "linha 9: a coluna 6 soma 3/2 nos pesos da folha 1, que a permite, mais que o seu custo 1"},
+      {"a side-1 weight above a column it names", TModelo::Cobertura,
+       [](TCertificado& c) { c.Folhas[0].Ramos[0].Peso = 3; },
+       "a coluna 1 soma 3/2 nos pesos da folha 1"},
+      {"a decision altered", TModelo::Particao,
+       [](TCertificado& c) { c.Folhas[3].Ramos[0].B = 3; },
+       "decidem coisas diferentes no mesmo no (seguida 1 2, seguida 1 3)"},
+      {"a side altered", TModelo::Cobertura,
+       [](TCertificado& c) { c.Folhas[1].Ramos[1].Lado = true; }, "falta o lado 0"},
+      {"a negative covering side-1 weight", TModelo::Cobertura,
+       [](TCertificado& c) { c.Folhas[0].Ramos[0].Peso = -1; }, "fica abaixo de 0"},
+      {"a negative covering task weight", TModelo::Cobertura,
+       [](TCertificado& c) { c.Folhas[2].Pesos[8] = -1; }, "a tarefa 9 pesa -1/2 na folha 3"},
+      {"an infeasible leaf that proves nothing", TModelo::Particao,
+       [](TCertificado& c) { c.Folhas[0].Prova = TProva::Inviavel; },
+       "soma 1 nos pesos da folha 1, que a permite, mais que 0"},
+      {"a decision on tasks the other way round", TModelo::Particao,
+       [](TCertificado& c) {
+         for (TFolha& f : c.Folhas) std::swap(f.Ramos[0].A, f.Ramos[0].B);
+       },
+       "precisa de 1 <= A < B <= 9"},
+  };
+  TDiretorioTemporario dir;
+  Escrever("colunas.txt", Triangulos());
+  for (const Caso& c : casos) {
+    TCertificado k = ArvoreDosTriangulos(c.modelo);
+    c.estragar(k);
+    const TSolucao s = SolucaoDosTriangulos(c.modelo);
+    const TVeredito r =
+        VerificarCertificado("colunas.txt", k, c.modelo == TModelo::Cobertura, &s);
+    EXPECT_FALSE(r.Valido) << c.nome;
+    EXPECT_NE(r.Mensagem.find(c.mensagem), std::string::npos) << c.nome << ": " << r.Mensagem;
+  }
+}
+
+// A tree whose leaves prove less than the solution's cost says so; one whose every leaf is
+// infeasible proves that nothing exists.
+TEST(Arvores, SayWhatTheyProve) {
+  TDiretorioTemporario dir;
+  Escrever("colunas.txt", Triangulos());
+  TCertificado fraca = ArvoreDosTriangulos(TModelo::Particao);
+  for (TFolha& f : fraca.Folhas) std::fill(f.Pesos.begin() + 6, f.Pesos.end(), 0);
+  const TSolucao s = SolucaoDosTriangulos(TModelo::Particao);
+  const TVeredito r = VerificarCertificado("colunas.txt", fraca, false, &s);
+  EXPECT_TRUE(r.Valido) << r.Mensagem;
+  EXPECT_EQ(r.Mensagem,
+            "certificado valido: nenhuma solucao custa menos que 4; a solucao custa 6 "
+            "(diferenca 2)");
+
+  // Three tasks, each pair a column: the linear relaxation has a partition (every pair at 1/2),
+  // the tree shows there is none. Deciding "2 right after 1": side 1 leaves only {1,2}, so task
+  // 3 is bare; side 0 leaves {1,3} and {2,3}, which cover 3 twice to cover 1 and 2.
+  Escrever("pares.txt", "3\n3         \n1 1 1.000000\n1 5 1 60 2 1 2\n2 5 1 60 2 2 3\n"
+                        "3 5 1 60 2 1 3\n");
+  TCertificado nada;
+  nada.Modelo = TModelo::Particao;
+  nada.Prova = TProva::Arvore;
+  nada.Tarefas = 3;
+  nada.Folhas.push_back({{{TRamo::TTipo::Seguida, 1, 2, true, 0}}, TProva::Inviavel, 1, {0, 0, 1}});
+  nada.Folhas.push_back(
+      {{{TRamo::TTipo::Seguida, 1, 2, false, 0}}, TProva::Inviavel, 1, {1, 1, -1}});
+  const TVeredito v = VerificarCertificado("pares.txt", nada, false);
+  EXPECT_TRUE(v.Valido) << v.Mensagem;
+  EXPECT_EQ(v.Mensagem, "certificado valido: nao existe particao");
+  nada.Folhas[1].Pesos = {1, 0, 0};  // {1,3} now sums 1
+  EXPECT_FALSE(VerificarCertificado("pares.txt", nada, false).Valido);
+}
+
+TEST(VerificaRespostas, ChecksATreeCertificate) {
+  TDiretorioTemporario dir;
+  Escrever("colunas.txt", Triangulos());
+  EscreverCertificado("arvore.txt", ArvoreDosTriangulos(TModelo::Cobertura));
+  EscreverSolucao("sol.txt", SolucaoDosTriangulos(TModelo::Cobertura));
+  const TSaida r = Executar("--cobertura --certificado arvore.txt --solucao sol.txt colunas.txt");
+  EXPECT_EQ(r.status, 0) << r.saida << r.erros;
+  EXPECT_EQ(r.saida, "certificado valido: a solucao de custo 6 e otima\n");
+  const TSaida p = Executar("--certificado arvore.txt colunas.txt");
+  EXPECT_EQ(p.status, 1) << p.saida << p.erros;
+  EXPECT_NE(p.saida.find("o certificado e do modelo cobertura"), std::string::npos) << p.saida;
 }
 
 }  // namespace

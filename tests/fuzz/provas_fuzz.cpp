@@ -34,6 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
     std::istringstream entrada(texto);
     const vorel::TCertificado c = vorel::LerCertificado(entrada, Nome);
     if (vorel::TextoDoCertificado(c) != texto) std::abort();
+    if (c.Prova == vorel::TProva::Arvore) {
+      // A tree read back has a shape verdict and, when sound, a bound or none; never a crash.
+      if (!vorel::ConferirFormaDaArvore(c)) try {
+          (void)vorel::LimiteDaArvore(c);
+        } catch (const vorel::EVorel&) {
+        }
+      return 0;
+    }
     std::vector<int32_t> todas;
     for (size_t t = 1; t <= c.Pesos.size(); ++t) todas.push_back(static_cast<int32_t>(t));
     vorel::TSomaExata total = 0;
