@@ -5,6 +5,8 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <span>
+#include <thread>
 #include <utility>
 
 #include "erro.h"
@@ -125,9 +127,10 @@ std::optional<std::string> ConferirNo(const TCertificado& c, std::vector<size_t>
   }
   for (int lado = 0; lado < 2; ++lado)
     if (lados[lado].empty())
-      return Formatar("falta o lado %d de '%s' no ramo %zu das folhas desde a %zu: as folhas "
-                      "nao cobrem toda solucao",
-                      lado, TextoDaDecisao(decisao).c_str(), d + 1, folhas[0] + 1);
+      return Formatar(
+          "falta o lado %d de '%s' no ramo %zu das folhas desde a %zu: as folhas "
+          "nao cobrem toda solucao",
+          lado, TextoDaDecisao(decisao).c_str(), d + 1, folhas[0] + 1);
   for (auto& lado : lados)
     if (auto falha = ConferirNo(c, lado, d + 1)) return falha;
   return std::nullopt;
@@ -160,6 +163,99 @@ std::optional<TSomaExata> LimiteExatoDaArvore(const TCertificado& arvore) {
   return menor;
 }
 
+// Columns checked against every leaf of a tree a batch at a time, on a few threads when the
+// tree is large; the fault reported is the first in file order, whatever the threads' timing.
+class TLoteDaArvore {
+ public:
+  explicit TLoteDaArvore(const TCertificado* arvore) : arvore_(arvore) {
+    if (arvore_ != nullptr && arvore_->Folhas.size() >= 8)
+      fios_ = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+  }
+
+  void Acrescentar(const TColunaLida& c, int64_t n, std::optional<std::string>& falha) {
+    const size_t de = tarefas_.size();
+    tarefas_.insert(tarefas_.end(), c.Tarefas.begin(), c.Tarefas.end());
+    std::sort(tarefas_.begin() + static_cast<ptrdiff_t>(de), tarefas_.end());
+    inicio_.push_back(tarefas_.size());
+    colunas_.push_back({c.Linha, n, c.Custo});
+    if (colunas_.size() == Lote) Concluir(falha);
+  }
+
+  // Checks what is held and empties the batch.
+  void Concluir(std::optional<std::string>& falha) {
+    const size_t total = colunas_.size();
+    std::vector<std::pair<size_t, size_t>> primeira(static_cast<size_t>(fios_),
+                                                    {SIZE_MAX, 0});  // column, leaf
+    const auto conferir = [&](int f) {
+      for (size_t i = static_cast<size_t>(f); i < total; i += static_cast<size_t>(fios_)) {
+        if (i > primeira[static_cast<size_t>(f)].first) return;
+        if (const size_t k = FolhaViolada(i); k != SIZE_MAX) {
+          primeira[static_cast<size_t>(f)] = {i, k};
+          return;
+        }
+      }
+    };
+    if (fios_ == 1) {
+      conferir(0);
+    } else {
+      std::vector<std::thread> grupo;
+      for (int f = 0; f < fios_; ++f) grupo.emplace_back(conferir, f);
+      for (std::thread& t : grupo) t.join();
+    }
+    const auto [i, k] = *std::min_element(primeira.begin(), primeira.end());
+    if (i != SIZE_MAX) falha = Mensagem(i, k);
+    tarefas_.clear();
+    inicio_.assign(1, 0);
+    colunas_.clear();
+  }
+
+ private:
+  static constexpr size_t Lote = size_t{1} << 16;
+  struct TColuna {
+    int64_t Linha, Numero;
+    int32_t Custo;
+  };
+
+  std::span<const int32_t> Tarefas(size_t i) const {
+    return {tarefas_.data() + inicio_[i], tarefas_.data() + inicio_[i + 1]};
+  }
+
+  TSomaExata Teto(const TFolha& f, size_t i) const {
+    return f.Prova == TProva::Inviavel ? 0 : TSomaExata{colunas_[i].Custo} * f.Denominador;
+  }
+
+  // The first leaf whose weights column i breaks, or SIZE_MAX.
+  size_t FolhaViolada(size_t i) const {
+    for (size_t k = 0; k < arvore_->Folhas.size(); ++k) {
+      const TFolha& f = arvore_->Folhas[k];
+      TSomaExata soma = 0;
+      if (FolhaPermite(f, arvore_->Modelo, colunas_[i].Numero, Tarefas(i), soma) &&
+          soma > Teto(f, i))
+        return k;
+    }
+    return SIZE_MAX;
+  }
+
+  std::string Mensagem(size_t i, size_t k) const {
+    const TFolha& f = arvore_->Folhas[k];
+    TSomaExata soma = 0;
+    FolhaPermite(f, arvore_->Modelo, colunas_[i].Numero, Tarefas(i), soma);
+    const std::string onde = Formatar(
+        "linha %lld: a coluna %lld soma %s nos pesos da folha %zu, que a permite,",
+        static_cast<long long>(colunas_[i].Linha), static_cast<long long>(colunas_[i].Numero),
+        Fracao(soma, f.Denominador).c_str(), k + 1);
+    return f.Prova == TProva::Inviavel
+               ? onde + " mais que 0"
+               : onde + Formatar(" mais que o seu custo %d", colunas_[i].Custo);
+  }
+
+  const TCertificado* arvore_;
+  int fios_ = 1;
+  std::vector<int32_t> tarefas_;
+  std::vector<size_t> inicio_{0};
+  std::vector<TColuna> colunas_;
+};
+
 TVeredito Falha(std::string mensagem) { return {false, std::move(mensagem), 0}; }
 
 // The one pass behind both checks; `certificado` and `solucao` may each be absent.
@@ -189,7 +285,7 @@ TVeredito Conferir(const std::string& colunas, const TCertificado* certificado, 
   size_t proxima = 0;  // the next chosen column not yet met
   TSomaExata custo_escolhido = 0;
   TColunaLida c;
-  std::vector<int32_t> ordenadas;
+  TLoteDaArvore lote(arvore ? certificado : nullptr);
   int64_t n = 0;
   while (leitor.Proxima(c)) {
     ++n;
@@ -200,25 +296,8 @@ TVeredito Conferir(const std::string& colunas, const TCertificado* certificado, 
       tarefas.Garantir(t);
       tarefas.Contida[static_cast<size_t>(t)] = 1;
     }
-    if (arvore && !falha_certificado) {
-      ordenadas.assign(c.Tarefas.begin(), c.Tarefas.end());
-      std::sort(ordenadas.begin(), ordenadas.end());
-      for (size_t k = 0; k < certificado->Folhas.size() && !falha_certificado; ++k) {
-        const TFolha& f = certificado->Folhas[k];
-        TSomaExata soma = 0;
-        if (!FolhaPermite(f, certificado->Modelo, n, ordenadas, soma)) continue;
-        const TSomaExata teto =
-            f.Prova == TProva::Inviavel ? 0 : TSomaExata{c.Custo} * f.Denominador;
-        if (soma > teto)
-          falha_certificado =
-              f.Prova == TProva::Inviavel
-                  ? Formatar("%s soma %s nos pesos da folha %zu, que a permite, mais que 0",
-                             Linha(c, n).c_str(), Fracao(soma, f.Denominador).c_str(), k + 1)
-                  : Formatar("%s soma %s nos pesos da folha %zu, que a permite, mais que o seu "
-                             "custo %d",
-                             Linha(c, n).c_str(), Fracao(soma, f.Denominador).c_str(), k + 1,
-                             c.Custo);
-      }
+    if (arvore) {
+      if (!falha_certificado) lote.Acrescentar(c, n, falha_certificado);
     } else if (certificado != nullptr && !falha_certificado &&
                !ColunaRespeita(*certificado, c.Tarefas, c.Custo)) {
       const std::string soma =
@@ -241,6 +320,7 @@ TVeredito Conferir(const std::string& colunas, const TCertificado* certificado, 
       }
     }
   }
+  if (arvore && !falha_certificado) lote.Concluir(falha_certificado);
   if (n != *cabecalho.NumColunas)
     throw EVorel(Formatar("%s: o cabecalho diz %d colunas, o arquivo tem %lld", colunas.c_str(),
                           *cabecalho.NumColunas, static_cast<long long>(n)));
@@ -252,9 +332,9 @@ TVeredito Conferir(const std::string& colunas, const TCertificado* certificado, 
       const TFolha& f = certificado->Folhas[k];
       for (size_t t = 1; t <= static_cast<size_t>(m) && !falha_certificado; ++t)
         if (f.Pesos[t - 1] != 0 && (t >= vistas || !tarefas.Contida[t]))
-          falha_certificado =
-              Formatar("a tarefa %zu nao esta em coluna alguma e deve pesar 0; pesa %s na folha %zu",
-                       t, Fracao(f.Pesos[t - 1], f.Denominador).c_str(), k + 1);
+          falha_certificado = Formatar(
+              "a tarefa %zu nao esta em coluna alguma e deve pesar 0; pesa %s na folha %zu", t,
+              Fracao(f.Pesos[t - 1], f.Denominador).c_str(), k + 1);
       if (!falha_certificado && f.Prova == TProva::Inviavel && TotalDaFolha(f) <= 0)
         falha_certificado =
             Formatar("os pesos da folha %zu somam %s, nao mais que 0: nada esta provado nela",
@@ -351,9 +431,10 @@ std::optional<std::string> ConferirFormaDaArvore(const TCertificado& c) {
         return Formatar("folha %zu: o lado 0 de '%s' nao tem peso", k + 1,
                         TextoDaDecisao(r).c_str());
       if (c.Modelo == TModelo::Cobertura && r.Tipo == TRamo::TTipo::Seguida && r.Peso < 0)
-        return Formatar("folha %zu: o peso de '%s' fica abaixo de 0, e no modelo de cobertura "
-                        "nao pode",
-                        k + 1, TextoDaDecisao(r).c_str());
+        return Formatar(
+            "folha %zu: o peso de '%s' fica abaixo de 0, e no modelo de cobertura "
+            "nao pode",
+            k + 1, TextoDaDecisao(r).c_str());
     }
     if (c.Modelo == TModelo::Cobertura)
       for (size_t t = 0; t < f.Pesos.size(); ++t)

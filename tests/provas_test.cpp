@@ -582,29 +582,30 @@ std::string Triangulos() {
   return t;
 }
 
-// The tree that proves 6: decide "2 right after 1", then "5 right after 4". In every leaf the
-// two decided triangles weigh 2 each and the third 3/2: 11/2, rounded up 6.
-TCertificado ArvoreDosTriangulos(TModelo modelo) {
+// The tree that proves 6: decide "2 right after 1", then "5 right after 4" (and with three,
+// "8 right after 7"). In every leaf a decided triangle weighs 2 and an undecided one 3/2: 11/2
+// with two, rounded up 6.
+TCertificado ArvoreDosTriangulos(TModelo modelo, int decididos = 2) {
   const bool cobertura = modelo == TModelo::Cobertura;
   TCertificado c;
   c.Modelo = modelo;
   c.Prova = TProva::Arvore;
   c.Tarefas = 9;
-  for (const bool primeiro : {true, false})
-    for (const bool segundo : {true, false}) {
-      TFolha f;
-      f.Denominador = 2;
-      f.Pesos.assign(9, 1);
-      for (const auto& [lado, b] : {std::pair{primeiro, 0}, {segundo, 3}}) {
-        const TRamo r{TRamo::TTipo::Seguida, b + 1, b + 2, lado, lado && cobertura ? 2 : 0};
-        f.Ramos.push_back(r);
-        // Side 1: the pair {1,2} and the single {3}; side 0: the pairs with 3 and the singles.
-        using P = std::array<int64_t, 3>;
-        const P pesos = !lado ? P{2, 2, 0} : cobertura ? P{0, 0, 2} : P{2, 0, 2};
-        std::copy(pesos.begin(), pesos.end(), f.Pesos.begin() + b);
-      }
-      c.Folhas.push_back(f);
+  for (int folha = 0; folha < (1 << decididos); ++folha) {
+    TFolha f;
+    f.Denominador = 2;
+    f.Pesos.assign(9, 1);
+    for (int d = 0; d < decididos; ++d) {
+      const bool lado = ((folha >> (decididos - 1 - d)) & 1) == 0;  // side 1 first
+      const int b = 3 * d;
+      f.Ramos.push_back({TRamo::TTipo::Seguida, b + 1, b + 2, lado, lado && cobertura ? 2 : 0});
+      // Side 1: the pair {1,2} and the single {3}; side 0: the pairs with 3 and the singles.
+      using P = std::array<int64_t, 3>;
+      const P pesos = !lado ? P{2, 2, 0} : cobertura ? P{0, 0, 2} : P{2, 0, 2};
+      std::copy(pesos.begin(), pesos.end(), f.Pesos.begin() + b);
     }
+    c.Folhas.push_back(f);
+  }
   return c;
 }
 
@@ -664,17 +665,27 @@ TEST(Arvores, ReadersRefuseMalformedLeavesWithTheLine) {
   }
 }
 
+// With two decisions (4 leaves, checked inline) and three (8 leaves, checked on threads).
 TEST(Arvores, ProveTheTrianglesOptimumInBothModels) {
   TDiretorioTemporario dir;
   Escrever("colunas.txt", Triangulos());
-  for (const TModelo m : {TModelo::Particao, TModelo::Cobertura}) {
-    const bool cobertura = m == TModelo::Cobertura;
-    const TSolucao s = SolucaoDosTriangulos(m);
-    const TVeredito r = VerificarCertificado("colunas.txt", ArvoreDosTriangulos(m), cobertura, &s);
-    EXPECT_TRUE(r.Valido) << NomeDoModelo(m) << ": " << r.Mensagem;
-    EXPECT_EQ(r.Mensagem, "certificado valido: a solucao de custo 6 e otima");
-    EXPECT_EQ(r.Limite, 6);
-  }
+  for (const int decididos : {2, 3})
+    for (const TModelo m : {TModelo::Particao, TModelo::Cobertura}) {
+      const bool cobertura = m == TModelo::Cobertura;
+      const TSolucao s = SolucaoDosTriangulos(m);
+      TCertificado k = ArvoreDosTriangulos(m, decididos);
+      const TVeredito r = VerificarCertificado("colunas.txt", k, cobertura, &s);
+      EXPECT_TRUE(r.Valido) << NomeDoModelo(m) << " " << decididos << ": " << r.Mensagem;
+      EXPECT_EQ(r.Mensagem, "certificado valido: a solucao de custo 6 e otima");
+      EXPECT_EQ(r.Limite, 6);
+      // Two faults: the first in the file is the one named.
+      k.Folhas.back().Pesos[8] = 3;  // column 18, the single {9}
+      k.Folhas.back().Pesos[0] = 3;  // column 2, the pair {1,3}, and column 4, the single {1}
+      const TVeredito v = VerificarCertificado("colunas.txt", k, cobertura, &s);
+      EXPECT_FALSE(v.Valido);
+      EXPECT_NE(v.Mensagem.find("linha 5: a coluna 2 soma 3/2 nos pesos da folha"), std::string::npos)
+          << v.Mensagem;
+    }
 }
 
 // Every way of spoiling the tree is refused, with the fault in words.
