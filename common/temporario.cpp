@@ -77,4 +77,11 @@ void RemoverTemporariosEmSinais() {
   for (const int sinal : {SIGINT, SIGTERM, SIGHUP}) sigaction(sinal, &acao, nullptr);
 }
 
+void FalharNoLimiteDeTamanho() {
+  struct sigaction acao {};
+  acao.sa_handler = SIG_IGN;
+  sigemptyset(&acao.sa_mask);
+  sigaction(SIGXFSZ, &acao, nullptr);
+}
+
 }  // namespace vorel

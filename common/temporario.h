@@ -36,6 +36,11 @@ class TSaidaTemporaria {
 // the program with status 128 + the signal's number.
 void RemoverTemporariosEmSinais();
 
+// A write past the file size limit (`ulimit -f`) raises SIGXFSZ, whose default action ends the
+// program at once: no message, its temporaries left behind. Ignored, the write fails with
+// EFBIG instead and the ordinary error path runs. Every program calls this first.
+void FalharNoLimiteDeTamanho();
+
 // What those signals do, for a program that takes one of them itself: removes every pending
 // temporary file and ends with status 128 + `sinal`. Async-signal-safe.
 [[noreturn]] void EncerrarPorSinal(int sinal);

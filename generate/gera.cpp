@@ -128,7 +128,16 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
     if (!o.Silencioso && isatty(2) == 1)
       barra.emplace(colunas, e.CandidatosIniciais, arquivo.Temporario());
     TConsoleCalado calado;  // the generator's closing lines are not this program's
-    colunas.Gerar(&tarefas, true, false);
+    try {
+      colunas.Gerar(&tarefas, true, false);
+    } catch (const EVorel& falha) {
+      // The generator names the file it opened; the user asked for the destination.
+      std::string texto = falha.what();
+      const std::string temporario = "'" + arquivo.Temporario() + "'";
+      if (const size_t i = texto.find(temporario); i != std::string::npos)
+        texto.replace(i, temporario.size(), "'" + saida + "'");
+      throw EVorel(texto);
+    }
   }
   if (!o.Silencioso)
     for (const int32_t t : colunas.ForaDasColunas) std::fputs(AvisoDeTarefaFora(t).c_str(), stderr);
@@ -172,6 +181,7 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
 
 int ExecutarGera(const std::vector<std::string>& args) {
   const auto inicio = Relogio::now();
+  FalharNoLimiteDeTamanho();
   RemoverTemporariosEmSinais();
   TOpcoesGera o;
   try {

@@ -447,6 +447,32 @@ TEST(VorelGera, StopsBeforeWritingMoreThanTheFolderHolds) {
   EXPECT_TRUE(Conteudo("execucao").empty());
 }
 
+// As after `ulimit -f` in a shell: SIGXFSZ at its default action would end the program at the
+// limit, with no reason given and its temporary left behind.
+TEST(VorelGera, AFileSizeLimitEndsWithTheReasonAndNoFile) {
+  struct Caso {
+    std::vector<std::string> argumentos;
+    const char* arquivo;  // as named in the message
+  };
+  const Caso casos[] = {
+      {{GERA, "--saida", "a.txt"}, "a.txt"},
+      {{GERA}, "t150_l10_g3_a100_min2_max13_s0.txt"},
+  };
+  for (const auto& c : casos) {
+    TDiretorioTemporario dir;
+    fs::create_directory("execucao");
+    const teste::TResultadoDoPrograma r =
+        teste::RodarComLimiteDeTamanho(c.argumentos, "execucao", 4 << 20);
+    EXPECT_EQ(r.status, 1) << c.arquivo;
+    EXPECT_TRUE(Contem(r.erros, Formatar("\nvorel-gera: nao foi possivel escrever no arquivo '%s': "
+                                         "File too large\n",
+                                         c.arquivo)))
+        << r.erros;
+    EXPECT_EQ(r.saida, "") << c.arquivo;
+    EXPECT_TRUE(Conteudo("execucao").empty()) << c.arquivo;
+  }
+}
+
 TEST(VorelGera, SignalsLeaveNoFile) {
   for (const int sinal : {SIGTERM, SIGINT}) {
     TDiretorioTemporario dir;
