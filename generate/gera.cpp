@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <limits>
 #include <optional>
 
 #include "arquivo.h"
@@ -75,6 +74,17 @@ void MostrarEstimativa(const TEstimativa& e, const std::string& pasta,
   if (livre) std::printf("espaco livre em '%s': %.0f\n", pasta.c_str(), *livre);
 }
 
+// What stops a run before it writes a byte: throws with the reason.
+void RecusarAntes(const TEstimativa& e, const std::string& pasta, std::optional<double> livre) {
+  if (PassaDoContador(e)) TColunas::ColunasDemais();
+  constexpr double Ficha = 4096;
+  if (livre && e.Bytes + Ficha > *livre)
+    throw EVorel(Formatar(
+        "espaco livre insuficiente em '%s': a execucao escreveria cerca de %s e ha %s livres "
+        "(--ignorar-espaco escreve assim mesmo)",
+        pasta.c_str(), TextoDeBytes(e.Bytes + Ficha).c_str(), TextoDeBytes(*livre).c_str()));
+}
+
 void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   if (GarantirDescritores() && !o.Silencioso)
     throw EVorel("a saida padrao esta fechada; a execucao nao pode ser acompanhada.");
@@ -92,6 +102,12 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   if (!o.IgnorarEspaco || o.Estimar) livre = EspacoLivre(pasta);
   if (o.Estimar) {
     MostrarEstimativa(e, pasta, livre);
+    // Part of the estimate, which itself succeeded: the status stays 0.
+    try {
+      RecusarAntes(e, pasta, o.IgnorarEspaco ? std::nullopt : livre);
+    } catch (const EVorel& recusa) {
+      std::printf("uma execucao seria recusada: %s\n", recusa.what());
+    }
     VerificarConsole();
     return;
   }
@@ -102,14 +118,7 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
         TextoDeBytes(e.Bytes).c_str(),
         livre ? Formatar("; %s livres em '%s'", TextoDeBytes(*livre).c_str(), pasta.c_str()).c_str()
               : "");
-  // Far beyond what the counter holds: the generator would refuse only after writing that much.
-  if (e.Colunas - 6 * e.Desvio > std::numeric_limits<int32_t>::max()) TColunas::ColunasDemais();
-  constexpr double Ficha = 4096;
-  if (livre && e.Bytes + Ficha > *livre)
-    throw EVorel(Formatar(
-        "espaco livre insuficiente em '%s': a execucao escreveria cerca de %s e ha %s livres "
-        "(--ignorar-espaco escreve assim mesmo)",
-        pasta.c_str(), TextoDeBytes(e.Bytes + Ficha).c_str(), TextoDeBytes(*livre).c_str()));
+  RecusarAntes(e, pasta, livre);
 
   TSaidaTemporaria arquivo(saida);
   // A device (/dev/null, for timing) has no folder to hold a card beside it.

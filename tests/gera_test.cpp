@@ -437,6 +437,8 @@ TEST(VorelGera, StopsBeforeWritingMoreThanTheFolderHolds) {
   };
   if (campo("bytes: ") + 4096 <= campo("espaco livre em '.': "))
     GTEST_SKIP() << "this folder has room for the run";
+  EXPECT_TRUE(Contem(e.saida, "\numa execucao seria recusada: espaco livre insuficiente em '.'"))
+      << e.saida;
   const TRodada r = Gera(grande);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Contem(r.erros,
@@ -445,6 +447,30 @@ TEST(VorelGera, StopsBeforeWritingMoreThanTheFolderHolds) {
       << r.erros;
   EXPECT_TRUE(Contem(r.erros, "(--ignorar-espaco escreve assim mesmo)\n")) << r.erros;
   EXPECT_TRUE(Conteudo("execucao").empty());
+}
+
+TEST(VorelGera, TheEstimateSaysWhenARunWouldBeRefused) {
+  struct Caso {
+    const char* opcoes;
+    const char* recusa;  // nullptr: the run would go ahead
+  };
+  const Caso casos[] = {
+      {"--estimar", nullptr},
+      {"--tarefas 300 --estimar --ignorar-espaco",
+       "o numero de colunas passaria de 2147483647; reduza MaxTarefas ou PercentualAceite."},
+  };
+  for (const auto& c : casos) {
+    TDiretorioTemporario dir;
+    const TRodada r = Gera(c.opcoes);
+    EXPECT_EQ(r.status, 0) << c.opcoes << ": " << r.erros;
+    EXPECT_TRUE(Contem(r.saida, "colunas: ")) << c.opcoes << ": " << r.saida;
+    if (c.recusa)
+      EXPECT_TRUE(Contem(r.saida, std::string("\numa execucao seria recusada: ") + c.recusa + "\n"))
+          << c.opcoes << ": " << r.saida;
+    else
+      EXPECT_FALSE(Contem(r.saida, "recusada")) << c.opcoes << ": " << r.saida;
+    EXPECT_TRUE(Conteudo("execucao").empty()) << c.opcoes;
+  }
 }
 
 // As after `ulimit -f` in a shell: SIGXFSZ at its default action would end the program at the
