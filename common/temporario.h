@@ -17,6 +17,9 @@ class TSaidaTemporaria {
   TSaidaTemporaria(const TSaidaTemporaria&) = delete;
   TSaidaTemporaria& operator=(const TSaidaTemporaria&) = delete;
 
+  // Whether `destino` would be written in place.
+  static bool NoLugar(const std::string& destino);
+
   const std::string& Temporario() const { return temporario_; }
   const std::string& Destino() const { return destino_; }
   bool Direto() const { return direto_; }

@@ -99,7 +99,9 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   const TTarefas tarefas = GerarTarefas(p);
   const TEstimativa e = Estimar(tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
   std::optional<double> livre;
-  if (!o.IgnorarEspaco || o.Estimar) livre = EspacoLivre(pasta);
+  // A device keeps nothing: the folder it sits in need not hold the run.
+  if ((!o.IgnorarEspaco || o.Estimar) && !TSaidaTemporaria::NoLugar(saida))
+    livre = EspacoLivre(pasta);
   if (o.Estimar) {
     MostrarEstimativa(e, pasta, livre);
     // Part of the estimate, which itself succeeded: the status stays 0.
@@ -155,7 +157,8 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   f.Programa = Formatar("vorel-gera %s", VersaoGera);
   f.Parametros = p;
   f.Colunas = colunas.NumColunas;
-  f.Bytes = TamanhoDe(arquivo.Temporario());
+  // A device keeps nothing to measure: what went through it.
+  f.Bytes = arquivo.Direto() ? colunas.Arquivo.Tamanho() : TamanhoDe(arquivo.Temporario());
   for (const int32_t t : colunas.ForaDasColunas) f.ForaDasColunas.push_back(t + 1);
   if (ficha) GravarFicha(f, *ficha);
 

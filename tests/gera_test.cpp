@@ -473,6 +473,22 @@ TEST(VorelGera, TheEstimateSaysWhenARunWouldBeRefused) {
   }
 }
 
+TEST(VorelGera, ThroughADeviceTheBytesAreCounted) {
+  TDiretorioTemporario dir;
+  const TRodada arquivo = Gera("--tarefas 100 --saida c.txt");
+  ASSERT_EQ(arquivo.status, 0) << arquivo.erros;
+  const TRodada nulo = Gera("--tarefas 100 --saida /dev/null");
+  ASSERT_EQ(nulo.status, 0) << nulo.erros;
+  const std::string bytes = Formatar("\nbytes: %ju\n", fs::file_size("execucao/c.txt"));
+  EXPECT_TRUE(Contem(arquivo.saida, bytes)) << arquivo.saida;
+  EXPECT_TRUE(Contem(nulo.saida, bytes)) << nulo.saida;
+  EXPECT_EQ(Conteudo("execucao"), (std::set<std::string>{"c.txt", "c.txt.json"}));
+  // Nor does a device need the room of its folder.
+  const TRodada e = Gera("--tarefas 300 --aceite 50 --saida /dev/null --estimar");
+  EXPECT_EQ(e.status, 0);
+  EXPECT_FALSE(Contem(e.saida + e.erros, "espaco livre")) << e.saida << e.erros;
+}
+
 // As after `ulimit -f` in a shell: SIGXFSZ at its default action would end the program at the
 // limit, with no reason given and its temporary left behind.
 TEST(VorelGera, AFileSizeLimitEndsWithTheReasonAndNoFile) {
