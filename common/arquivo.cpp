@@ -24,12 +24,17 @@ void TArquivo::AbrirComo(const std::string& nome, const char* modo, const std::s
   // The block here is the only buffer: no second copy through stdio's.
   std::setvbuf(arquivo_, nullptr, _IONBF, 0);
   if (!bloco_) bloco_.reset(new char[TamanhoBloco]);
+  posicao_ = 0;
+  tamanho_.store(0, std::memory_order_relaxed);
 }
 
 void TArquivo::Gravar(std::string_view bloco) {
   errno = 0;
   if (std::fwrite(bloco.data(), 1, bloco.size(), arquivo_) != bloco.size())
     Falhar("escrever no", errno != 0 ? errno : EIO);
+  posicao_ += static_cast<int64_t>(bloco.size());
+  if (posicao_ > tamanho_.load(std::memory_order_relaxed))
+    tamanho_.store(posicao_, std::memory_order_relaxed);
 }
 
 void TArquivo::Despejar() {
@@ -59,6 +64,7 @@ void TArquivo::VoltarAoInicio() {
   Despejar();
   errno = 0;
   if (std::fseek(arquivo_, 0, SEEK_SET) != 0) Falhar("reposicionar o", errno);
+  posicao_ = 0;
 }
 
 void TArquivo::Fechar() {

@@ -3,7 +3,9 @@
 // and handed to the system whole.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -48,6 +50,11 @@ class TArquivo {
   // already written. Never throws.
   void Abandonar() noexcept;
 
+  // Bytes up to the furthest point written since Abrir (which truncates), without what is
+  // still buffered: the file's size, kept after the close, and known also for a device that
+  // keeps nothing. Another thread may read it while the file is written.
+  int64_t Tamanho() const { return tamanho_.load(std::memory_order_relaxed); }
+
   static constexpr size_t TamanhoBloco = size_t{1} << 16;
 
  private:
@@ -60,6 +67,8 @@ class TArquivo {
   std::string nome_;
   std::unique_ptr<char[]> bloco_;
   size_t usado_ = 0;
+  int64_t posicao_ = 0;
+  std::atomic<int64_t> tamanho_{0};
 };
 
 // Console text, through standard output's own buffer; its failures are looked for by

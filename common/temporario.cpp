@@ -34,10 +34,7 @@ void EncerrarPorSinal(int sinal) {
 TSaidaTemporaria::TSaidaTemporaria(std::string destino)
     : destino_(std::move(destino)),
       temporario_(destino_ + ".parcial." + std::to_string(static_cast<long>(getpid()))) {
-  // A device or a pipe (/dev/null, /dev/stdout) is written as it is: renaming over it would
-  // put a plain file in its place, and it holds nothing half-written to remove.
-  struct stat st {};
-  if (stat(destino_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+  if (NoLugar(destino_)) {
     temporario_ = destino_;
     direto_ = true;
     return;
@@ -51,6 +48,13 @@ TSaidaTemporaria::TSaidaTemporaria(std::string destino)
     vaga_ = i;
   }
   if (vaga_ < 0) throw EVorel("arquivos temporarios demais abertos ao mesmo tempo");
+}
+
+bool TSaidaTemporaria::NoLugar(const std::string& destino) {
+  // A device or a pipe (/dev/null, /dev/stdout) is written as it is: renaming over it would
+  // put a plain file in its place, and it holds nothing half-written to remove.
+  struct stat st {};
+  return stat(destino.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 TSaidaTemporaria::~TSaidaTemporaria() {
@@ -75,6 +79,13 @@ void RemoverTemporariosEmSinais() {
   sigemptyset(&acao.sa_mask);
   for (const int sinal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&acao.sa_mask, sinal);
   for (const int sinal : {SIGINT, SIGTERM, SIGHUP}) sigaction(sinal, &acao, nullptr);
+}
+
+void FalharNoLimiteDeTamanho() {
+  struct sigaction acao {};
+  acao.sa_handler = SIG_IGN;
+  sigemptyset(&acao.sa_mask);
+  sigaction(SIGXFSZ, &acao, nullptr);
 }
 
 }  // namespace vorel

@@ -17,6 +17,9 @@ class TSaidaTemporaria {
   TSaidaTemporaria(const TSaidaTemporaria&) = delete;
   TSaidaTemporaria& operator=(const TSaidaTemporaria&) = delete;
 
+  // Whether `destino` would be written in place.
+  static bool NoLugar(const std::string& destino);
+
   const std::string& Temporario() const { return temporario_; }
   const std::string& Destino() const { return destino_; }
   bool Direto() const { return direto_; }
@@ -35,6 +38,11 @@ class TSaidaTemporaria {
 // From now on SIGINT, SIGTERM and SIGHUP remove every temporary file still pending and end
 // the program with status 128 + the signal's number.
 void RemoverTemporariosEmSinais();
+
+// A write past the file size limit (`ulimit -f`) raises SIGXFSZ, whose default action ends the
+// program at once: no message, its temporaries left behind. Ignored, the write fails with
+// EFBIG instead and the ordinary error path runs. Every program calls this first.
+void FalharNoLimiteDeTamanho();
 
 // What those signals do, for a program that takes one of them itself: removes every pending
 // temporary file and ends with status 128 + `sinal`. Async-signal-safe.

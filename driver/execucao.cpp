@@ -14,6 +14,7 @@
 #include "erro.h"
 #include "instancia.h"
 #include "tarefas.h"
+#include "temporario.h"
 #include "viagens.h"
 
 namespace vorel {
@@ -55,6 +56,7 @@ void Gerar(int32_t percentual_aceite) {
 }  // namespace
 
 int Executar(int32_t percentual_aceite) {
+  FalharNoLimiteDeTamanho();
   int status = 0;
   try {
     if (GarantirDescritores())

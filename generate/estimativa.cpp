@@ -40,6 +40,10 @@ double TaxaDeAceite(int32_t percentual) {
   return (percentual + 1) / 100.0;
 }
 
+bool PassaDoContador(const TEstimativa& e) {
+  return e.Colunas - 6 * e.Desvio > std::numeric_limits<int32_t>::max();
+}
+
 double DigitosAte(double n) {
   double total = 0;
   double inicio = 1;

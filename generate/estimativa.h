@@ -29,6 +29,10 @@ double TaxaDeAceite(int32_t percentual);
 TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_tarefas,
                     int32_t percentual);
 
+// Whether the run would pass the generator's 32-bit column counter, so far beyond it that no
+// draw could keep it under: the generator would refuse only after writing that much.
+bool PassaDoContador(const TEstimativa& e);
+
 // The digits of the numbers 1 to n together.
 double DigitosAte(double n);
 

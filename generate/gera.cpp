@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <limits>
 #include <optional>
 
 #include "arquivo.h"
@@ -75,6 +74,17 @@ void MostrarEstimativa(const TEstimativa& e, const std::string& pasta,
   if (livre) std::printf("espaco livre em '%s': %.0f\n", pasta.c_str(), *livre);
 }
 
+// What stops a run before it writes a byte: throws with the reason.
+void RecusarAntes(const TEstimativa& e, const std::string& pasta, std::optional<double> livre) {
+  if (PassaDoContador(e)) TColunas::ColunasDemais();
+  constexpr double Ficha = 4096;
+  if (livre && e.Bytes + Ficha > *livre)
+    throw EVorel(Formatar(
+        "espaco livre insuficiente em '%s': a execucao escreveria cerca de %s e ha %s livres "
+        "(--ignorar-espaco escreve assim mesmo)",
+        pasta.c_str(), TextoDeBytes(e.Bytes + Ficha).c_str(), TextoDeBytes(*livre).c_str()));
+}
+
 void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   if (GarantirDescritores() && !o.Silencioso)
     throw EVorel("a saida padrao esta fechada; a execucao nao pode ser acompanhada.");
@@ -89,9 +99,17 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   const TTarefas tarefas = GerarTarefas(p);
   const TEstimativa e = Estimar(tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
   std::optional<double> livre;
-  if (!o.IgnorarEspaco || o.Estimar) livre = EspacoLivre(pasta);
+  // A device keeps nothing: the folder it sits in need not hold the run.
+  if ((!o.IgnorarEspaco || o.Estimar) && !TSaidaTemporaria::NoLugar(saida))
+    livre = EspacoLivre(pasta);
   if (o.Estimar) {
     MostrarEstimativa(e, pasta, livre);
+    // Part of the estimate, which itself succeeded: the status stays 0.
+    try {
+      RecusarAntes(e, pasta, o.IgnorarEspaco ? std::nullopt : livre);
+    } catch (const EVorel& recusa) {
+      std::printf("uma execucao seria recusada: %s\n", recusa.what());
+    }
     VerificarConsole();
     return;
   }
@@ -102,14 +120,7 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
         TextoDeBytes(e.Bytes).c_str(),
         livre ? Formatar("; %s livres em '%s'", TextoDeBytes(*livre).c_str(), pasta.c_str()).c_str()
               : "");
-  // Far beyond what the counter holds: the generator would refuse only after writing that much.
-  if (e.Colunas - 6 * e.Desvio > std::numeric_limits<int32_t>::max()) TColunas::ColunasDemais();
-  constexpr double Ficha = 4096;
-  if (livre && e.Bytes + Ficha > *livre)
-    throw EVorel(Formatar(
-        "espaco livre insuficiente em '%s': a execucao escreveria cerca de %s e ha %s livres "
-        "(--ignorar-espaco escreve assim mesmo)",
-        pasta.c_str(), TextoDeBytes(e.Bytes + Ficha).c_str(), TextoDeBytes(*livre).c_str()));
+  RecusarAntes(e, pasta, livre);
 
   TSaidaTemporaria arquivo(saida);
   // A device (/dev/null, for timing) has no folder to hold a card beside it.
@@ -128,7 +139,16 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
     if (!o.Silencioso && isatty(2) == 1)
       barra.emplace(colunas, e.CandidatosIniciais, arquivo.Temporario());
     TConsoleCalado calado;  // the generator's closing lines are not this program's
-    colunas.Gerar(&tarefas, true, false);
+    try {
+      colunas.Gerar(&tarefas, true, false);
+    } catch (const EVorel& falha) {
+      // The generator names the file it opened; the user asked for the destination.
+      std::string texto = falha.what();
+      const std::string temporario = "'" + arquivo.Temporario() + "'";
+      if (const size_t i = texto.find(temporario); i != std::string::npos)
+        texto.replace(i, temporario.size(), "'" + saida + "'");
+      throw EVorel(texto);
+    }
   }
   if (!o.Silencioso)
     for (const int32_t t : colunas.ForaDasColunas) std::fputs(AvisoDeTarefaFora(t).c_str(), stderr);
@@ -137,7 +157,8 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   f.Programa = Formatar("vorel-gera %s", VersaoGera);
   f.Parametros = p;
   f.Colunas = colunas.NumColunas;
-  f.Bytes = TamanhoDe(arquivo.Temporario());
+  // A device keeps nothing to measure: what went through it.
+  f.Bytes = arquivo.Direto() ? colunas.Arquivo.Tamanho() : TamanhoDe(arquivo.Temporario());
   for (const int32_t t : colunas.ForaDasColunas) f.ForaDasColunas.push_back(t + 1);
   if (ficha) GravarFicha(f, *ficha);
 
@@ -172,6 +193,7 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
 
 int ExecutarGera(const std::vector<std::string>& args) {
   const auto inicio = Relogio::now();
+  FalharNoLimiteDeTamanho();
   RemoverTemporariosEmSinais();
   TOpcoesGera o;
   try {

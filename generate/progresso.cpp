@@ -93,7 +93,9 @@ void TBarraDeProgresso::Desenhar() {
                            : static_cast<double>(p.Candidatos.load(std::memory_order_relaxed)) /
                                  static_cast<double>(candidatos_);
   struct stat estado {};
-  const int64_t bytes = stat(arquivo_.c_str(), &estado) == 0 ? estado.st_size : 0;
+  const int64_t bytes = stat(arquivo_.c_str(), &estado) == 0 && S_ISREG(estado.st_mode)
+                            ? estado.st_size
+                            : colunas_.Arquivo.Tamanho();
   const double segundos =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio_).count();
   std::string linha =

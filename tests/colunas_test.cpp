@@ -15,6 +15,7 @@
 #include "apoio.h"
 #include "erro.h"
 #include "sorteio.h"
+#include "temporario.h"
 
 namespace vorel {
 
@@ -454,17 +455,23 @@ TEST_F(TFalhaDoArquivo, DiskFull) {
   Esperar([] { std::filesystem::create_symlink("/dev/full", NomeArquivoColunas); });
 }
 
+// In a process of its own, started as a program under `ulimit -f` is: SIGXFSZ at its default
+// action, which ends the process at the limit, until the program's first step ignores it.
 TEST_F(TFalhaDoArquivo, FileSizeLimitLeavesTheCountBlank) {
-  struct rlimit antes;
-  getrlimit(RLIMIT_FSIZE, &antes);
-  const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limite = antes;
-  limite.rlim_cur = 512 << 10;  // well inside the first buffered block
-  setrlimit(RLIMIT_FSIZE, &limite);
-  Esperar([] {});
-  setrlimit(RLIMIT_FSIZE, &antes);
-  std::signal(SIGXFSZ, sinal);
-  EXPECT_EQ(linha2, "          ");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the run starts threads of its own
+  EXPECT_EXIT(
+      {
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit limite;
+        getrlimit(RLIMIT_FSIZE, &limite);
+        limite.rlim_cur = 512 << 10;  // well inside the first buffered block
+        setrlimit(RLIMIT_FSIZE, &limite);
+        FalharNoLimiteDeTamanho();
+        Esperar([] {});
+        std::fprintf(stderr, "linha 2: '%s'\n", linha2.c_str());
+        std::exit(HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "linha 2: '          '\n");
 }
 
 }  // namespace

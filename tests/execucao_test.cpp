@@ -27,12 +27,11 @@ struct TExecucao {
   std::shared_ptr<void> limpeza;
 };
 
-// How a run is started: its redirections and what the shell does before it.
+// How a run is started: its redirections, and files laid in the directory first.
 struct TComo {
   std::string entrada = "< entrada";
   std::string saida = "> saida";
-  std::string antes;                            // shell commands run first, such as limits
-  void (*preparar)(const fs::path&) = nullptr;  // lays files in the directory
+  void (*preparar)(const fs::path&) = nullptr;
 };
 
 // Runs `programa` in a new directory.
@@ -48,8 +47,8 @@ TExecucao Rodar(const char* programa, const TComo& como = {}) {
   std::fclose(std::fopen((r.dir / "entrada").c_str(), "w"));
   std::fclose(std::fopen((r.dir / "saida").c_str(), "w"));
   if (como.preparar) como.preparar(r.dir);
-  const std::string comando = "cd '" + r.dir.string() + "' && " + como.antes + " '" + programa +
-                              "' " + como.entrada + " " + como.saida + " 2> erros";
+  const std::string comando = "cd '" + r.dir.string() + "' && '" + programa + "' " + como.entrada +
+                              " " + como.saida + " 2> erros";
   const int status = std::system(comando.c_str());
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.saida = LerArquivo(r.dir / "saida");
@@ -212,15 +211,18 @@ std::string Contagem(const fs::path& arquivo) {
 
 TEST_P(Entregavel, FileSizeLimitReachedDuringTheRun) {
   const TEntregavel& e = GetParam();
-  TComo como;
-  // SIGXFSZ ignored: the write fails with EFBIG, as on a quota or a full disk.
-  como.antes = "trap '' XFSZ; ulimit -f 4096;";
-  const TExecucao r = Rodar(e.programa, como);
+  teste::TDiretorioTemporario dir;
+  // As after `ulimit -f 4096` in a shell: SIGXFSZ at its default action would end the program
+  // at the limit with no reason given, unless the program ignores it.
+  const teste::TResultadoDoPrograma r =
+      teste::RodarComLimiteDeTamanho({e.programa}, dir.Caminho(), 4096 * 512);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.erros,
             Formatar("nao foi possivel escrever no arquivo '%s': File too large\n", e.arquivo));
   EXPECT_EQ(r.saida.find("colunas geradas"), std::string::npos);
-  EXPECT_EQ(Contagem(r.dir / e.arquivo), "          ");
+  EXPECT_EQ(fs::file_size(e.arquivo), 4096u * 512) << "written up to the limit";
+  EXPECT_EQ(Contagem(e.arquivo), "          ");
+  EXPECT_EQ(teste::Arquivos(), std::set<std::string>{e.arquivo});
 }
 
 TEST_P(Entregavel, StandardOutputThatCannotBeWritten) {

@@ -611,6 +611,36 @@ TEST(Ferramentas, ASignalMidExportLeavesOnlyTheInputs) {
   }
 }
 
+// As after `ulimit -f` in a shell: SIGXFSZ at its default action would end the export at the
+// limit, with no reason given and its temporary left behind.
+TEST(Ferramentas, AFileSizeLimitEndsTheExportWithTheReasonAndNoOutput) {
+  TDiretorioTemporario dir;
+  TParametrosInstancia p;
+  p.NumTarefas = 60;  // a model of 280 kB in MPS, 33 kB in the OR-Library form
+  GerarArquivo(GerarTarefas(p));
+  const std::set<std::string> entradas = Arquivos();
+  struct Caso {
+    std::vector<std::string> argumentos;
+    const char* mensagem;
+  };
+  const Caso casos[] = {
+      {{MPS, NomeArquivoColunas, "modelo.mps"},
+       "vorel-mps: nao foi possivel escrever no arquivo 'modelo.mps': File too large\n"},
+      {{ORLIB, NomeArquivoColunas, "modelo.txt"},
+       "vorel-orlib: nao foi possivel escrever no arquivo 'modelo.txt': File too large\n"},
+  };
+  for (const auto& c : casos) {
+    const teste::TResultadoDoPrograma r = teste::RodarComLimiteDeTamanho(c.argumentos, ".", 16384);
+    EXPECT_EQ(r.status, 1) << c.argumentos[0];
+    const std::string mensagem = c.mensagem;
+    EXPECT_TRUE(r.erros.size() >= mensagem.size() &&
+                r.erros.compare(r.erros.size() - mensagem.size(), mensagem.size(), mensagem) == 0)
+        << r.erros;
+    EXPECT_EQ(r.saida, "") << c.argumentos[0];
+    EXPECT_EQ(Arquivos(), entradas) << c.argumentos[0];
+  }
+}
+
 // What cbc reports for a model: its status word and the columns it chose.
 struct TSolucao {
   std::string estado;

@@ -437,6 +437,8 @@ TEST(VorelGera, StopsBeforeWritingMoreThanTheFolderHolds) {
   };
   if (campo("bytes: ") + 4096 <= campo("espaco livre em '.': "))
     GTEST_SKIP() << "this folder has room for the run";
+  EXPECT_TRUE(Contem(e.saida, "\numa execucao seria recusada: espaco livre insuficiente em '.'"))
+      << e.saida;
   const TRodada r = Gera(grande);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Contem(r.erros,
@@ -445,6 +447,72 @@ TEST(VorelGera, StopsBeforeWritingMoreThanTheFolderHolds) {
       << r.erros;
   EXPECT_TRUE(Contem(r.erros, "(--ignorar-espaco escreve assim mesmo)\n")) << r.erros;
   EXPECT_TRUE(Conteudo("execucao").empty());
+}
+
+TEST(VorelGera, TheEstimateSaysWhenARunWouldBeRefused) {
+  struct Caso {
+    const char* opcoes;
+    const char* recusa;  // nullptr: the run would go ahead
+  };
+  const Caso casos[] = {
+      {"--estimar", nullptr},
+      {"--tarefas 300 --estimar --ignorar-espaco",
+       "o numero de colunas passaria de 2147483647; reduza MaxTarefas ou PercentualAceite."},
+  };
+  for (const auto& c : casos) {
+    TDiretorioTemporario dir;
+    const TRodada r = Gera(c.opcoes);
+    EXPECT_EQ(r.status, 0) << c.opcoes << ": " << r.erros;
+    EXPECT_TRUE(Contem(r.saida, "colunas: ")) << c.opcoes << ": " << r.saida;
+    if (c.recusa)
+      EXPECT_TRUE(Contem(r.saida, std::string("\numa execucao seria recusada: ") + c.recusa + "\n"))
+          << c.opcoes << ": " << r.saida;
+    else
+      EXPECT_FALSE(Contem(r.saida, "recusada")) << c.opcoes << ": " << r.saida;
+    EXPECT_TRUE(Conteudo("execucao").empty()) << c.opcoes;
+  }
+}
+
+TEST(VorelGera, ThroughADeviceTheBytesAreCounted) {
+  TDiretorioTemporario dir;
+  const TRodada arquivo = Gera("--tarefas 100 --saida c.txt");
+  ASSERT_EQ(arquivo.status, 0) << arquivo.erros;
+  const TRodada nulo = Gera("--tarefas 100 --saida /dev/null");
+  ASSERT_EQ(nulo.status, 0) << nulo.erros;
+  const std::string bytes = Formatar("\nbytes: %ju\n", fs::file_size("execucao/c.txt"));
+  EXPECT_TRUE(Contem(arquivo.saida, bytes)) << arquivo.saida;
+  EXPECT_TRUE(Contem(nulo.saida, bytes)) << nulo.saida;
+  EXPECT_EQ(Conteudo("execucao"), (std::set<std::string>{"c.txt", "c.txt.json"}));
+  // Nor does a device need the room of its folder.
+  const TRodada e = Gera("--tarefas 300 --aceite 50 --saida /dev/null --estimar");
+  EXPECT_EQ(e.status, 0);
+  EXPECT_FALSE(Contem(e.saida + e.erros, "espaco livre")) << e.saida << e.erros;
+}
+
+// As after `ulimit -f` in a shell: SIGXFSZ at its default action would end the program at the
+// limit, with no reason given and its temporary left behind.
+TEST(VorelGera, AFileSizeLimitEndsWithTheReasonAndNoFile) {
+  struct Caso {
+    std::vector<std::string> argumentos;
+    const char* arquivo;  // as named in the message
+  };
+  const Caso casos[] = {
+      {{GERA, "--saida", "a.txt"}, "a.txt"},
+      {{GERA}, "t150_l10_g3_a100_min2_max13_s0.txt"},
+  };
+  for (const auto& c : casos) {
+    TDiretorioTemporario dir;
+    fs::create_directory("execucao");
+    const teste::TResultadoDoPrograma r =
+        teste::RodarComLimiteDeTamanho(c.argumentos, "execucao", 4 << 20);
+    EXPECT_EQ(r.status, 1) << c.arquivo;
+    EXPECT_TRUE(Contem(r.erros, Formatar("\nvorel-gera: nao foi possivel escrever no arquivo '%s': "
+                                         "File too large\n",
+                                         c.arquivo)))
+        << r.erros;
+    EXPECT_EQ(r.saida, "") << c.arquivo;
+    EXPECT_TRUE(Conteudo("execucao").empty()) << c.arquivo;
+  }
 }
 
 TEST(VorelGera, SignalsLeaveNoFile) {

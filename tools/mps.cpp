@@ -29,6 +29,7 @@ const char* const Ajuda =
 
 int main(int argc, char** argv) {
   using namespace vorel;
+  FalharNoLimiteDeTamanho();
   bool cobertura = false;
   std::vector<std::string> arquivos;
   for (int i = 1; i < argc; ++i) {

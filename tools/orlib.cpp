@@ -28,6 +28,7 @@ const char* const Ajuda =
 
 int main(int argc, char** argv) {
   using namespace vorel;
+  FalharNoLimiteDeTamanho();
   std::vector<std::string> arquivos;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];

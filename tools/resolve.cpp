@@ -93,6 +93,7 @@ int64_t LerContagem(const std::string& opcao, const std::string& texto) {
 
 int main(int argc, char** argv) {
   using namespace vorel;
+  FalharNoLimiteDeTamanho();
   TOpcoesResolucao o;
   try {
     std::vector<std::string> arquivos;

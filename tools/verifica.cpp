@@ -11,6 +11,7 @@
 #include "ficha.h"
 #include "instancia.h"
 #include "provas.h"
+#include "temporario.h"
 #include "verificacao.h"
 
 namespace vorel {
@@ -114,6 +115,7 @@ int VerificarResposta(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   using namespace vorel;
+  FalharNoLimiteDeTamanho();
   TParametrosInstancia p;
   std::string arquivo;
   std::set<std::string> dadas;  // options that win over the file's card
