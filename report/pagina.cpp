@@ -59,8 +59,12 @@ table{border-collapse:collapse}th,td{padding:2px 8px;text-align:left;vertical-al
 .legenda{display:flex;gap:18px;flex-wrap:wrap;margin:6px 0;font-size:13px}
 .legenda span{display:inline-block;width:22px;height:12px;margin-right:5px;vertical-align:-1px;
   border:1px solid #666}
-.quadro{display:flex;border:1px solid #bbb}.nomes{flex:none;border-right:1px solid #bbb}
-.rolagem{overflow-x:auto;flex:1}svg text{font-family:"DejaVu Sans",Arial,sans-serif}
+.rolagem{overflow:auto;max-height:88vh;border:1px solid #bbb}.quadro{display:grid}
+.quadro svg{display:block}.canto,.eixo,.nomes{position:sticky;background:#fff}
+.canto{top:0;left:0;z-index:3;font-size:11px;color:#555;padding:16px 0 0 8px;
+  border-right:1px solid #bbb;border-bottom:1px solid #888}
+.eixo{top:0;z-index:2}.nomes{left:0;z-index:1;border-right:1px solid #bbb}
+svg text{font-family:"DejaVu Sans",Arial,sans-serif}
 .custos{font-size:12.5px;font-variant-numeric:tabular-nums}
 .custos td,.custos th{border-bottom:1px solid #e4e4e4;padding:2px 6px}
 .custos td.n,.custos th.n{text-align:right}.custos tfoot td{font-weight:bold;border-top:2px solid #888}
@@ -121,17 +125,24 @@ std::string Grafico(const TRelatorio& r) {
   }
   h.Minutos = MinutosDoIntervalo(fim - h.Inicio);
   const int linhas = static_cast<int>(r.Escalas.size());
-  const int y_linhas = AlturaDoEixo;
-  const int altura = y_linhas + linhas * AlturaDaLinha + AlturaDoEixo;
+  const int y_linhas = 0;
+  const int altura = linhas * AlturaDaLinha;
   const int largura = h.Minutos + 2 * Margem;
 
+  // One scrolling box, the axis and the duty names frozen at its top and left edges.
+  std::string t = Formatar(
+      "<div class=\"rolagem\"><div class=\"quadro\" style=\"grid-template-columns:%dpx %dpx\">\n"
+      "<div class=\"canto\">coluna, garagem</div>\n"
+      "<div class=\"eixo\"><svg width=\"%d\" height=\"%d\" aria-hidden=\"true\">\n",
+      LarguraDosNomes, largura, largura, AlturaDoEixo);
+  t += Eixo(h, AlturaDoEixo - 1, true);
+  t += "</svg></div>\n";
   std::string nomes = Formatar(
       "<div class=\"nomes\"><svg width=\"%d\" height=\"%d\" role=\"img\" "
-      "aria-label=\"escalas\">\n<text x=\"8\" y=\"%d\" font-size=\"11\" "
-      "fill=\"#555\">coluna, garagem</text>\n",
-      LarguraDosNomes, altura, AlturaDoEixo - 10);
+      "aria-label=\"escalas\">\n",
+      LarguraDosNomes, altura);
   std::string quadro =
-      Formatar("<div class=\"rolagem\"><svg width=\"%d\" height=\"%d\" role=\"img\" "
+      Formatar("<div><svg width=\"%d\" height=\"%d\" role=\"img\" "
                "aria-label=\"tarefas das escalas ao longo do horizonte\">\n"
                "<defs><pattern id=\"hachura\" width=\"6\" height=\"6\" "
                "patternUnits=\"userSpaceOnUse\" patternTransform=\"rotate(45)\">"
@@ -146,9 +157,7 @@ std::string Grafico(const TRelatorio& r) {
       quadro += Formatar("<rect x=\"0\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#f4f4f4\"/>\n",
                          y, largura, AlturaDaLinha);
     }
-  quadro += Grade(h, y_linhas, y_linhas + linhas * AlturaDaLinha);
-  quadro += Eixo(h, y_linhas, true);
-  quadro += Eixo(h, y_linhas + linhas * AlturaDaLinha, false);
+  quadro += Grade(h, 0, altura);
 
   for (int i = 0; i < linhas; ++i) {
     const TEscala& e = r.Escalas[static_cast<size_t>(i)];
@@ -197,7 +206,7 @@ std::string Grafico(const TRelatorio& r) {
   }
   nomes += "</svg></div>\n";
   quadro += "</svg></div>\n";
-  return "<div class=\"quadro\">\n" + nomes + quadro + "</div>\n";
+  return t + nomes + quadro + "</div></div>\n";
 }
 
 std::string Legenda(const TRelatorio& r, bool ha_repetidas) {
@@ -343,7 +352,7 @@ std::string TextoDaPagina(const TRelatorio& r) {
   t += "<h2>Escalas</h2>\n";
   t += Formatar(
       "<p class=\"nota\">Uma linha por escala, em ordem de partida; %d barras, uma por tarefa de "
-      "cada escala. O quadro rola para os lados.</p>\n",
+      "cada escala. O quadro rola nas duas direcoes, com o eixo e os nomes fixos.</p>\n",
       barras);
   t += Legenda(r, repetidas > 0);
   t += Grafico(r);
