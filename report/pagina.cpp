@@ -31,11 +31,20 @@ std::string Escapar(std::string_view texto) {
   std::string r;
   for (const char c : texto) {
     switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      default: r += c;
+      case '&':
+        r += "&amp;";
+        break;
+      case '<':
+        r += "&lt;";
+        break;
+      case '>':
+        r += "&gt;";
+        break;
+      case '"':
+        r += "&quot;";
+        break;
+      default:
+        r += c;
     }
   }
   return r;
@@ -76,40 +85,40 @@ struct THorizonte {
   TDateTime Inicio = 0;
   int32_t Minutos = 0;
   int X(TDateTime t) const { return Margem + MinutosDoIntervalo(t - Inicio); }
+  // Minutes from the start to the first whole hour at or after it.
+  int32_t PrimeiraHora() const {
+    return (60 - MinutosDoIntervalo(Inicio - static_cast<int64_t>(Inicio)) % 60) % 60;
+  }
 };
 
-std::string Eixo(const THorizonte& h, int y, bool acima) {
+// The hours along the line at `y`, their marks and every other label above it.
+std::string Eixo(const THorizonte& h, int y) {
   std::string s;
   const int largura = h.Minutos + 2 * Margem;
   s += Formatar("<line x1=\"0\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#888\"/>\n", y, largura, y);
-  // Whole hours from the first at or after the horizon's start.
-  const int32_t ate_hora = (60 - MinutosDoIntervalo(h.Inicio - static_cast<int64_t>(h.Inicio)) %
-                                     60) % 60;
-  for (int32_t m = ate_hora; m <= h.Minutos; m += 60) {
+  for (int32_t m = h.PrimeiraHora(); m <= h.Minutos; m += 60) {
     const TDateTime t = h.Inicio + m / 1440.0;
     const THoraMinuto hm = DecodificarHora(t);
     const int x = Margem + m;
     const int marca = hm.Hora % 2 == 0 ? 6 : 3;
     s += Formatar("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#888\"/>\n", x, y, x,
-                  acima ? y - marca : y + marca);
+                  y - marca);
     if (hm.Hora % 2 != 0) continue;
-    const std::string rotulo = hm.Hora == 0 ? FormatarDataHora(t, "DD/MM") : FormatarDataHora(t, "HH:mm");
+    const std::string rotulo =
+        hm.Hora == 0 ? FormatarDataHora(t, "DD/MM") : FormatarDataHora(t, "HH:mm");
     s += Formatar("<text x=\"%d\" y=\"%d\" font-size=\"10\" text-anchor=\"middle\"%s>%s</text>\n",
-                  x, acima ? y - 9 : y + 17, hm.Hora == 0 ? " font-weight=\"bold\"" : "",
-                  rotulo.c_str());
+                  x, y - 9, hm.Hora == 0 ? " font-weight=\"bold\"" : "", rotulo.c_str());
   }
   return s;
 }
 
 std::string Grade(const THorizonte& h, int y0, int y1) {
   std::string s;
-  const int32_t ate_hora = (60 - MinutosDoIntervalo(h.Inicio - static_cast<int64_t>(h.Inicio)) %
-                                     60) % 60;
-  for (int32_t m = ate_hora; m <= h.Minutos; m += 60) {
+  for (int32_t m = h.PrimeiraHora(); m <= h.Minutos; m += 60) {
     const THoraMinuto hm = DecodificarHora(h.Inicio + m / 1440.0);
     if (hm.Hora % 2 != 0) continue;
-    s += Formatar("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"%s\"/>\n", Margem + m,
-                  y0, Margem + m, y1, hm.Hora == 0 ? "#9a9a9a" : "#e6e6e6");
+    s += Formatar("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"%s\"/>\n", Margem + m, y0,
+                  Margem + m, y1, hm.Hora == 0 ? "#9a9a9a" : "#e6e6e6");
   }
   return s;
 }
@@ -125,7 +134,6 @@ std::string Grafico(const TRelatorio& r) {
   }
   h.Minutos = MinutosDoIntervalo(fim - h.Inicio);
   const int linhas = static_cast<int>(r.Escalas.size());
-  const int y_linhas = 0;
   const int altura = linhas * AlturaDaLinha;
   const int largura = h.Minutos + 2 * Margem;
 
@@ -135,25 +143,25 @@ std::string Grafico(const TRelatorio& r) {
       "<div class=\"canto\">coluna, garagem</div>\n"
       "<div class=\"eixo\"><svg width=\"%d\" height=\"%d\" aria-hidden=\"true\">\n",
       LarguraDosNomes, largura, largura, AlturaDoEixo);
-  t += Eixo(h, AlturaDoEixo - 1, true);
+  t += Eixo(h, AlturaDoEixo - 1);
   t += "</svg></div>\n";
   std::string nomes = Formatar(
       "<div class=\"nomes\"><svg width=\"%d\" height=\"%d\" role=\"img\" "
       "aria-label=\"escalas\">\n",
       LarguraDosNomes, altura);
-  std::string quadro =
-      Formatar("<div><svg width=\"%d\" height=\"%d\" role=\"img\" "
-               "aria-label=\"tarefas das escalas ao longo do horizonte\">\n"
-               "<defs><pattern id=\"hachura\" width=\"6\" height=\"6\" "
-               "patternUnits=\"userSpaceOnUse\" patternTransform=\"rotate(45)\">"
-               "<rect width=\"2.5\" height=\"6\" fill=\"#c1121f\" fill-opacity=\"0.45\"/>"
-               "</pattern></defs>\n",
-               largura, altura);
+  std::string quadro = Formatar(
+      "<div><svg width=\"%d\" height=\"%d\" role=\"img\" "
+      "aria-label=\"tarefas das escalas ao longo do horizonte\">\n"
+      "<defs><pattern id=\"hachura\" width=\"6\" height=\"6\" "
+      "patternUnits=\"userSpaceOnUse\" patternTransform=\"rotate(45)\">"
+      "<rect width=\"2.5\" height=\"6\" fill=\"#c1121f\" fill-opacity=\"0.45\"/>"
+      "</pattern></defs>\n",
+      largura, altura);
   for (int i = 0; i < linhas; ++i)
     if (i % 2 == 1) {
-      const int y = y_linhas + i * AlturaDaLinha;
-      nomes += Formatar("<rect x=\"0\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#f4f4f4\"/>\n",
-                        y, LarguraDosNomes, AlturaDaLinha);
+      const int y = i * AlturaDaLinha;
+      nomes += Formatar("<rect x=\"0\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#f4f4f4\"/>\n", y,
+                        LarguraDosNomes, AlturaDaLinha);
       quadro += Formatar("<rect x=\"0\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#f4f4f4\"/>\n",
                          y, largura, AlturaDaLinha);
     }
@@ -161,7 +169,7 @@ std::string Grafico(const TRelatorio& r) {
 
   for (int i = 0; i < linhas; ++i) {
     const TEscala& e = r.Escalas[static_cast<size_t>(i)];
-    const int y = y_linhas + i * AlturaDaLinha;
+    const int y = i * AlturaDaLinha;
     nomes += Formatar(
         "<text x=\"8\" y=\"%d\" font-size=\"11\"><tspan font-weight=\"bold\">%d</tspan> "
         "<tspan fill=\"#555\">g%d</tspan></text>\n"
@@ -174,7 +182,8 @@ std::string Grafico(const TRelatorio& r) {
     quadro += Formatar("<g class=\"escala\" data-coluna=\"%d\">\n", e.Coluna);
     // The duty's span under its bars: the gaps on it are its idle time.
     quadro += Formatar(
-        "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#777\" stroke-dasharray=\"2 2\"/>\n",
+        "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#777\" stroke-dasharray=\"2 "
+        "2\"/>\n",
         h.X(primeira.Inicio), y + AlturaDaLinha / 2, h.X(ultima.Fim), y + AlturaDaLinha / 2);
     for (const int32_t numero : e.Tarefas) {
       const TTarefa& t = lista[static_cast<size_t>(numero - 1)];
@@ -227,16 +236,17 @@ std::string Instancia(const TRelatorio& r) {
   const TResumoInstancia& s = r.Verificacao.Resumo;
   std::string t = "<h2>Instancia</h2>\n";
   t += r.Ficha.empty()
-           ? std::string("<p class=\"nota\">Parametros: sem cartao ao lado do arquivo, os padroes "
-                         "dos entregaveis, como o vorel-verifica os toma.</p>\n")
+           ? std::string(
+                 "<p class=\"nota\">Parametros: sem cartao ao lado do arquivo, os padroes "
+                 "dos entregaveis, como o vorel-verifica os toma.</p>\n")
            : "<p class=\"nota\">Parametros do cartao " + Escapar(r.Ficha) + ".</p>\n";
   t += "<div class=\"fichas\"><table>\n";
   t += Linha("tarefas", Inteiro(p.NumTarefas));
   t += Linha("locais", Inteiro(p.NumLocais));
   t += Linha("garagens", Inteiro(p.NumGaragens));
   t += Linha("aceite", Inteiro(p.PercentualAceite) + " %");
-  t += Linha("tarefas por coluna", "mais de " + Inteiro(p.MinTarefas) + ", no maximo " +
-                                       Inteiro(p.MaxTarefas));
+  t += Linha("tarefas por coluna",
+             "mais de " + Inteiro(p.MinTarefas) + ", no maximo " + Inteiro(p.MaxTarefas));
   t += Linha("semente", Inteiro(p.Semente));
   t += Linha("horizonte", Escapar(p.Inicio) + " a " + Escapar(p.Fim));
   t += Linha("margem final", Escapar(p.MargemFinal));
@@ -245,9 +255,10 @@ std::string Instancia(const TRelatorio& r) {
   t += Linha("colunas", Inteiro(s.Colunas));
   t += Linha("nao nulos", Inteiro(s.NaoNulos));
   t += Linha("densidade", Formatar("%.4f %%", 100 * s.Densidade()));
-  t += Linha("colunas por tarefa",
-             Formatar("minimo %lld, media %.1f, maximo %lld", static_cast<long long>(s.MinPorTarefa),
-                      s.MediaPorTarefa(), static_cast<long long>(s.MaxPorTarefa)));
+  t +=
+      Linha("colunas por tarefa",
+            Formatar("minimo %lld, media %.1f, maximo %lld", static_cast<long long>(s.MinPorTarefa),
+                     s.MediaPorTarefa(), static_cast<long long>(s.MaxPorTarefa)));
   if (s.Colunas > 0) t += Linha("custo", Formatar("de %d a %d", s.MenorCusto, s.MaiorCusto));
   std::string fora = r.Verificacao.Fora.empty() ? "nenhuma" : "";
   for (const int32_t f : r.Verificacao.Fora) fora += Formatar(fora.empty() ? "%d" : " %d", f);
@@ -277,8 +288,8 @@ std::string Veredito(const TRelatorio& r) {
       t += Linha("limite provado", Inteiro(v.Limite));
       t += Linha("diferenca",
                  Inteiro(gap) + (s.Custo != 0 ? Formatar(" (%.2f %% do custo)",
-                                                          100.0 * static_cast<double>(gap) /
-                                                              static_cast<double>(s.Custo))
+                                                         100.0 * static_cast<double>(gap) /
+                                                             static_cast<double>(s.Custo))
                                               : std::string()));
     }
     t += Linha("otima", r.Otima() ? "<span class=\"sim\">sim, provado</span>"
@@ -343,9 +354,9 @@ std::string TextoDaPagina(const TRelatorio& r) {
       "<meta name=\"viewport\" content=\"width=device-width\">\n<title>vorel: " +
       Escapar(r.ArquivoColunas) + "</title>\n" + Estilo + "</head>\n<body>\n";
   t += "<h1>Relatorio de " + Escapar(r.ArquivoColunas) + "</h1>\n";
-  t += Formatar("<p>Modelo de %s: %zu escalas, custo %lld, %d tarefas cobertas",
-                NomeDoModelo(s.Modelo), r.Escalas.size(), static_cast<long long>(s.Custo),
-                cobertas);
+  t +=
+      Formatar("<p>Modelo de %s: %zu escalas, custo %lld, %d tarefas cobertas",
+               NomeDoModelo(s.Modelo), r.Escalas.size(), static_cast<long long>(s.Custo), cobertas);
   if (repetidas > 0) t += Formatar(" (%d por mais de uma escala)", repetidas);
   t += Formatar(". %s.</p>\n", r.Otima() ? "Otima, com prova" : "Otimo nao provado");
   t += Veredito(r);

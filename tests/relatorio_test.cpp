@@ -191,7 +191,8 @@ TEST_F(Relatorio, CostOfEachDutyTakenApart) {
     ASSERT_TRUE(linhas.count(c.Numero));
     const std::smatch& m = linhas.at(c.Numero);
     int32_t custo_tarefas = 0;
-    for (const int32_t t : c.Tarefas) custo_tarefas += tarefas.Lista[static_cast<size_t>(t - 1)].Custo;
+    for (const int32_t t : c.Tarefas)
+      custo_tarefas += tarefas.Lista[static_cast<size_t>(t - 1)].Custo;
     const TTarefa& primeira = tarefas.Lista[static_cast<size_t>(c.Tarefas.front() - 1)];
     const TTarefa& ultima = tarefas.Lista[static_cast<size_t>(c.Tarefas.back() - 1)];
     const int32_t ociosos = MinutosDoIntervalo(ultima.Fim - primeira.Inicio) - c.Minutos;
@@ -216,8 +217,9 @@ TEST_F(Relatorio, CertificateTheVerifierRefusesIsShownRefused) {
       break;
     }
   EscreverCertificado("estragado.txt", k);
-  const TSaida v = Executar(VERIFICA, "--cobertura --solucao sol.txt --certificado estragado.txt "
-                                      "colunas.txt");
+  const TSaida v = Executar(VERIFICA,
+                            "--cobertura --solucao sol.txt --certificado estragado.txt "
+                            "colunas.txt");
   ASSERT_EQ(v.status, 1);
   const TSaida r =
       Executar(RELATORIO, "colunas.txt --solucao sol.txt --certificado estragado.txt p.html");
@@ -244,13 +246,15 @@ TEST_F(Relatorio, SolutionThatDoesNotFitIsRefused) {
            {"sem_uma", sem_uma}, {"cara", cara}, {"alem", alem}, {"particao", particao}}) {
     SCOPED_TRACE(nome);
     EscreverSolucao("ruim.txt", s);
-    const TSaida v = Executar(VERIFICA, std::string(s.Modelo == TModelo::Cobertura ? "--cobertura " : "") +
-                                            "--solucao ruim.txt colunas.txt");
+    const TSaida v =
+        Executar(VERIFICA, std::string(s.Modelo == TModelo::Cobertura ? "--cobertura " : "") +
+                               "--solucao ruim.txt colunas.txt");
     ASSERT_EQ(v.status, 1) << v.saida;
     const TSaida r = Executar(RELATORIO, "colunas.txt --solucao ruim.txt pagina.html");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.saida, "");
-    EXPECT_EQ(r.erros, "vorel-relatorio: a solucao ruim.txt nao serve para colunas.txt: " + v.saida);
+    EXPECT_EQ(r.erros,
+              "vorel-relatorio: a solucao ruim.txt nao serve para colunas.txt: " + v.saida);
     EXPECT_FALSE(fs::exists("pagina.html"));
     EXPECT_EQ(Arquivos(), (std::set<std::string>{"colunas.txt", "colunas.txt.json", "sol.txt",
                                                  "cert.txt", "ruim.txt"}));

@@ -1,11 +1,12 @@
 // vorel-relatorio: the report page of a solved instance.
+#include "relatorio.h"
+
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "erro.h"
-#include "relatorio.h"
 #include "temporario.h"
 
 namespace vorel {
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
       continue;
     }
     const std::string nome = a.substr(0, a.find('='));
-    if (nome != "--solucao" && nome != "--certificado") return ErroDeUso("opcao desconhecida: " + a);
+    if (nome != "--solucao" && nome != "--certificado")
+      return ErroDeUso("opcao desconhecida: " + a);
     std::string& valor = nome == "--solucao" ? solucao : certificado;
     if (nome.size() < a.size())
       valor = a.substr(nome.size() + 1);
