@@ -277,6 +277,20 @@ TEST_F(Relatorio, ColumnsThatDoNotMatchTheTasksAreRefused) {
   EXPECT_FALSE(fs::exists("pagina.html"));
 }
 
+TEST_F(Relatorio, PageThatCannotBeWrittenLeavesNothing) {
+  fs::create_directory("pasta");
+  for (const char* destino : {"falta/pagina.html", "pasta"}) {
+    SCOPED_TRACE(destino);
+    const TSaida r = Executar(RELATORIO, std::string("colunas.txt --solucao sol.txt ") + destino);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.saida, "");
+    EXPECT_NE(r.erros.find(std::string("'") + destino + "'"), std::string::npos) << r.erros;
+    EXPECT_EQ(Arquivos(), (std::set<std::string>{"colunas.txt", "colunas.txt.json", "sol.txt",
+                                                 "cert.txt", "pasta"}));
+    EXPECT_TRUE(fs::is_empty("pasta"));
+  }
+}
+
 TEST(RelatorioUso, BadCallsAreUsageErrors) {
   TDiretorioTemporario dir;
   const std::map<std::string, std::string> casos = {
