@@ -19,7 +19,7 @@
 namespace vorel {
 namespace {
 
-constexpr size_t TamanhoDoBloco = size_t{4} << 20;
+constexpr size_t TamanhoDoBloco = size_t{1} << 20;
 constexpr int32_t Denso = int32_t{1} << 22;  // tasks below this are marked in a bitmap
 
 class TDescritor {
@@ -168,7 +168,7 @@ TArranjos LerArranjos(const std::string& caminho, int fios, const std::atomic<bo
   try {
     ParaCadaPedaco(pedacos_n, fios, falhou, [&](int fio, size_t k) {
       auto& b = buffers[static_cast<size_t>(fio)];
-      b.resize(TamanhoDoBloco);
+      if (b.size() < TamanhoDoBloco) b.resize(TamanhoDoBloco);
       TPedaco& p = pedacos[k];
       int64_t espacos = 0;
       for (int64_t onde = p.De; onde < p.Ate;) {
@@ -216,6 +216,8 @@ TArranjos LerArranjos(const std::string& caminho, int fios, const std::atomic<bo
   try {
     ParaCadaPedaco(pedacos_n, fios, falhou, [&](int fio, size_t k) {
       auto& b = buffers[static_cast<size_t>(fio)];
+      // A thread may have had no piece in the first pass.
+      if (b.size() < TamanhoDoBloco) b.resize(TamanhoDoBloco);
       TMarcas& m = marcas[static_cast<size_t>(fio)];
       const TPedaco& p = pedacos[k];
       auto coluna = static_cast<size_t>(p.PrimeiraColuna);

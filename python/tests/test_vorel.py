@@ -100,7 +100,8 @@ def test_gerar_com_os_padroes_e_o_arquivo_do_vorel100(tmp_path):
     assert gerada == lida
     assert gerada.matriz.shape == (150, 1503325)
     assert gerada.matriz.nnz == 14095486
-    assert gerada.parametros == vorel.ler(gera(str(tmp_path))).parametros
+    padrao = vorel.ler(gera(str(tmp_path)))
+    assert padrao.parametros is not None and gerada == padrao
 
 
 def test_leitura_sem_ficha_e_fora_de_ordem(tmp_path):
