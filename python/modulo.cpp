@@ -76,18 +76,17 @@ auto Executar(F&& trabalho) -> decltype(trabalho(std::declval<const std::atomic<
       }
       fim.notify_all();
     });
+    // A held-back SIGINT stays pending: looked for every 50 ms, while the end of the work
+    // is seen at once.
     for (;;) {
-      if (atender) {
-        const timespec espera{0, 50'000'000};
-        if (sigtimedwait(&sinais, nullptr, &espera) == SIGINT) {
-          recebido = true;
-          parar = true;
-        }
-      }
       std::unique_lock g(trava);
-      if (fim.wait_for(g, std::chrono::milliseconds(atender ? 0 : 50), [&] { return pronto; }))
-        break;
+      if (fim.wait_for(g, std::chrono::milliseconds(50), [&] { return pronto; })) break;
       g.unlock();
+      const timespec nada{0, 0};
+      if (atender && sigtimedwait(&sinais, nullptr, &nada) == SIGINT) {
+        recebido = true;
+        parar = true;
+      }
       if (tipo == nullptr) {
         py::gil_scoped_acquire gil;
         if (PyErr_CheckSignals() != 0) {

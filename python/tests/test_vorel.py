@@ -148,6 +148,49 @@ def test_arquivos_quebrados_dao_a_mensagem_do_leitor(tmp_path, nome):
     assert str(e.value) == mensagem
 
 
+def test_arquivos_estragados_ao_acaso_como_o_leitor_do_vorel_orlib(tmp_path):
+    # Seeded byte edits of a small file: vorel.ler fails exactly when vorel-orlib does, with
+    # its message, and otherwise gives the model vorel-orlib writes (rows sorted in a column).
+    orlib = programa("vorel-orlib")
+    base = tmp_path / "base.txt"
+    vorel.gerar(tarefas=12, semente=21, min_tarefas=1).escrever(base)
+    original = base.read_bytes()
+    rng = np.random.default_rng(2018)
+    letras = b" \n0123456789-+x\0"
+    caminho, modelo = tmp_path / "c.txt", tmp_path / "m.txt"
+    falhas = 0
+    for caso in range(100):
+        texto = bytearray(original)
+        for _ in range(rng.integers(1, 3)):
+            i = int(rng.integers(len(texto)))
+            acao = rng.integers(3)
+            if acao == 0:
+                texto[i] = letras[rng.integers(len(letras))]
+            elif acao == 1:
+                del texto[i]
+            else:
+                texto.insert(i, letras[rng.integers(len(letras))])
+        caminho.write_bytes(bytes(texto))
+        r = subprocess.run([orlib, str(caminho), str(modelo)], capture_output=True, text=True,
+                           stdin=subprocess.DEVNULL)
+        if r.returncode != 0:
+            falhas += 1
+            with pytest.raises(vorel.Erro) as e:
+                vorel.ler(caminho)
+            assert str(e.value) == r.stderr.splitlines()[-1].removeprefix("vorel-orlib: "), caso
+            continue
+        inst = vorel.ler(caminho)
+        linhas = modelo.read_text().splitlines()
+        assert linhas[0] == f"{inst.num_linhas} {inst.num_colunas}", caso
+        m = inst.matriz
+        for j, linha in enumerate(linhas[1:]):
+            campos = [int(x) for x in linha.split()]
+            assert campos[0] == inst.custos[j], caso
+            linhas_j = m.indices[m.indptr[j]:m.indptr[j + 1]] + 1
+            assert sorted(campos[2:]) == linhas_j.tolist(), caso
+    assert 20 < falhas < 100
+
+
 def test_arquivo_que_nao_existe():
     with pytest.raises(vorel.Erro, match="nao foi possivel abrir o arquivo '/nao/existe'"):
         vorel.ler("/nao/existe")
