@@ -120,7 +120,7 @@ class EDefeito : public std::exception {};
 
 TArranjos LerArranjos(const std::string& caminho, int fios, const std::atomic<bool>& parar) {
   TArranjos a;
-  int64_t linha3_fim = 0;
+  int64_t inicio_do_corpo = 0;  // where the column lines start
   std::optional<int32_t> num_colunas;
   {
     // The header through the line reader itself: its checks and messages.
@@ -135,7 +135,8 @@ TArranjos LerArranjos(const std::string& caminho, int fios, const std::atomic<bo
     throw EVorel(Formatar("nao foi possivel consultar o arquivo '%s': %s", caminho.c_str(),
                           MotivoDoSistema(errno).c_str()));
   const int64_t tamanho = estado.st_size;
-  for (int k = 0; k < 3; ++k) linha3_fim = InicioDaLinha(arquivo.Fd(), linha3_fim, tamanho);
+  for (int k = 0; k < 3; ++k)
+    inicio_do_corpo = InicioDaLinha(arquivo.Fd(), inicio_do_corpo, tamanho);
 
   std::atomic<bool> falhou{false};
   // Whatever is wrong with the file, the reader of the exporters says it in its own words.
@@ -146,14 +147,14 @@ TArranjos LerArranjos(const std::string& caminho, int fios, const std::atomic<bo
   if (!num_colunas) return defeito();
 
   // Pieces of whole lines, a few per thread, so that a slow one does not hold up the rest.
-  const int64_t corpo = tamanho - linha3_fim;
+  const int64_t corpo = tamanho - inicio_do_corpo;
   const auto pedacos_n =
       static_cast<size_t>(std::clamp<int64_t>(corpo / (int64_t{1} << 20), 1, int64_t{4} * fios));
   std::vector<TPedaco> pedacos(pedacos_n);
-  int64_t de = linha3_fim;
+  int64_t de = inicio_do_corpo;
   for (size_t k = 0; k < pedacos_n; ++k) {
     const int64_t nominal =
-        linha3_fim + corpo * static_cast<int64_t>(k + 1) / static_cast<int64_t>(pedacos_n);
+        inicio_do_corpo + corpo * static_cast<int64_t>(k + 1) / static_cast<int64_t>(pedacos_n);
     const int64_t ate = k + 1 == pedacos_n
                             ? tamanho
                             : std::max(de, InicioDaLinha(arquivo.Fd(), nominal - 1, tamanho));
