@@ -7,6 +7,7 @@ import signal
 import subprocess
 import sys
 import textwrap
+import threading
 import time
 
 import numpy as np
@@ -297,6 +298,23 @@ def test_resolver_sem_tempo_nao_diz_otimo():
     r = vorel.resolver(vorel.gerar(tarefas=100, semente=2), tempo=1e-6)
     assert r["resposta"] in ("sem_prova", "sem_solucao", "sem_resposta")
     assert r["motivo"] == "tempo esgotado"
+
+
+def test_chamadas_longas_soltam_o_interpretador():
+    inst = vorel.gerar(tarefas=130)
+    respostas = []
+    linha = threading.Thread(target=lambda: respostas.append(vorel.resolver(inst)))
+    linha.start()
+    inicio = antes = time.perf_counter()
+    maior_espera = 0
+    while linha.is_alive():
+        time.sleep(0.001)
+        agora = time.perf_counter()
+        maior_espera, antes = max(maior_espera, agora - antes), agora
+    linha.join()
+    assert respostas[0]["resposta"] == "otimo"
+    # Held through the call, the lock would have kept this thread waiting for all of it.
+    assert maior_espera < 0.5 * (antes - inicio)
 
 
 def test_ctrl_c_interrompe_com_keyboardinterrupt(tmp_path):
