@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <span>
@@ -98,6 +99,10 @@ class TColunas {
   std::vector<int32_t> ForaDasColunas;
   bool Avisar = true;
   TProgressoColunas Progresso;
+  // When set, receives every accepted column as it is numbered, beside whatever is written:
+  // its number, depot and chain of task indices (valid during the call only). It may throw to
+  // end the run. For callers that keep the columns in memory instead of a file.
+  std::function<void(int32_t numero, int32_t garagem, std::span<const int32_t> cadeia)> Receber;
 
   // One whole column generation over `tarefas` (borrowed, read only). Writes the columns file
   // when gravar, echoes every ten-thousandth column when exibir. A file that cannot be opened
@@ -173,6 +178,7 @@ inline void TColunas::MontarColuna(int32_t garagem, int32_t& contador,
     linhas_->Coluna(sequencia, anunciadas_, numero, garagem, exibir);
     anunciadas_ = sequencia.size();
   }
+  if (Receber) Receber(numero, garagem, sequencia);
 }
 
 // The warning for task index `tarefa`, dropped from the covering pass, with its line end.

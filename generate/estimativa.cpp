@@ -82,7 +82,7 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
   // L - 1 from its successors. Each task's candidates and their bytes, less the column number
   // and the depot, which the pass decides.
   std::vector<uint64_t> candidatos(m, 0);
-  std::vector<double> bytes(m, 0);
+  std::vector<double> bytes(m, 0), entradas(m, 0);
   TNivel anterior(m), atual(m);
   for (size_t i = 0; i < m; ++i) {
     anterior.Cadeias[i] = 1;
@@ -111,6 +111,7 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
       atual.Fim[i] = soma_fim;
       if (l < menor || n == 0) continue;
       candidatos[i] = Somar(candidatos[i], n);
+      entradas[i] += cadeias * static_cast<double>(l);
       // Each field's width from the chains' mean: the fields vary little within one length.
       const double media_trabalho = atual.Trabalho[i] / cadeias;
       const double ociosos = std::max(0.0, soma_fim / cadeias - inicio[i] - media_trabalho);
@@ -145,10 +146,11 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
   TEstimativa e;
   e.Taxa = TaxaDeAceite(percentual);
   e.Exata = e.Taxa == 0 || e.Taxa == 1;
-  double bytes_colunas = 0;
+  double bytes_colunas = 0, entradas_colunas = 0;
   for (const int32_t s : grafo.TarefasIniciais) {
     const auto i = static_cast<size_t>(s);
     e.CandidatosIniciais = Somar(e.CandidatosIniciais, candidatos[i]);
+    entradas_colunas += entradas[i];
     bytes_colunas += bytes[i] + static_cast<double>(candidatos[i]) * Digitos(lista[i].Origem);
   }
 
@@ -163,6 +165,7 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
       continue;
     }
     e.CandidatosCobertura = Somar(e.CandidatosCobertura, candidatos[t]);
+    entradas_colunas += entradas[t];
     bytes_colunas += bytes[t] + static_cast<double>(candidatos[t]) * digitos_garagem;
     cobrir({static_cast<int32_t>(t)});
   }
@@ -172,6 +175,7 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
       static_cast<double>(e.CandidatosIniciais) + static_cast<double>(e.CandidatosCobertura);
   e.Colunas = candidatos_total * e.Taxa;
   e.Desvio = std::sqrt(candidatos_total * e.Taxa * (1 - e.Taxa));
+  e.Entradas = entradas_colunas * e.Taxa;
   const double cabecalho = Digitos(tarefas.NumTarefas) + 1 + 11 +
                            static_cast<double>(LinhaDasGaragens(garagens).size()) + 1;
   e.Bytes = cabecalho + bytes_colunas * e.Taxa + DigitosAte(std::round(e.Colunas));

@@ -17,6 +17,7 @@ struct TEstimativa {
   double Colunas = 0;                // expected columns of both passes
   double Desvio = 0;                 // standard deviation of the column count; 0 when exact
   double Bytes = 0;                  // about the columns file's size
+  double Entradas = 0;               // expected task entries of all columns (the nonzeros)
   bool Exata = false;                // every candidate is accepted, or none: Colunas is the count
   std::vector<int32_t> ForaDasColunas;  // task indices the covering pass drops, when exact
 };

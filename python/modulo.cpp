@@ -1,0 +1,381 @@
+// The extension module vorel._vorel: the reader, the generators, the solver and the checks,
+// run with the interpreter lock released; Ctrl-C ends a long call as KeyboardInterrupt.
+#include <pthread.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "instancia_py.h"
+#include "provas.h"
+#include "resolucao.h"
+
+namespace vorel {
+// This module generates no deliverable's file.
+extern const char* const NomeArquivoColunas = "";
+}  // namespace vorel
+
+namespace py = pybind11;
+using namespace vorel;
+
+namespace {
+
+int Fios() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8); }
+
+bool NaLinhaPrincipal() {
+  const py::module_ threading = py::module_::import("threading");
+  return threading.attr("current_thread")().is(threading.attr("main_thread")());
+}
+
+// Runs `trabalho(parar)` on a thread of its own while the interpreter lock is released. On
+// the main thread SIGINT is held back from it and from every thread it starts (the branch and
+// cut puts a handler of its own in place while it searches, and would swallow it), and taken
+// here instead: it sets `parar`, and once the work has ended, goes to Python's own handler,
+// which raises KeyboardInterrupt. Python's other signal handlers run every 50 ms.
+template <typename F>
+auto Executar(F&& trabalho) -> decltype(trabalho(std::declval<const std::atomic<bool>&>())) {
+  using R = decltype(trabalho(std::declval<const std::atomic<bool>&>()));
+  const bool principal = NaLinhaPrincipal();
+  sigset_t sinais, antes;
+  sigemptyset(&sinais);
+  sigaddset(&sinais, SIGINT);
+  struct sigaction acao_antes {};
+  sigaction(SIGINT, nullptr, &acao_antes);
+  // A process that ignores SIGINT keeps ignoring it; a blocked signal would still be queued.
+  const bool ignorado = (acao_antes.sa_flags & SA_SIGINFO) == 0 && acao_antes.sa_handler == SIG_IGN;
+  const bool atender = principal && !ignorado;
+  if (atender) pthread_sigmask(SIG_BLOCK, &sinais, &antes);
+
+  std::atomic<bool> parar{false};
+  bool pronto = false, recebido = false;
+  std::mutex trava;
+  std::condition_variable fim;
+  std::optional<R> resultado;
+  std::exception_ptr falha;
+  PyObject *tipo = nullptr, *valor = nullptr, *rastro = nullptr;
+  {
+    py::gil_scoped_release livre;
+    std::thread linha([&] {
+      try {
+        resultado.emplace(trabalho(std::as_const(parar)));
+      } catch (...) {
+        falha = std::current_exception();
+      }
+      {
+        std::lock_guard g(trava);
+        pronto = true;
+      }
+      fim.notify_all();
+    });
+    // A held-back SIGINT stays pending: looked for every 50 ms, while the end of the work
+    // is seen at once.
+    for (;;) {
+      std::unique_lock g(trava);
+      if (fim.wait_for(g, std::chrono::milliseconds(50), [&] { return pronto; })) break;
+      g.unlock();
+      const timespec nada{0, 0};
+      if (atender && sigtimedwait(&sinais, nullptr, &nada) == SIGINT) {
+        recebido = true;
+        parar = true;
+      }
+      if (tipo == nullptr) {
+        py::gil_scoped_acquire gil;
+        if (PyErr_CheckSignals() != 0) {
+          PyErr_Fetch(&tipo, &valor, &rastro);
+          parar = true;
+        }
+      }
+    }
+    linha.join();
+  }
+  if (atender) {
+    const timespec nada{0, 0};
+    if (sigtimedwait(&sinais, nullptr, &nada) == SIGINT) recebido = true;
+    sigaction(SIGINT, &acao_antes, nullptr);
+    pthread_sigmask(SIG_SETMASK, &antes, nullptr);
+  }
+  if (tipo != nullptr) {
+    PyErr_Restore(tipo, valor, rastro);
+    throw py::error_already_set();
+  }
+  if (recebido) {
+    PyErr_SetInterrupt();
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+  if (falha) {
+    try {
+      std::rethrow_exception(falha);
+    } catch (const EInterrompido&) {
+      PyErr_SetNone(PyExc_KeyboardInterrupt);
+      throw py::error_already_set();
+    }
+  }
+  return std::move(*resultado);
+}
+
+template <typename T>
+py::array_t<T> ParaNumPy(TArranjo<T>& arranjo) {
+  const size_t n = arranjo.Tamanho();
+  const auto [p, bytes] = arranjo.Soltar();
+  auto* mapa = new std::pair<void*, size_t>(p, bytes);
+  py::capsule dono(mapa, [](void* m) {
+    auto* par = static_cast<std::pair<void*, size_t>*>(m);
+    munmap(par->first, par->second);
+    delete par;
+  });
+  return py::array_t<T>({static_cast<py::ssize_t>(n)}, {static_cast<py::ssize_t>(sizeof(T))},
+                        static_cast<T*>(p), dono);
+}
+
+py::dict Parametros(const TParametrosInstancia& p) {
+  py::dict d;
+  d["tarefas"] = p.NumTarefas;
+  d["locais"] = p.NumLocais;
+  d["garagens"] = p.NumGaragens;
+  d["aceite"] = p.PercentualAceite;
+  d["min_tarefas"] = p.MinTarefas;
+  d["max_tarefas"] = p.MaxTarefas;
+  d["semente"] = p.Semente;
+  d["inicio"] = p.Inicio;
+  d["fim"] = p.Fim;
+  d["margem_final"] = p.MargemFinal;
+  return d;
+}
+
+py::dict ParaDicionario(TArranjos& a) {
+  py::dict d;
+  d["num_tarefas"] = a.NumTarefas;
+  d["linha_garagens"] = a.LinhaGaragens;
+  d["custos"] = ParaNumPy(a.Custos);
+  d["deposito"] = ParaNumPy(a.Garagens);
+  d["minutos"] = ParaNumPy(a.Minutos);
+  d["numero"] = ParaNumPy(a.Numeros);
+  d["indptr"] = ParaNumPy(a.Inicio);
+  d["indices"] = ParaNumPy(a.Linhas);
+  d["dados"] = ParaNumPy(a.Uns);
+  d["tarefas"] = ParaNumPy(a.Tarefas);
+  if (a.Ficha) {
+    d["parametros"] = Parametros(a.Ficha->Parametros);
+    d["fora_das_colunas"] = a.Ficha->ForaDasColunas;
+    d["programa"] = a.Ficha->Programa.empty() ? py::none() : py::cast(a.Ficha->Programa);
+  } else {
+    d["parametros"] = py::none();
+    d["fora_das_colunas"] = py::none();
+    d["programa"] = py::none();
+  }
+  return d;
+}
+
+const char* NomeDaResposta(const TResposta& r) {
+  switch (r.Situacao) {
+    case TSituacao::Otimo:
+      return "otimo";
+    case TSituacao::Inviavel:
+      return "inviavel";
+    case TSituacao::Incompleto:
+      break;
+  }
+  if (r.TemSolucao) return "sem_prova";
+  return r.TemLimite ? "sem_solucao" : "sem_resposta";
+}
+
+py::object TextoOuNada(const std::string& s) { return s.empty() ? py::none() : py::cast(s); }
+
+py::dict ResolverPy(const std::string& colunas, bool cobertura, std::optional<double> tempo,
+                    const std::string& solucao, const std::string& certificado, bool silencioso,
+                    int fios, int64_t max_colunas) {
+  TOpcoesResolucao o;
+  o.Colunas = colunas;
+  o.Cobertura = cobertura;
+  o.Solucao = solucao;
+  o.Certificado = certificado;
+  if (tempo) {
+    if (!(*tempo > 0)) throw py::value_error("tempo espera um numero de segundos acima de 0");
+    o.Tempo = *tempo;
+  }
+  o.Silencioso = silencioso;
+  o.Fios = fios;
+  if (max_colunas < 1) throw py::value_error("max_colunas espera um inteiro acima de 0");
+  o.MaxColunasInteiro = max_colunas;
+  const TResposta r = Executar([&](const std::atomic<bool>& parar) {
+    // The branch and cut keeps process-wide state: one solve at a time.
+    static std::mutex resolvedor_ocupado;
+    std::lock_guard ocupado(resolvedor_ocupado);
+    o.Interromper = &parar;
+    return vorel::Resolver(o);
+  });
+  py::dict d;
+  d["resposta"] = NomeDaResposta(r);
+  d["motivo"] = TextoOuNada(r.Motivo);
+  d["prova"] = TextoOuNada(r.Prova);
+  const py::object custo = r.TemSolucao ? py::cast(r.Custo) : py::none();
+  const py::object limite = r.TemLimite ? py::cast(r.LimiteProvado) : py::none();
+  d["custo"] = custo;
+  d["limite"] = limite;
+  d["limite_linear"] = r.TemLimite ? py::cast(r.LimiteRelaxacao) : py::none();
+  if (r.TemSolucao && r.TemLimite) {
+    const int64_t diferenca = r.Custo - r.LimiteProvado;
+    d["diferenca"] = diferenca;
+    d["diferenca_relativa"] =
+        r.Custo != 0 ? py::cast(static_cast<double>(diferenca) / static_cast<double>(r.Custo))
+                     : py::none();
+  } else {
+    d["diferenca"] = py::none();
+    d["diferenca_relativa"] = py::none();
+  }
+  d["linhas"] = r.NumLinhas;
+  d["colunas"] = r.NumColunas;
+  py::array_t<int64_t> escolhidas(static_cast<py::ssize_t>(r.Colunas.size()));
+  std::copy(r.Colunas.begin(), r.Colunas.end(), escolhidas.mutable_data());
+  d["escolhidas"] = escolhidas;
+  d["colunas_busca"] = r.ColunasInteiro;
+  d["nos"] = r.Nos;
+  py::dict tempos;
+  tempos["carga"] = r.Tempos.Carga;
+  tempos["limite"] = r.Tempos.Limite;
+  tempos["busca"] = r.Tempos.Busca;
+  tempos["escrita"] = r.Tempos.Escrita;
+  tempos["total"] = r.Segundos;
+  d["tempos"] = tempos;
+  d["modelo"] = NomeDoModelo(cobertura ? TModelo::Cobertura : TModelo::Particao);
+  d["certificado_escrito"] = r.CertificadoEscrito;
+  d["solucao_escrita"] = r.SolucaoEscrita;
+  return d;
+}
+
+const char* NomeDaProva(TProva p) {
+  switch (p) {
+    case TProva::Inviavel:
+      return "inviavel";
+    case TProva::Limite:
+      return "limite";
+    case TProva::Arvore:
+      break;
+  }
+  return "arvore";
+}
+
+py::dict LerCertificadoPy(const std::string& caminho) {
+  const TCertificado k = LerCertificado(caminho);
+  py::dict d;
+  d["modelo"] = NomeDoModelo(k.Modelo);
+  d["prova"] = NomeDaProva(k.Prova);
+  if (k.Prova == TProva::Arvore) {
+    d["denominador"] = py::none();
+    d["pesos"] = py::none();
+    d["folhas"] = k.Folhas.size();
+  } else {
+    d["denominador"] = k.Denominador;
+    py::array_t<int64_t> pesos(static_cast<py::ssize_t>(k.Pesos.size()));
+    std::copy(k.Pesos.begin(), k.Pesos.end(), pesos.mutable_data());
+    d["pesos"] = pesos;
+    d["folhas"] = 0;
+  }
+  return d;
+}
+
+py::dict VerificarPy(const std::string& colunas, std::optional<std::string> solucao,
+                     std::optional<std::string> certificado, bool cobertura) {
+  if (!solucao && !certificado)
+    throw py::type_error("verificar espera solucao, certificado ou os dois");
+  const TVeredito v = Executar([&](const std::atomic<bool>&) {
+    std::optional<TSolucao> s;
+    if (solucao) s = LerSolucao(*solucao);
+    if (!certificado) return VerificarSolucao(colunas, *s, cobertura);
+    const TCertificado k = LerCertificado(*certificado);
+    return VerificarCertificado(colunas, k, cobertura, s ? &*s : nullptr);
+  });
+  py::dict d;
+  d["valido"] = v.Valido;
+  d["mensagem"] = v.Mensagem;
+  d["limite"] = v.Valido && certificado ? py::cast(v.Limite) : py::none();
+  return d;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_vorel, m) {
+  m.doc() = "vorel: instancias como arranjos NumPy, o gerador e o resolvedor no processo";
+  static py::exception<EVorel> erro(m, "Erro");
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const EVorel& e) {
+      erro(e.what());
+    } catch (const std::bad_alloc&) {
+      PyErr_SetString(PyExc_MemoryError, "memoria insuficiente");
+    }
+  });
+
+  m.def(
+      "_ler",
+      [](const std::string& caminho) {
+        TArranjos a = Executar(
+            [&](const std::atomic<bool>& parar) { return LerArranjos(caminho, Fios(), parar); });
+        return ParaDicionario(a);
+      },
+      py::arg("caminho"));
+
+  m.def(
+      "_gerar",
+      [](int32_t tarefas, int32_t locais, int32_t garagens, int32_t aceite, int32_t min_tarefas,
+         int32_t max_tarefas, int32_t semente) {
+        TParametrosInstancia p;
+        p.NumTarefas = tarefas;
+        p.NumLocais = locais;
+        p.NumGaragens = garagens;
+        p.PercentualAceite = aceite;
+        p.MinTarefas = min_tarefas;
+        p.MaxTarefas = max_tarefas;
+        p.Semente = semente;
+        TArranjos a =
+            Executar([&](const std::atomic<bool>& parar) { return GerarArranjos(p, parar); });
+        return ParaDicionario(a);
+      },
+      py::arg("tarefas"), py::arg("locais"), py::arg("garagens"), py::arg("aceite"),
+      py::arg("min_tarefas"), py::arg("max_tarefas"), py::arg("semente"));
+
+  m.def(
+      "_escrever",
+      [](const std::string& caminho, int32_t num_tarefas, const std::string& linha_garagens,
+         py::array_t<int32_t, py::array::c_style> numero,
+         py::array_t<int32_t, py::array::c_style> custos,
+         py::array_t<int32_t, py::array::c_style> deposito,
+         py::array_t<int32_t, py::array::c_style> minutos,
+         py::array_t<int64_t, py::array::c_style> indptr,
+         py::array_t<int32_t, py::array::c_style> indices,
+         py::array_t<int32_t, py::array::c_style> tarefas) {
+        const auto n = static_cast<size_t>(custos.size());
+        if (static_cast<size_t>(numero.size()) != n || static_cast<size_t>(deposito.size()) != n ||
+            static_cast<size_t>(minutos.size()) != n || static_cast<size_t>(indptr.size()) != n + 1)
+          throw py::value_error("os arranjos das colunas tem tamanhos diferentes");
+        if (indptr.at(static_cast<py::ssize_t>(n)) > indices.size())
+          throw py::value_error("indptr passa do fim de indices");
+        Executar([&](const std::atomic<bool>& parar) {
+          EscreverColunas(caminho, num_tarefas, linha_garagens, n, numero.data(), custos.data(),
+                          deposito.data(), minutos.data(), indptr.data(), indices.data(),
+                          tarefas.data(), static_cast<size_t>(tarefas.size()), parar);
+          return 0;
+        });
+      },
+      py::arg("caminho"), py::arg("num_tarefas"), py::arg("linha_garagens"), py::arg("numero"),
+      py::arg("custos"), py::arg("deposito"), py::arg("minutos"), py::arg("indptr"),
+      py::arg("indices"), py::arg("tarefas"));
+
+  m.def("_resolver", &ResolverPy, py::arg("colunas"), py::arg("cobertura"), py::arg("tempo"),
+        py::arg("solucao"), py::arg("certificado"), py::arg("silencioso"), py::arg("fios"),
+        py::arg("max_colunas"));
+  m.def("_ler_certificado", &LerCertificadoPy, py::arg("caminho"));
+  m.def("_verificar", &VerificarPy, py::arg("colunas"), py::arg("solucao"), py::arg("certificado"),
+        py::arg("cobertura"));
+  m.def("_memoria_disponivel", &MemoriaDisponivel);
+}
