@@ -79,7 +79,9 @@ struct TBloco {
 };
 
 void LerBloco(TBloco& b, const char* fim_arquivo, int32_t m, const TMapa& mapa) {
-  std::vector<int32_t> tarefas;
+  TLinhaDeColuna leitura;
+  TColunaLida coluna;
+  std::vector<int32_t>& tarefas = coluna.Tarefas;
   const char* p = b.De;
   const char* liberado = b.De;
   constexpr size_t Passo = size_t{32} << 20;
@@ -91,35 +93,11 @@ void LerBloco(TBloco& b, const char* fim_arquivo, int32_t m, const TMapa& mapa) 
       b.Falha = "arquivo truncado: a linha nao termina";
       return;
     }
-    TCamposDaLinha campos(p, fim);
-    int32_t numero = 0, custo = 0, garagem = 0, minutos = 0, n = 0;
-    if (!campos.Inteiro(numero) || !campos.Inteiro(custo) || !campos.Inteiro(garagem) ||
-        !campos.Inteiro(minutos) || !campos.Inteiro(n)) {
-      b.Falha = "coluna malformada: esperava numero, custo, garagem, minutos e numero de tarefas";
+    if (!leitura.Ler(p, fim, coluna)) {
+      b.Falha = leitura.Falha();
       return;
     }
-    if (n < 0 || n > 100'000) {
-      b.Falha = Formatar("numero de tarefas invalido: %d", n);
-      return;
-    }
-    tarefas.resize(static_cast<size_t>(n));
-    for (int32_t& t : tarefas)
-      if (!campos.Inteiro(t)) {
-        b.Falha = Formatar("coluna malformada: esperava %d tarefas", n);
-        return;
-      }
-    if (!campos.Fim()) {
-      b.Falha = Formatar("coluna malformada: mais de %d tarefas", n);
-      return;
-    }
-    if (!std::is_sorted(tarefas.begin(), tarefas.end(), std::less_equal<>())) {
-      std::sort(tarefas.begin(), tarefas.end());
-      const auto r = std::adjacent_find(tarefas.begin(), tarefas.end());
-      if (r != tarefas.end()) {
-        b.Falha = Formatar("a coluna cita a tarefa %d mais de uma vez", *r);
-        return;
-      }
-    }
+    if (!leitura.Crescente()) std::sort(tarefas.begin(), tarefas.end());
     for (const int32_t t : tarefas) {
       if (t < 1 || t > m) {
         b.Falha = Formatar("tarefa %d fora de 1 a %d", t, m);
@@ -127,8 +105,8 @@ void LerBloco(TBloco& b, const char* fim_arquivo, int32_t m, const TMapa& mapa) 
       }
       b.Tarefas.push_back(static_cast<uint16_t>(t - 1));
     }
-    b.Custo.push_back(custo);
-    b.Tamanho.push_back(static_cast<uint32_t>(n));
+    b.Custo.push_back(coluna.Custo);
+    b.Tamanho.push_back(static_cast<uint32_t>(tarefas.size()));
     p = fim + 1;
     if (static_cast<size_t>(p - liberado) > Passo) {
       mapa.Liberar(liberado, p);
