@@ -9,10 +9,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "erro.h"
 #include "leitura.h"
+#include "memoria.h"
 #include "paralelo.h"
 
 namespace vorel {
@@ -109,6 +111,21 @@ void Codificar(std::vector<uint8_t>& codigo, const std::vector<uint16_t>& anteri
 
 // The lines whose first byte lies in one stretch of the file, coded as the compact form codes
 // them, over task indices (number - 1); the rows are known only when every stretch is read.
+// ParaCadaItem, with memory that runs out on a worker thread ending the load on this one (on
+// the worker it would end the program).
+template <class F>
+void EmParalelo(int fios, int64_t n, const F& fazer) {
+  std::atomic<bool> sem_memoria{false};
+  ParaCadaItem(fios, n, [&](int, int64_t i) {
+    try {
+      if (!sem_memoria) fazer(i);
+    } catch (const std::bad_alloc&) {
+      sem_memoria = true;
+    }
+  });
+  if (sem_memoria) throw std::bad_alloc();
+}
+
 struct TBloco {
   const char* De = nullptr;
   const char* Ate = nullptr;
@@ -189,7 +206,7 @@ class TMontagem {
     c.custo_base_ = menor;
     c.custo_.resize(static_cast<size_t>(c.colunas_));
     c.trechos_.resize(blocos.size());
-    ParaCadaItem(fios, static_cast<int64_t>(blocos.size()), [&](int, int64_t k) {
+    EmParalelo(fios, static_cast<int64_t>(blocos.size()), [&](int64_t k) {
       const size_t i = static_cast<size_t>(k);
       TBloco& b = blocos[i];
       TColunasCompactas::TTrecho& t = c.trechos_[i];
@@ -228,7 +245,7 @@ class TMontagem {
     c.inicio_.resize(static_cast<size_t>(c.colunas_) + 1);
     c.linhas_.resize(static_cast<size_t>(base_entrada.back()));
     c.inicio_.back() = c.linhas_.size();
-    ParaCadaItem(fios, static_cast<int64_t>(blocos.size()), [&](int, int64_t k) {
+    EmParalelo(fios, static_cast<int64_t>(blocos.size()), [&](int64_t k) {
       const size_t i = static_cast<size_t>(k);
       TBloco& b = blocos[i];
       std::copy(b.Custo.begin(), b.Custo.end(), c.custo_largo_.begin() + base[i]);
@@ -314,7 +331,8 @@ void TColunasCompactas::TarefasDa(int64_t j, std::vector<int32_t>& tarefas) cons
   for (const uint16_t l : LinhasDa(j, espaco)) tarefas.push_back(TarefaDaLinha[l]);
 }
 
-TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColunas forma) {
+TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColunas forma,
+                                  int64_t memoria) {
   int64_t linhas_cabecalho = 0;
   std::optional<int32_t> declaradas;
   TColunasCompactas c;
@@ -332,6 +350,9 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
         Formatar("%s: %d tarefas; o resolvedor aceita ate 65536", nome.c_str(), c.NumTarefas));
   const int32_t m = c.NumTarefas;
 
+  // Before the file is mapped, which counts against an address-space limit.
+  if (struct stat st{}; stat(nome.c_str(), &st) == 0)
+    ConferirMemoria(nome, *declaradas, static_cast<int64_t>(st.st_size), fios, memoria);
   const TMapa mapa(nome);
   const char* const fim = mapa.Dados() + mapa.Tamanho();
   const char* corpo = mapa.Dados();
@@ -360,8 +381,8 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
     blocos.push_back(std::move(b));
     p = q;
   }
-  ParaCadaItem(fios, static_cast<int64_t>(blocos.size()),
-               [&](int, int64_t i) { LerBloco(blocos[static_cast<size_t>(i)], fim, m, mapa); });
+  EmParalelo(fios, static_cast<int64_t>(blocos.size()),
+             [&](int64_t i) { LerBloco(blocos[static_cast<size_t>(i)], fim, m, mapa); });
 
   int64_t linha = linhas_cabecalho;
   std::vector<int64_t> base(blocos.size()), base_entrada(blocos.size() + 1, 0);

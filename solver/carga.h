@@ -22,7 +22,15 @@ namespace vorel {
 enum class TFormaColunas { Compacta, Larga };
 
 class TColunasCompactas;
-TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColunas forma);
+// Reads `nome` on `fios` threads with the checks and messages of the line reader (the line of
+// every fault), plus task numbers within the header's count and the column count the header
+// states; a blank count (an incomplete file) is refused. The compact form when the file allows
+// it, unless `forma` asks for the wide one. A file whose solve cannot fit in `memoria` bytes
+// (0: the default budget, see memoria.h) is refused before its columns are read. Throws EVorel,
+// and std::bad_alloc when memory runs out all the same.
+TColunasCompactas CarregarColunas(const std::string& nome, int fios,
+                                  TFormaColunas forma = TFormaColunas::Compacta,
+                                  int64_t memoria = 0);
 
 class TColunasCompactas {
  public:
@@ -64,7 +72,7 @@ class TColunasCompactas {
 
  private:
   friend class TMontagem;
-  friend TColunasCompactas CarregarColunas(const std::string&, int, TFormaColunas);
+  friend TColunasCompactas CarregarColunas(const std::string&, int, TFormaColunas, int64_t);
 
   // The scratch holds the columns decoded last, up to Lote of them: this at its front, then
   // Lote + 1 offsets (two words each) into the rows that follow.
@@ -134,14 +142,5 @@ class TColunasCompactas {
   std::vector<uint64_t> inicio_;  // inicio_[j]..inicio_[j + 1] in linhas_
   std::vector<uint16_t> linhas_;
 };
-
-// Reads `nome` on `fios` threads with the checks and messages of the line reader (the line of
-// every fault), plus task numbers within the header's count and the column count the header
-// states; a blank count (an incomplete file) is refused. The compact form when the file allows
-// it, unless `forma` asks for the wide one. Throws EVorel.
-TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColunas forma);
-inline TColunasCompactas CarregarColunas(const std::string& nome, int fios) {
-  return CarregarColunas(nome, fios, TFormaColunas::Compacta);
-}
 
 }  // namespace vorel

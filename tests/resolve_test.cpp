@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 #include <algorithm>
 #include <chrono>
@@ -508,6 +509,13 @@ TEST(ResolveErros, BadCallsAndFilesLeaveNothing) {
       {"tempo sem valor", SemTrinca, saidas + "colunas.txt --tempo", 2,
        "--tempo espera um valor" + dica},
       {"sem arquivo", SemTrinca, saidas, 2, "falta o arquivo de colunas" + dica},
+      // The floor is the least a solve needs, 128 MiB and a little for five columns.
+      {"memoria abaixo do minimo", SemTrinca, saidas + "--memoria 0.0001 colunas.txt", 1,
+       Formatar("colunas.txt: memoria insuficiente: 5 colunas em %zu bytes pedem ao menos 129 "
+                "MiB, e o limite e 0 MiB\n",
+                std::strlen(SemTrinca))},
+      {"memoria zero", SemTrinca, saidas + "--memoria 0 colunas.txt", 2,
+       "--memoria espera um numero de GiB acima de 0: '0'" + dica},
       {"o mesmo arquivo duas vezes", SemTrinca,
        "--solucao r.txt --certificado r.txt colunas.txt", 2,
        "--solucao e --certificado pedem o mesmo arquivo" + dica},
