@@ -408,6 +408,15 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
     throw EVorel(Formatar("%s: o cabecalho diz %d colunas, o arquivo tem %lld", nome.c_str(),
                           *declaradas, static_cast<long long>(c.colunas_)));
 
+  // The store's true size, now known: a file the estimate took for chains may need more.
+  const bool larga = forma == TFormaColunas::Larga || !crescente ||
+                     (c.colunas_ > 0 && int64_t{maior} - menor > UINT16_MAX);
+  int64_t armazem = larga ? 12 * c.colunas_ + 2 * base_entrada.back() : 2 * c.colunas_;
+  if (!larga)
+    for (const TBloco& b : blocos)
+      armazem += static_cast<int64_t>(b.Codigo.size() + 4 * b.Reinicios.size());
+  ConferirMemoria(nome, c.colunas_, static_cast<int64_t>(mapa.Tamanho()), fios, memoria, armazem);
+
   // Which tasks some column holds: they are the rows.
   std::vector<uint8_t> presente(static_cast<size_t>(m), 0);
   for (const TBloco& b : blocos)
@@ -420,8 +429,7 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
     }
 
   c.dono_ = proximo_dono++;
-  if (forma == TFormaColunas::Larga || !crescente ||
-      (c.colunas_ > 0 && int64_t{maior} - menor > UINT16_MAX))
+  if (larga)
     TMontagem::Larga(c, blocos, base, base_entrada, linha_da_tarefa, fios);
   else
     TMontagem::Compacta(c, blocos, base, linha_da_tarefa, c.NumLinhas() == m, menor, fios);

@@ -81,18 +81,20 @@ int64_t EspacoDeEnderecos() {
   return static_cast<int64_t>(r.rlim_cur) - usado - 1024 * MiB;
 }
 
-int64_t MemoriaNecessaria(int64_t colunas, int64_t bytes, int fios) {
+int64_t MemoriaNecessaria(int64_t colunas, int64_t bytes, int fios, int64_t armazem) {
   // The loader hands pages back every 32 MiB a thread reads.
   const int64_t paginas = std::min<int64_t>(bytes, int64_t{32} * MiB * std::max(fios, 1));
-  return colunas * 13 + colunas / 2 + paginas + 128 * MiB;
+  if (armazem < 0) armazem = colunas * 9 / 2;
+  return armazem + colunas * 9 + paginas + 128 * MiB;
 }
 
 void ConferirMemoria(const std::string& nome, int64_t colunas, int64_t bytes, int fios,
-                     int64_t orcamento) {
-  const int64_t precisa = MemoriaNecessaria(colunas, bytes, fios);
+                     int64_t orcamento, int64_t armazem) {
+  const int64_t precisa = MemoriaNecessaria(colunas, bytes, fios, armazem);
   if (orcamento <= 0) orcamento = OrcamentoPadrao();
   // The whole file is mapped: its size counts against the address space, not against memory.
-  const int64_t enderecos = EspacoDeEnderecos();
+  // Once the store is known, file and store are in that space already: the budget alone.
+  const int64_t enderecos = armazem < 0 ? EspacoDeEnderecos() : INT64_MAX;
   const int64_t limite =
       enderecos == INT64_MAX ? orcamento : std::min(orcamento, enderecos - bytes);
   if (precisa > limite)

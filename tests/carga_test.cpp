@@ -18,6 +18,7 @@
 #include "erro.h"
 #include "instancia.h"
 #include "leitura.h"
+#include "memoria.h"
 #include "mestre.h"
 #include "precos.h"
 
@@ -164,6 +165,40 @@ TEST(CarregarColunas, WhatTheCompactFormCannotCodeLoadsWide) {
   Escrever("colunas.txt", "300\n2         \n1 1 1.000000\n1 5 1 60 40" + tarefas + "\n2 6 1 60 41" +
                               tarefas + " 299\n");
   Conferir(CarregarColunas("colunas.txt", 1), Ler("colunas.txt"));
+}
+
+// Long columns listed falling: the estimate before reading takes them for chains, and the
+// wide store they need is refused once read, within a budget between the two.
+TEST(CarregarColunas, ABudgetTheStoreOutgrowsIsRefusedOnceRead) {
+  TDiretorioTemporario dir;
+  constexpr int32_t Colunas = 2000, Tarefas = 1000;
+  std::string texto = Formatar("%d\n%-10d\n1 1 1.000000\n", Tarefas, Colunas);
+  for (int32_t j = 1; j <= Colunas; ++j) {
+    texto += Formatar("%d %d 1 60 %d", j, 1000 + j, Tarefas);
+    for (int32_t t = Tarefas; t >= 1; --t) texto += Formatar(" %d", t);
+    texto += "\n";
+  }
+  Escrever("colunas.txt", texto);
+  const int64_t bytes = static_cast<int64_t>(texto.size());
+  const TColunasCompactas larga = CarregarColunas("colunas.txt", 2);
+  ASSERT_EQ(larga.Forma(), TFormaColunas::Larga);
+  const int64_t antes = MemoriaNecessaria(Colunas, bytes, 2);
+  const int64_t depois = MemoriaNecessaria(Colunas, bytes, 2, larga.Bytes());
+  ASSERT_LT(antes + (int64_t{1} << 20), depois);
+  try {
+    CarregarColunas("colunas.txt", 2, TFormaColunas::Compacta, (antes + depois) / 2);
+    ADD_FAILURE() << "aceito";
+  } catch (const EVorel& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(
+                  Formatar("colunas.txt: memoria insuficiente: %d colunas "
+                           "em %lld bytes pedem ao menos %lld MiB, e o "
+                           "limite e ",
+                           Colunas, static_cast<long long>(bytes),
+                           static_cast<long long>((depois + (1 << 20) - 1) >> 20)),
+                  0),
+              0u)
+        << e.what();
+  }
 }
 
 // A broken line gives the loader the line reader's message, at the same line.
