@@ -167,6 +167,49 @@ TEST(CarregarColunas, WhatTheCompactFormCannotCodeLoadsWide) {
   Conferir(CarregarColunas("colunas.txt", 1), Ler("colunas.txt"));
 }
 
+// Seeded random files of rising columns, each a random set or the one before with a few rows
+// cut off and others added, as chains are extended and cut back: the compact form holds each
+// column as the line reader reads it. Task counts up to 3000 give steps beyond a byte, and
+// long columns counts beyond the record's first byte.
+TEST(CarregarColunas, RandomRisingFilesAreHeldExactly) {
+  for (uint32_t semente = 1; semente <= 21; ++semente) {
+    SCOPED_TRACE(Formatar("semente %u", semente));
+    std::mt19937 sorteio(semente);
+    const auto ate = [&](int32_t n) {
+      return std::uniform_int_distribution<int32_t>(0, n - 1)(sorteio);
+    };
+    // The last file spans two stretches of the loader (4 MiB each at least).
+    const int32_t m = 1 + ate(semente % 2 == 0 ? 3000 : 40),
+                  colunas = semente == 21 ? 250'000 : 1 + ate(400);
+    std::string texto = Formatar("%d\n%-10d\n1 1 1.000000\n", m, colunas);
+    std::vector<int32_t> coluna;
+    for (int32_t j = 1; j <= colunas; ++j) {
+      if (ate(3) == 0 || coluna.empty()) {
+        coluna.clear();
+        for (int32_t t = 1; t <= m; ++t)
+          if (ate(m) < 1 + ate(40)) coluna.push_back(t);
+      } else {
+        coluna.resize(static_cast<size_t>(ate(static_cast<int32_t>(coluna.size()) + 1)));
+        for (int32_t k = ate(4); k > 0; --k) {
+          const int32_t de = coluna.empty() ? 0 : coluna.back();
+          if (de < m) coluna.push_back(de + 1 + ate(m - de));
+        }
+      }
+      texto += Formatar("%d %d 1 60 %zu", j, 900 + ate(60000), coluna.size());
+      for (const int32_t t : coluna) texto += Formatar(" %d", t);
+      texto += "\n";
+    }
+    TDiretorioTemporario dir;
+    Escrever("colunas.txt", texto);
+    const TColunasCompactas c = CarregarColunas("colunas.txt", 1 + ate(4));
+    ASSERT_EQ(c.Forma(), TFormaColunas::Compacta);
+    if (semente == 21) {
+      ASSERT_GT(texto.size(), size_t{4} << 20);
+    }
+    Conferir(c, Ler("colunas.txt"));
+  }
+}
+
 // Long columns listed falling: the estimate before reading takes them for chains, and the
 // wide store they need is refused once read, within a budget between the two.
 TEST(CarregarColunas, ABudgetTheStoreOutgrowsIsRefusedOnceRead) {
