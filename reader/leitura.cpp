@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "erro.h"
 
@@ -65,29 +66,42 @@ bool TLeitorColunas::LerLinha() {
   return true;
 }
 
-bool TLeitorColunas::Proxima(TColunaLida& c) {
-  if (!LerLinha()) return false;
-  c.Linha = linha_;
-  TCamposDaLinha campos(texto_);
+bool TLinhaDeColuna::Falhar(std::string motivo) {
+  falha_ = std::move(motivo);
+  return false;
+}
+
+bool TLinhaDeColuna::Ler(const char* inicio, const char* fim, TColunaLida& c) {
+  TCamposDaLinha campos(inicio, fim);
   int32_t n = 0;
   if (!campos.Inteiro(c.Numero) || !campos.Inteiro(c.Custo) || !campos.Inteiro(c.Garagem) ||
       !campos.Inteiro(c.Minutos) || !campos.Inteiro(n))
-    Falhar("coluna malformada: esperava numero, custo, garagem, minutos e numero de tarefas");
-  if (n < 0 || n > 100'000) Falhar(Formatar("numero de tarefas invalido: %d", n));
+    return Falhar(
+        "coluna malformada: esperava numero, custo, garagem, minutos e numero de tarefas");
+  if (n < 0 || n > 100'000) return Falhar(Formatar("numero de tarefas invalido: %d", n));
   // Grown task by task, not sized from the claim: a short line holds few tasks.
   c.Tarefas.clear();
   for (int32_t k = 0, t = 0; k < n; ++k) {
-    if (!campos.Inteiro(t)) Falhar(Formatar("coluna malformada: esperava %d tarefas", n));
+    if (!campos.Inteiro(t)) return Falhar(Formatar("coluna malformada: esperava %d tarefas", n));
     c.Tarefas.push_back(t);
   }
-  if (!campos.Fim()) Falhar(Formatar("coluna malformada: mais de %d tarefas", n));
+  if (!campos.Fim()) return Falhar(Formatar("coluna malformada: mais de %d tarefas", n));
   // A chain lists its tasks in ascending order; only a file out of order needs the sort.
-  if (!std::is_sorted(c.Tarefas.begin(), c.Tarefas.end(), std::less_equal<>())) {
+  crescente_ = std::is_sorted(c.Tarefas.begin(), c.Tarefas.end(), std::less_equal<>());
+  if (!crescente_) {
     repetidas_.assign(c.Tarefas.begin(), c.Tarefas.end());
     std::sort(repetidas_.begin(), repetidas_.end());
     const auto r = std::adjacent_find(repetidas_.begin(), repetidas_.end());
-    if (r != repetidas_.end()) Falhar(Formatar("a coluna cita a tarefa %d mais de uma vez", *r));
+    if (r != repetidas_.end())
+      return Falhar(Formatar("a coluna cita a tarefa %d mais de uma vez", *r));
   }
+  return true;
+}
+
+bool TLeitorColunas::Proxima(TColunaLida& c) {
+  if (!LerLinha()) return false;
+  c.Linha = linha_;
+  if (!coluna_.Ler(texto_.data(), texto_.data() + texto_.size(), c)) Falhar(coluna_.Falha());
   return true;
 }
 

@@ -52,6 +52,27 @@ struct TColunaLida {
   std::vector<int32_t> Tarefas;  // task numbers as written (1-based)
 };
 
+// One column line read and checked, the same for every reader of columns files (the line
+// reader here, the solver's loader over a mapped file), so that their checks and messages
+// cannot drift apart.
+class TLinhaDeColuna {
+ public:
+  // Reads [inicio, fim), a line without its line end, into `coluna` (all but its Linha; the
+  // task list reused, grown task by task, never sized from the line's claim). False when the
+  // line is malformed or names a task twice, with the reason in Falha().
+  bool Ler(const char* inicio, const char* fim, TColunaLida& coluna);
+  const std::string& Falha() const { return falha_; }
+  // Whether the last line read listed its tasks in rising order, as every chain does.
+  bool Crescente() const { return crescente_; }
+
+ private:
+  bool Falhar(std::string motivo);
+
+  std::vector<int32_t> repetidas_;  // scratch for the repeated-task check
+  std::string falha_;
+  bool crescente_ = true;
+};
+
 class TLeitorColunas {
  public:
   // Opens `nome` and reads the three header lines.
@@ -75,7 +96,7 @@ class TLeitorColunas {
   std::string texto_;
   int64_t linha_ = 0;
   TCabecalhoColunas cabecalho_;
-  std::vector<int32_t> repetidas_;  // scratch for the repeated-task check
+  TLinhaDeColuna coluna_;
 };
 
 }  // namespace vorel

@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "erro.h"
 #include "leitura.h"
+#include "memoria.h"
 #include "paralelo.h"
 
 namespace vorel {
@@ -67,19 +70,82 @@ class TMapa {
   size_t tamanho_ = 0;
 };
 
-// The lines whose first byte lies in one stretch of the file.
+constexpr int64_t Reinicio = 32;  // every so many records of a stretch, one that keeps no row
+
+std::atomic<uint64_t> proximo_dono{1};
+
+void EscreverVariavel(std::vector<uint8_t>& codigo, size_t v) {
+  for (; v >= 0x80; v >>= 7) codigo.push_back(static_cast<uint8_t>(v | 0x80));
+  codigo.push_back(static_cast<uint8_t>(v));
+}
+
+// The record of `atual` (ascending) after `anterior`: the rows it keeps of it, the rest as
+// steps. With `reiniciar` it keeps none.
+void Codificar(std::vector<uint8_t>& codigo, const std::vector<uint16_t>& anterior,
+               const std::vector<uint16_t>& atual, bool reiniciar) {
+  size_t manter = 0;
+  if (!reiniciar)
+    while (manter < anterior.size() && manter < atual.size() && anterior[manter] == atual[manter])
+      ++manter;
+  const size_t novas = atual.size() - manter;
+  if (manter <= 15 && novas <= 15 && (manter < 15 || novas < 15)) {
+    codigo.push_back(static_cast<uint8_t>(manter << 4 | novas));
+  } else {
+    codigo.push_back(0xFF);
+    EscreverVariavel(codigo, manter);
+    EscreverVariavel(codigo, novas);
+  }
+  uint32_t linha = manter > 0 ? atual[manter - 1] : UINT32_MAX;
+  for (size_t i = manter; i < atual.size(); ++i) {
+    const uint32_t d = atual[i] - linha - 1;
+    if (d < 0xFF) {
+      codigo.push_back(static_cast<uint8_t>(d));
+    } else {
+      codigo.push_back(0xFF);
+      codigo.push_back(static_cast<uint8_t>(d));
+      codigo.push_back(static_cast<uint8_t>(d >> 8));
+    }
+    linha = atual[i];
+  }
+}
+
+// The lines whose first byte lies in one stretch of the file, coded as the compact form codes
+// them, over task indices (number - 1); the rows are known only when every stretch is read.
+// ParaCadaItem, with memory that runs out on a worker thread ending the load on this one (on
+// the worker it would end the program).
+template <class F>
+void EmParalelo(int fios, int64_t n, const F& fazer) {
+  std::atomic<bool> sem_memoria{false};
+  ParaCadaItem(fios, n, [&](int, int64_t i) {
+    try {
+      if (!sem_memoria) fazer(i);
+    } catch (const std::bad_alloc&) {
+      sem_memoria = true;
+    }
+  });
+  if (sem_memoria) throw std::bad_alloc();
+}
+
 struct TBloco {
   const char* De = nullptr;
   const char* Ate = nullptr;
   std::vector<int32_t> Custo;
-  std::vector<uint32_t> Tamanho;
-  std::vector<uint16_t> Tarefas;  // task index (number - 1)
+  std::vector<uint8_t> Codigo;
+  std::vector<uint32_t> Reinicios;
+  std::vector<uint8_t> Presente;  // by task index: some column of the stretch holds it
   int64_t Linhas = 0;             // lines read, the faulty one included
-  std::string Falha;              // empty when the stretch is sound
+  int64_t Entradas = 0;           // tasks in all its columns
+  size_t Maior = 0;
+  bool Crescente = true;  // every column listed its tasks rising
+  std::string Falha;      // empty when the stretch is sound
 };
 
 void LerBloco(TBloco& b, const char* fim_arquivo, int32_t m, const TMapa& mapa) {
-  std::vector<int32_t> tarefas;
+  TLinhaDeColuna leitura;
+  TColunaLida coluna;
+  const std::vector<int32_t>& tarefas = coluna.Tarefas;
+  std::vector<uint16_t> anterior, atual;
+  b.Presente.assign(static_cast<size_t>(m), 0);
   const char* p = b.De;
   const char* liberado = b.De;
   constexpr size_t Passo = size_t{32} << 20;
@@ -91,44 +157,30 @@ void LerBloco(TBloco& b, const char* fim_arquivo, int32_t m, const TMapa& mapa) 
       b.Falha = "arquivo truncado: a linha nao termina";
       return;
     }
-    TCamposDaLinha campos(p, fim);
-    int32_t numero = 0, custo = 0, garagem = 0, minutos = 0, n = 0;
-    if (!campos.Inteiro(numero) || !campos.Inteiro(custo) || !campos.Inteiro(garagem) ||
-        !campos.Inteiro(minutos) || !campos.Inteiro(n)) {
-      b.Falha = "coluna malformada: esperava numero, custo, garagem, minutos e numero de tarefas";
+    if (!leitura.Ler(p, fim, coluna)) {
+      b.Falha = leitura.Falha();
       return;
     }
-    if (n < 0 || n > 100'000) {
-      b.Falha = Formatar("numero de tarefas invalido: %d", n);
-      return;
-    }
-    tarefas.resize(static_cast<size_t>(n));
-    for (int32_t& t : tarefas)
-      if (!campos.Inteiro(t)) {
-        b.Falha = Formatar("coluna malformada: esperava %d tarefas", n);
-        return;
-      }
-    if (!campos.Fim()) {
-      b.Falha = Formatar("coluna malformada: mais de %d tarefas", n);
-      return;
-    }
-    if (!std::is_sorted(tarefas.begin(), tarefas.end(), std::less_equal<>())) {
-      std::sort(tarefas.begin(), tarefas.end());
-      const auto r = std::adjacent_find(tarefas.begin(), tarefas.end());
-      if (r != tarefas.end()) {
-        b.Falha = Formatar("a coluna cita a tarefa %d mais de uma vez", *r);
-        return;
-      }
-    }
+    atual.clear();
     for (const int32_t t : tarefas) {
       if (t < 1 || t > m) {
         b.Falha = Formatar("tarefa %d fora de 1 a %d", t, m);
         return;
       }
-      b.Tarefas.push_back(static_cast<uint16_t>(t - 1));
+      atual.push_back(static_cast<uint16_t>(t - 1));
+      b.Presente[static_cast<size_t>(t - 1)] = 1;
     }
-    b.Custo.push_back(custo);
-    b.Tamanho.push_back(static_cast<uint32_t>(n));
+    if (!leitura.Crescente()) {
+      b.Crescente = false;
+      std::sort(atual.begin(), atual.end());
+    }
+    const bool reiniciar = static_cast<int64_t>(b.Custo.size()) % Reinicio == 0;
+    if (reiniciar) b.Reinicios.push_back(static_cast<uint32_t>(b.Codigo.size()));
+    Codificar(b.Codigo, anterior, atual, reiniciar);
+    std::swap(anterior, atual);
+    b.Custo.push_back(coluna.Custo);
+    b.Entradas += static_cast<int64_t>(tarefas.size());
+    b.Maior = std::max(b.Maior, tarefas.size());
     p = fim + 1;
     if (static_cast<size_t>(p - liberado) > Passo) {
       mapa.Liberar(liberado, p);
@@ -137,17 +189,150 @@ void LerBloco(TBloco& b, const char* fim_arquivo, int32_t m, const TMapa& mapa) 
   }
   // The pages read are not needed again: without this the whole file stays resident.
   mapa.Liberar(liberado, b.Ate);
+  if (b.Codigo.size() > UINT32_MAX)
+    b.Falha = "trecho grande demais para o resolvedor";  // stretches are a few megabytes
+  b.Codigo.shrink_to_fit();
+  b.Reinicios.shrink_to_fit();
 }
 
 }  // namespace
 
+// Builds a store from the stretches read, freeing each as it is taken.
+class TMontagem {
+ public:
+  static void Compacta(TColunasCompactas& c, std::vector<TBloco>& blocos,
+                       const std::vector<int64_t>& base, const std::vector<uint16_t>& linha_da,
+                       bool identidade, int32_t menor, int fios) {
+    c.custo_base_ = menor;
+    c.custo_.resize(static_cast<size_t>(c.colunas_));
+    c.trechos_.resize(blocos.size());
+    EmParalelo(fios, static_cast<int64_t>(blocos.size()), [&](int64_t k) {
+      const size_t i = static_cast<size_t>(k);
+      TBloco& b = blocos[i];
+      TColunasCompactas::TTrecho& t = c.trechos_[i];
+      t.Base = base[i];
+      t.Fim = base[i] + static_cast<int64_t>(b.Custo.size());
+      uint16_t* custo = c.custo_.data() + base[i];
+      for (const int32_t v : b.Custo) *custo++ = static_cast<uint16_t>(v - menor);
+      if (identidade) {
+        t.Codigo = std::move(b.Codigo);
+        t.Reinicios = std::move(b.Reinicios);
+      } else {
+        // Rows in place of task indices: the same order, smaller steps.
+        std::vector<uint16_t> tarefas(std::max<size_t>(c.maior_, 1)), anterior, atual;
+        const uint8_t* p = b.Codigo.data();
+        for (size_t j = 0; j < b.Custo.size(); ++j) {
+          const size_t n = TColunasCompactas::Registro(p, tarefas.data(), tarefas.data());
+          atual.clear();
+          for (size_t r = 0; r < n; ++r) atual.push_back(linha_da[tarefas[r]]);
+          const bool reiniciar = static_cast<int64_t>(j) % Reinicio == 0;
+          if (reiniciar) t.Reinicios.push_back(static_cast<uint32_t>(t.Codigo.size()));
+          Codificar(t.Codigo, anterior, atual, reiniciar);
+          std::swap(anterior, atual);
+        }
+        t.Codigo.shrink_to_fit();
+        t.Reinicios.shrink_to_fit();
+      }
+      b = TBloco{};
+    });
+  }
+
+  static void Larga(TColunasCompactas& c, std::vector<TBloco>& blocos,
+                    const std::vector<int64_t>& base, const std::vector<int64_t>& base_entrada,
+                    const std::vector<uint16_t>& linha_da, int fios) {
+    c.larga_ = true;
+    c.custo_largo_.resize(static_cast<size_t>(c.colunas_));
+    c.inicio_.resize(static_cast<size_t>(c.colunas_) + 1);
+    c.linhas_.resize(static_cast<size_t>(base_entrada.back()));
+    c.inicio_.back() = c.linhas_.size();
+    EmParalelo(fios, static_cast<int64_t>(blocos.size()), [&](int64_t k) {
+      const size_t i = static_cast<size_t>(k);
+      TBloco& b = blocos[i];
+      std::copy(b.Custo.begin(), b.Custo.end(), c.custo_largo_.begin() + base[i]);
+      std::vector<uint16_t> tarefas(std::max<size_t>(c.maior_, 1));
+      const uint8_t* p = b.Codigo.data();
+      uint64_t e = static_cast<uint64_t>(base_entrada[i]);
+      for (size_t j = 0; j < b.Custo.size(); ++j) {
+        const size_t n = TColunasCompactas::Registro(p, tarefas.data(), tarefas.data());
+        c.inicio_[static_cast<size_t>(base[i]) + j] = e;
+        for (size_t r = 0; r < n; ++r) c.linhas_[e++] = linha_da[tarefas[r]];
+      }
+      b = TBloco{};
+    });
+  }
+};
+
+int64_t TColunasCompactas::Bytes() const {
+  if (larga_)
+    return static_cast<int64_t>(custo_largo_.capacity() * sizeof(int32_t) +
+                                inicio_.capacity() * sizeof(uint64_t) +
+                                linhas_.capacity() * sizeof(uint16_t));
+  size_t b = custo_.capacity() * sizeof(uint16_t) + trechos_.capacity() * sizeof(TTrecho);
+  for (const TTrecho& t : trechos_)
+    b += t.Codigo.capacity() + t.Reinicios.capacity() * sizeof(uint32_t);
+  return static_cast<int64_t>(b);
+}
+
+std::span<const uint16_t> TColunasCompactas::Decodificar(int64_t j,
+                                                         std::vector<uint16_t>& espaco) const {
+  if (espaco.size() != Tamanho()) {
+    espaco.assign(Tamanho(), 0);
+    const TLote vazio{};
+    std::memcpy(espaco.data(), &vazio, sizeof vazio);
+  }
+  TLote k;
+  std::memcpy(&k, espaco.data(), sizeof k);
+  uint16_t* const o = espaco.data() + Cabeca;
+  uint16_t* const l = o + 2 * (Lote + 1);
+  const auto deslocamento = [o](size_t i) {
+    return uint32_t{o[2 * i]} | uint32_t{o[2 * i + 1]} << 16;
+  };
+  const auto marcar = [o](size_t i, uint32_t d) {
+    o[2 * i] = static_cast<uint16_t>(d);
+    o[2 * i + 1] = static_cast<uint16_t>(d >> 16);
+  };
+  // The column before j: the last of the lot held, or rebuilt in place from the fresh record
+  // at or before j.
+  size_t n = 0;
+  if (k.Dono == dono_ && k.Quantas > 0 && j == k.Primeira + static_cast<int64_t>(k.Quantas) &&
+      j < k.Fim) {
+    const uint32_t de = deslocamento(k.Quantas - 1);
+    n = deslocamento(k.Quantas) - de;
+    std::copy(l + de, l + de + n, l);
+  } else {
+    const auto t = std::upper_bound(trechos_.begin(), trechos_.end(), j,
+                                    [](int64_t c, const TTrecho& t) { return c < t.Base; }) -
+                   1;
+    const int64_t r = (j - t->Base) / Reinicio;
+    k = TLote{dono_, 0, 0, t->Fim, t->Codigo.data() + t->Reinicios[static_cast<size_t>(r)]};
+    for (int64_t c = t->Base + r * Reinicio; c < j; ++c) n = Registro(k.P, l, l);
+  }
+  // Then as many columns from j as the lot and the scratch hold.
+  k.Primeira = j;
+  k.Quantas = 0;
+  const uint16_t* antes = l;
+  uint32_t fim = static_cast<uint32_t>(n);
+  marcar(0, fim);
+  while (k.Quantas < Lote && j + static_cast<int64_t>(k.Quantas) < k.Fim &&
+         fim + maior_ <= Tamanho() - Cabeca - 2 * (Lote + 1)) {
+    uint16_t* const destino = l + fim;
+    fim += static_cast<uint32_t>(Registro(k.P, antes, destino));
+    antes = destino;
+    marcar(++k.Quantas, fim);
+  }
+  std::memcpy(espaco.data(), &k, sizeof k);
+  return {l + deslocamento(0), l + deslocamento(1)};
+}
+
 void TColunasCompactas::TarefasDa(int64_t j, std::vector<int32_t>& tarefas) const {
+  // Kept from call to call on each thread: a scan in order decodes one record per column.
+  thread_local std::vector<uint16_t> espaco;
   tarefas.clear();
-  std::vector<uint16_t> espaco;
   for (const uint16_t l : LinhasDa(j, espaco)) tarefas.push_back(TarefaDaLinha[l]);
 }
 
-TColunasCompactas CarregarColunas(const std::string& nome, int fios) {
+TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColunas forma,
+                                  int64_t memoria) {
   int64_t linhas_cabecalho = 0;
   std::optional<int32_t> declaradas;
   TColunasCompactas c;
@@ -165,6 +350,9 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios) {
         Formatar("%s: %d tarefas; o resolvedor aceita ate 65536", nome.c_str(), c.NumTarefas));
   const int32_t m = c.NumTarefas;
 
+  // Before the file is mapped, which counts against an address-space limit.
+  if (struct stat st{}; stat(nome.c_str(), &st) == 0)
+    ConferirMemoria(nome, *declaradas, static_cast<int64_t>(st.st_size), fios, memoria);
   const TMapa mapa(nome);
   const char* const fim = mapa.Dados() + mapa.Tamanho();
   const char* corpo = mapa.Dados();
@@ -193,29 +381,46 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios) {
     blocos.push_back(std::move(b));
     p = q;
   }
-  ParaCadaItem(fios, static_cast<int64_t>(blocos.size()),
-               [&](int, int64_t i) { LerBloco(blocos[static_cast<size_t>(i)], fim, m, mapa); });
+  EmParalelo(fios, static_cast<int64_t>(blocos.size()),
+             [&](int64_t i) { LerBloco(blocos[static_cast<size_t>(i)], fim, m, mapa); });
 
   int64_t linha = linhas_cabecalho;
-  size_t colunas = 0, entradas = 0;
-  for (const TBloco& b : blocos) {
+  std::vector<int64_t> base(blocos.size()), base_entrada(blocos.size() + 1, 0);
+  int32_t menor = INT32_MAX, maior = INT32_MIN;
+  bool crescente = true;
+  for (size_t i = 0; i < blocos.size(); ++i) {
+    const TBloco& b = blocos[i];
     if (!b.Falha.empty())
       throw EVorel(Formatar("%s, linha %lld: %s", nome.c_str(),
                             static_cast<long long>(linha + b.Linhas), b.Falha.c_str()));
     linha += b.Linhas;
-    colunas += b.Custo.size();
-    entradas += b.Tarefas.size();
+    base[i] = c.colunas_;
+    c.colunas_ += static_cast<int64_t>(b.Custo.size());
+    base_entrada[i + 1] = base_entrada[i] + b.Entradas;
+    c.maior_ = std::max(c.maior_, b.Maior);
+    crescente = crescente && b.Crescente;
+    for (const int32_t v : b.Custo) {
+      menor = std::min(menor, v);
+      maior = std::max(maior, v);
+    }
   }
-  if (static_cast<int64_t>(colunas) != *declaradas)
+  if (c.colunas_ != *declaradas)
     throw EVorel(Formatar("%s: o cabecalho diz %d colunas, o arquivo tem %lld", nome.c_str(),
-                          *declaradas, static_cast<long long>(colunas)));
-  if (entradas > UINT32_MAX)
-    throw EVorel(Formatar("%s: tarefas demais nas colunas para o resolvedor", nome.c_str()));
+                          *declaradas, static_cast<long long>(c.colunas_)));
+
+  // The store's true size, now known: a file the estimate took for chains may need more.
+  const bool larga = forma == TFormaColunas::Larga || !crescente ||
+                     (c.colunas_ > 0 && int64_t{maior} - menor > UINT16_MAX);
+  int64_t armazem = larga ? 12 * c.colunas_ + 2 * base_entrada.back() : 2 * c.colunas_;
+  if (!larga)
+    for (const TBloco& b : blocos)
+      armazem += static_cast<int64_t>(b.Codigo.size() + 4 * b.Reinicios.size());
+  ConferirMemoria(nome, c.colunas_, static_cast<int64_t>(mapa.Tamanho()), fios, memoria, armazem);
 
   // Which tasks some column holds: they are the rows.
   std::vector<uint8_t> presente(static_cast<size_t>(m), 0);
   for (const TBloco& b : blocos)
-    for (const uint16_t t : b.Tarefas) presente[t] = 1;
+    for (size_t t = 0; t < presente.size(); ++t) presente[t] |= b.Presente[t];
   std::vector<uint16_t> linha_da_tarefa(static_cast<size_t>(m), 0);
   for (int32_t t = 0; t < m; ++t)
     if (presente[static_cast<size_t>(t)]) {
@@ -223,31 +428,11 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios) {
       c.TarefaDaLinha.push_back(t + 1);
     }
 
-  c.Custo.resize(colunas);
-  c.Inicio.resize(colunas + 1);
-  c.Linhas.resize(entradas);
-  std::vector<size_t> base_coluna(blocos.size()), base_entrada(blocos.size());
-  for (size_t i = 0, bc = 0, be = 0; i < blocos.size(); ++i) {
-    base_coluna[i] = bc;
-    base_entrada[i] = be;
-    bc += blocos[i].Custo.size();
-    be += blocos[i].Tarefas.size();
-  }
-  c.Inicio[colunas] = static_cast<uint32_t>(entradas);
-  ParaCadaItem(fios, static_cast<int64_t>(blocos.size()), [&](int, int64_t k) {
-    const size_t i = static_cast<size_t>(k);
-    TBloco& b = blocos[i];
-    std::copy(b.Custo.begin(), b.Custo.end(),
-              c.Custo.begin() + static_cast<ptrdiff_t>(base_coluna[i]));
-    uint32_t e = static_cast<uint32_t>(base_entrada[i]);
-    for (size_t k = 0; k < b.Tamanho.size(); ++k) {
-      c.Inicio[base_coluna[i] + k] = e;
-      e += b.Tamanho[k];
-    }
-    uint16_t* destino = c.Linhas.data() + base_entrada[i];
-    for (const uint16_t t : b.Tarefas) *destino++ = linha_da_tarefa[t];
-    b = TBloco{};
-  });
+  c.dono_ = proximo_dono++;
+  if (larga)
+    TMontagem::Larga(c, blocos, base, base_entrada, linha_da_tarefa, fios);
+  else
+    TMontagem::Compacta(c, blocos, base, linha_da_tarefa, c.NumLinhas() == m, menor, fios);
   return c;
 }
 

@@ -1,39 +1,146 @@
-// A columns file held compactly for solving: one cost and one offset per column, every
-// column's rows in one flat array. A row is a task that some column holds; rows follow the
-// task order.
+// A columns file held compactly for solving. A row is a task that some column holds; rows
+// follow the task order.
+//
+// The compact form codes each column against the one before it, as the generator writes them
+// (a chain and then its extensions): how many rows it keeps of the previous column, then the
+// steps from row to row of the rest, a byte each, and the cost as a 16-bit offset in an array
+// of its own. Every 32nd column of a stretch starts afresh, so any column is a few records
+// away; a scan in order decodes one record per column, continuing from the scratch the caller
+// hands in. A file whose columns do not list their tasks rising, or whose costs span 65536 or
+// more, is held in the wide form: a cost, an offset and two bytes per row for every column.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace vorel {
 
-struct TColunasCompactas {
+enum class TFormaColunas { Compacta, Larga };
+
+class TColunasCompactas;
+// Reads `nome` on `fios` threads with the checks and messages of the line reader (the line of
+// every fault), plus task numbers within the header's count and the column count the header
+// states; a blank count (an incomplete file) is refused. The compact form when the file allows
+// it, unless `forma` asks for the wide one. A file whose solve cannot fit in `memoria` bytes
+// (0: the default budget, see memoria.h) is refused before its columns are read. Throws EVorel,
+// and std::bad_alloc when memory runs out all the same.
+TColunasCompactas CarregarColunas(const std::string& nome, int fios,
+                                  TFormaColunas forma = TFormaColunas::Compacta,
+                                  int64_t memoria = 0);
+
+class TColunasCompactas {
+ public:
   int32_t NumTarefas = 0;
   std::vector<int32_t> TarefaDaLinha;  // task number (from 1) of each row
-  std::vector<int32_t> Custo;          // by column index (column number - 1)
-  std::vector<uint32_t> Inicio;        // Inicio[j]..Inicio[j + 1] in Linhas
-  std::vector<uint16_t> Linhas;        // rows of each column, ascending
 
-  int64_t NumColunas() const { return static_cast<int64_t>(Custo.size()); }
+  int64_t NumColunas() const { return colunas_; }
   int32_t NumLinhas() const { return static_cast<int32_t>(TarefaDaLinha.size()); }
-  int32_t CustoDa(int64_t j) const { return Custo[static_cast<size_t>(j)]; }
+  TFormaColunas Forma() const { return larga_ ? TFormaColunas::Larga : TFormaColunas::Compacta; }
+  // Bytes held for the columns (rows, costs, offsets and index), not counting TarefaDaLinha.
+  int64_t Bytes() const;
+  int32_t CustoDa(int64_t j) const {
+    const size_t i = static_cast<size_t>(j);
+    return larga_ ? custo_largo_[i] : custo_base_ + custo_[i];
+  }
   // The rows of column j, ascending. `espaco` is scratch the store may decode into, reused
   // from call to call; the span stays valid until the next call with the same scratch.
   std::span<const uint16_t> LinhasDa(int64_t j, std::vector<uint16_t>& espaco) const {
-    (void)espaco;
-    return {Linhas.data() + Inicio[static_cast<size_t>(j)],
-            Linhas.data() + Inicio[static_cast<size_t>(j) + 1]};
+    if (larga_) {
+      const size_t i = static_cast<size_t>(j);
+      return {linhas_.data() + inicio_[i], linhas_.data() + inicio_[i + 1]};
+    }
+    // A scan in order finds its column among those decoded last, and stores nothing.
+    if (espaco.size() == Tamanho()) [[likely]] {
+      TLote k;
+      std::memcpy(&k, espaco.data(), sizeof k);
+      const uint64_t i = static_cast<uint64_t>(j - k.Primeira);
+      if (k.Dono == dono_ && i < k.Quantas) [[likely]] {
+        const uint16_t* const o = espaco.data() + Cabeca + 2 * i;
+        const uint16_t* const l = espaco.data() + Cabeca + 2 * (Lote + 1);
+        return {l + (uint32_t{o[0]} | uint32_t{o[1]} << 16),
+                l + (uint32_t{o[2]} | uint32_t{o[3]} << 16)};
+      }
+    }
+    return Decodificar(j, espaco);
   }
   // The task numbers of column j, into `tarefas` (reused).
   void TarefasDa(int64_t j, std::vector<int32_t>& tarefas) const;
-};
 
-// Reads `nome` on `fios` threads with the checks and messages of the line reader (the line of
-// every fault), plus task numbers within the header's count and the column count the header
-// states; a blank count (an incomplete file) is refused. Throws EVorel.
-TColunasCompactas CarregarColunas(const std::string& nome, int fios);
+ private:
+  friend class TMontagem;
+  friend TColunasCompactas CarregarColunas(const std::string&, int, TFormaColunas, int64_t);
+
+  // The scratch holds the columns decoded last, up to Lote of them: this at its front, then
+  // Lote + 1 offsets (two words each) into the rows that follow.
+  struct TLote {
+    uint64_t Dono;     // the store they came from
+    int64_t Primeira;  // the first column held
+    uint64_t Quantas;  // how many
+    int64_t Fim;       // the end of their stretch's columns
+    const uint8_t* P;  // the record after the last one
+  };
+  static constexpr size_t Cabeca = sizeof(TLote) / sizeof(uint16_t);
+  static constexpr size_t Lote = 64;
+  size_t Tamanho() const { return Cabeca + 2 * (Lote + 1) + 3 * maior_ + 2048; }
+
+  // The columns of one stretch of the file, coded one record after the other.
+  struct TTrecho {
+    int64_t Base = 0, Fim = 0;        // its columns are [Base, Fim)
+    std::vector<uint8_t> Codigo;      // the records
+    std::vector<uint32_t> Reinicios;  // the byte of every 32nd record, which keeps no row
+  };
+
+  // Decodes the record at `p`, the rows it keeps taken from `antes` (the previous column's),
+  // into `l`, which may be `antes`; gives its number of rows and leaves `p` past the record.
+  static size_t Registro(const uint8_t*& p, const uint16_t* antes, uint16_t* l) {
+    size_t manter = 0, novas = 0;
+    if (const unsigned h = *p++; h != 0xFF) {
+      manter = h >> 4;
+      novas = h & 15;
+    } else {
+      manter = LerVariavel(p);
+      novas = LerVariavel(p);
+    }
+    if (l != antes) std::copy(antes, antes + manter, l);
+    uint32_t linha = manter > 0 ? l[manter - 1] : UINT32_MAX;  // the first step starts from -1
+    for (size_t i = manter; i < manter + novas; ++i) {
+      uint32_t d = *p++;
+      if (d == 0xFF) {
+        d = uint32_t{p[0]} | uint32_t{p[1]} << 8;
+        p += 2;
+      }
+      linha += d + 1;
+      l[i] = static_cast<uint16_t>(linha);
+    }
+    return manter + novas;
+  }
+  static size_t LerVariavel(const uint8_t*& p) {
+    size_t v = 0;
+    for (int s = 0;; s += 7) {
+      const uint8_t b = *p++;
+      v |= size_t{b & 0x7Fu} << s;
+      if (b < 0x80) return v;
+    }
+  }
+  // Column j and those after it into the scratch, which may hold anything.
+  std::span<const uint16_t> Decodificar(int64_t j, std::vector<uint16_t>& espaco) const;
+
+  int64_t colunas_ = 0;
+  bool larga_ = false;
+  uint64_t dono_ = 0;  // tells this store's scratch from another's
+  size_t maior_ = 0;   // the most rows of a column
+  // Compact form.
+  int32_t custo_base_ = 0;
+  std::vector<uint16_t> custo_;
+  std::vector<TTrecho> trechos_;
+  // Wide form.
+  std::vector<int32_t> custo_largo_;
+  std::vector<uint64_t> inicio_;  // inicio_[j]..inicio_[j + 1] in linhas_
+  std::vector<uint16_t> linhas_;
+};
 
 }  // namespace vorel

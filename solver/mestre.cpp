@@ -43,7 +43,7 @@ std::vector<int64_t> Sementes(const TColunasCompactas& c, int por_linha) {
 
 class TMestre {
  public:
-  TMestre(const TColunasCompactas& c, bool cobertura) : c_(c), no_mestre_(c.Custo.size(), 0) {
+  TMestre(const TColunasCompactas& c, bool cobertura) : c_(c), no_mestre_(static_cast<size_t>(c.NumColunas()), 0) {
     lp_.setLogLevel(0);
     const int m = c.NumLinhas();
     std::vector<double> baixo(static_cast<size_t>(m), 1.0),

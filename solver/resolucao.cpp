@@ -117,7 +117,8 @@ TResposta Resolver(const TOpcoesResolucao& o) {
     return r;
   };
 
-  const TColunasCompactas c = CarregarColunas(o.Colunas, fios);
+  const TColunasCompactas c =
+      CarregarColunas(o.Colunas, fios, TFormaColunas::Compacta, o.Memoria);
   passar(&r.Tempos.Limite);
   r.NumColunas = c.NumColunas();
   r.NumLinhas = c.NumLinhas();

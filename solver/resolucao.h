@@ -18,6 +18,7 @@ struct TOpcoesResolucao {
   bool Silencioso = false;
   int Fios = 0;                          // 0: the machine's processors, up to 8
   int64_t MaxColunasInteiro = 400'000;   // the largest set the integer step takes
+  int64_t Memoria = 0;                   // bytes the solve may use; 0: what the machine allows
   const std::atomic<bool>* Interromper = nullptr;
 };
 

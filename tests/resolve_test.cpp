@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 #include <algorithm>
 #include <chrono>
@@ -424,6 +425,49 @@ TEST(ResolveCertificados, SpoiledOnesAreRefused) {
   }
 }
 
+// Every column of a generated file written with its tasks falling: the solver holds that in
+// its wide form, and must give the same answer and the same files as for the file itself.
+TEST(ResolveFormas, FallingTasksGiveTheSameAnswerAndFiles) {
+  TDiretorioTemporario dir;
+  GerarColunas(60, 20, 0);
+  {
+    std::ifstream entrada("colunas.txt");
+    std::ofstream saida("invertidas.txt");
+    std::string linha;
+    for (int n = 0; std::getline(entrada, linha); ++n) {
+      if (n >= 3) {
+        std::vector<std::string> campos;
+        for (size_t i = 0, f = 0; f != std::string::npos; i = f + 1)
+          campos.push_back(linha.substr(i, (f = linha.find(' ', i)) - i));
+        std::reverse(campos.begin() + 5, campos.end());
+        linha = campos[0];
+        for (size_t i = 1; i < campos.size(); ++i) linha += " " + campos[i];
+      }
+      saida << linha << "\n";
+    }
+  }
+  ASSERT_NE(LerArquivo("colunas.txt"), LerArquivo("invertidas.txt"));
+  for (const char* modelo : {"--cobertura ", ""}) {
+    SCOPED_TRACE(modelo);
+    const TSaida a =
+        Resolver(std::string(modelo) + "--silencioso --solucao a.sol --certificado a.cert colunas.txt");
+    const TSaida b = Resolver(std::string(modelo) +
+                              "--silencioso --solucao b.sol --certificado b.cert invertidas.txt");
+    ASSERT_EQ(a.status, 0) << a.erros;
+    ASSERT_EQ(b.status, 0) << b.erros;
+    EXPECT_EQ(a.Primeira(), b.Primeira());
+    EXPECT_EQ(Arredondado(a), Arredondado(b));
+    EXPECT_EQ(fs::exists("a.sol"), fs::exists("b.sol"));
+    if (fs::exists("a.sol")) {
+      EXPECT_EQ(LerArquivo("a.sol"), LerArquivo("b.sol"));
+    }
+    EXPECT_EQ(LerArquivo("a.cert"), LerArquivo("b.cert"));
+    const TSaida k = Verificar(std::string(modelo) + "--certificado b.cert colunas.txt");
+    EXPECT_EQ(k.status, 0) << k.saida;
+    for (const char* nome : {"a.sol", "b.sol", "a.cert", "b.cert"}) fs::remove(nome);
+  }
+}
+
 TEST(ResolveErros, BadCallsAndFilesLeaveNothing) {
   const std::string garagens = "3 1 0.400000 2 0.300000 3 0.300000\n";
   const std::string uma = "3\n1         \n" + garagens;  // header of a one-column file
@@ -465,6 +509,13 @@ TEST(ResolveErros, BadCallsAndFilesLeaveNothing) {
       {"tempo sem valor", SemTrinca, saidas + "colunas.txt --tempo", 2,
        "--tempo espera um valor" + dica},
       {"sem arquivo", SemTrinca, saidas, 2, "falta o arquivo de colunas" + dica},
+      // The floor is the least a solve needs, 128 MiB and a little for five columns.
+      {"memoria abaixo do minimo", SemTrinca, saidas + "--memoria 0.0001 colunas.txt", 1,
+       Formatar("colunas.txt: memoria insuficiente: 5 colunas em %zu bytes pedem ao menos 129 "
+                "MiB, e o limite e 0 MiB\n",
+                std::strlen(SemTrinca))},
+      {"memoria zero", SemTrinca, saidas + "--memoria 0 colunas.txt", 2,
+       "--memoria espera um numero de GiB acima de 0: '0'" + dica},
       {"o mesmo arquivo duas vezes", SemTrinca,
        "--solucao r.txt --certificado r.txt colunas.txt", 2,
        "--solucao e --certificado pedem o mesmo arquivo" + dica},

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,8 @@ const char* const Ajuda =
     "  --tempo S            termina com o que sabe apos S segundos (sem limite)\n"
     "  --fios N             linhas de execucao da leitura e da precificacao (processadores, ate 8)\n"
     "  --max-colunas N      maior conjunto de colunas do passo inteiro (400000)\n"
+    "  --memoria GIB        memoria que a resolucao pode usar (a disponivel e o limite do\n"
+    "                       processo, menos uma margem); recusa logo o arquivo que nao cabe\n"
     "  --silencioso         sem progresso na saida de erro\n"
     "  --help               mostra esta ajuda\n";
 
@@ -148,6 +151,18 @@ int main(int argc, char** argv) {
         o.Fios = static_cast<int>(n);
       } else if (a == "--max-colunas") {
         o.MaxColunasInteiro = LerContagem(a, tomar());
+      } else if (a == "--memoria") {
+        const std::string gib = tomar();
+        size_t fim = 0;
+        double v = 0;
+        try {
+          v = std::stod(gib, &fim);
+        } catch (const std::exception&) {
+          fim = 0;
+        }
+        if (fim == 0 || fim != gib.size() || !(v > 0) || v > 1e6)
+          throw EUso("--memoria espera um numero de GiB acima de 0: '" + gib + "'");
+        o.Memoria = static_cast<int64_t>(v * (int64_t{1} << 30));
       } else {
         throw EUso("opcao desconhecida: " + a);
       }
@@ -217,6 +232,9 @@ int main(int argc, char** argv) {
     Exibir(texto);
     VerificarConsole();
     return 0;
+  } catch (const std::bad_alloc&) {
+    std::fputs("vorel-resolve: faltou memoria: uma alocacao falhou\n", stderr);
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vorel-resolve: %s\n", e.what());
     return 1;
