@@ -70,7 +70,7 @@ class TMapa {
   size_t tamanho_ = 0;
 };
 
-constexpr int64_t Reinicio = 32;  // every so many records of a stretch, one that keeps no row
+constexpr int64_t Reinicio = TColunasCompactas::Reinicio;
 
 std::atomic<uint64_t> proximo_dono{1};
 

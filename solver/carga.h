@@ -70,6 +70,42 @@ class TColunasCompactas {
   // The task numbers of column j, into `tarefas` (reused).
   void TarefasDa(int64_t j, std::vector<int32_t>& tarefas) const;
 
+  // Calls fazer(j, custo, linhas) for every column j in [de, ate), in order, `linhas` the rows
+  // ascending. The fastest way through many columns: the store decodes as it goes, and the
+  // caller's loop body is compiled into the decoding loop.
+  template <class F>
+  void ParaCadaColuna(int64_t de, int64_t ate, const F& fazer) const {
+    if (de >= ate) return;
+    if (larga_) {
+      for (int64_t j = de; j < ate; ++j) {
+        const size_t i = static_cast<size_t>(j);
+        fazer(j, custo_largo_[i],
+              std::span<const uint16_t>(linhas_.data() + inicio_[i],
+                                        linhas_.data() + inicio_[i + 1]));
+      }
+      return;
+    }
+    thread_local std::vector<uint16_t> l;
+    if (l.size() < maior_ + 1) l.resize(maior_ + 1);
+    auto t = std::upper_bound(trechos_.begin(), trechos_.end(), de,
+                              [](int64_t c, const TTrecho& t) { return c < t.Base; }) -
+             1;
+    int64_t j = t->Base + (de - t->Base) / Reinicio * Reinicio;
+    const uint8_t* p =
+        t->Codigo.data() + t->Reinicios[static_cast<size_t>((j - t->Base) / Reinicio)];
+    for (; j < de; ++j) Registro(p, l.data(), l.data());
+    for (;;) {
+      const int64_t fim = std::min(ate, t->Fim);
+      for (; j < fim; ++j) {
+        const size_t n = Registro(p, l.data(), l.data());
+        fazer(j, custo_base_ + custo_[static_cast<size_t>(j)],
+              std::span<const uint16_t>(l.data(), n));
+      }
+      if (j >= ate || ++t == trechos_.end()) return;
+      p = t->Codigo.data();
+    }
+  }
+
  private:
   friend class TMontagem;
   friend TColunasCompactas CarregarColunas(const std::string&, int, TFormaColunas, int64_t);
@@ -84,6 +120,11 @@ class TColunasCompactas {
     const uint8_t* P;  // the record after the last one
   };
   static constexpr size_t Cabeca = sizeof(TLote) / sizeof(uint16_t);
+
+ public:
+  static constexpr int64_t Reinicio =
+      32;  // every so many records of a stretch, one that keeps no row
+ private:
   static constexpr size_t Lote = 64;
   size_t Tamanho() const { return Cabeca + 2 * (Lote + 1) + 3 * maior_ + 2048; }
 

@@ -15,10 +15,9 @@ std::vector<int64_t> MelhoresColunas(const TColunasCompactas& c, std::span<const
   // Each thread keeps its own best `quantas`, trimmed whenever its list doubles.
   ParaCadaFaixa(fios, c.NumColunas(), [&](int f, int64_t de, int64_t ate) {
     std::vector<TPar>& lista = achadas[static_cast<size_t>(f)];
-    std::vector<uint16_t> espaco;
-    for (int64_t j = de; j < ate; ++j) {
-      double rc = fase1 ? 0.0 : c.CustoDa(j);
-      for (const uint16_t l : c.LinhasDa(j, espaco)) rc -= duais[l];
+    c.ParaCadaColuna(de, ate, [&](int64_t j, int32_t custo, std::span<const uint16_t> linhas) {
+      double rc = fase1 ? 0.0 : custo;
+      for (const uint16_t l : linhas) rc -= duais[l];
       if (rc < -tolerancia && !no_mestre[static_cast<size_t>(j)]) {
         lista.emplace_back(rc, j);
         if (lista.size() >= 2 * quantas + 1024) {
@@ -27,7 +26,7 @@ std::vector<int64_t> MelhoresColunas(const TColunasCompactas& c, std::span<const
           lista.resize(quantas);
         }
       }
-    }
+    });
   });
   std::vector<TPar> todas;
   for (const auto& l : achadas) todas.insert(todas.end(), l.begin(), l.end());
@@ -47,12 +46,11 @@ std::vector<double> CustosReduzidos(const TColunasCompactas& c, std::span<const 
                                     int fios) {
   std::vector<double> rc(static_cast<size_t>(c.NumColunas()));
   ParaCadaFaixa(fios, c.NumColunas(), [&](int, int64_t de, int64_t ate) {
-    std::vector<uint16_t> espaco;
-    for (int64_t j = de; j < ate; ++j) {
-      double r = c.CustoDa(j);
-      for (const uint16_t l : c.LinhasDa(j, espaco)) r -= pesos[l];
+    c.ParaCadaColuna(de, ate, [&](int64_t j, int32_t custo, std::span<const uint16_t> linhas) {
+      double r = custo;
+      for (const uint16_t l : linhas) r -= pesos[l];
       rc[static_cast<size_t>(j)] = r;
-    }
+    });
   });
   return rc;
 }

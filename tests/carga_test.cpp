@@ -84,6 +84,26 @@ void Conferir(const TColunasCompactas& c, const std::vector<TColunaEsperada>& e)
     c.TarefasDa(j, tarefas);
     ASSERT_EQ(tarefas, x.tarefas) << j;
   }
+  // The store's own scan, over the whole file and over stretches that start and end anywhere.
+  const int64_t n = c.NumColunas();
+  std::mt19937 sorteio(11);
+  std::vector<std::pair<int64_t, int64_t>> faixas = {{0, n}};
+  for (int k = 0; k < 20 && n > 0; ++k) {
+    const int64_t a = std::uniform_int_distribution<int64_t>(0, n)(sorteio);
+    faixas.emplace_back(a, std::uniform_int_distribution<int64_t>(a, n)(sorteio));
+  }
+  for (const auto& [de, ate] : faixas) {
+    int64_t proxima = de;
+    c.ParaCadaColuna(de, ate, [&](int64_t j, int32_t custo, std::span<const uint16_t> linhas) {
+      ASSERT_EQ(j, proxima++);
+      const TColunaEsperada& x = e[static_cast<size_t>(j)];
+      ASSERT_EQ(custo, x.custo) << j;
+      pelas_linhas.clear();
+      for (const uint16_t l : linhas) pelas_linhas.push_back(c.TarefaDaLinha[l]);
+      ASSERT_EQ(pelas_linhas, x.tarefas) << j;
+    });
+    ASSERT_EQ(proxima, ate) << de;
+  }
 }
 
 TEST(CarregarColunas, BothFormsHoldTheFileAndGiveTheSameCertificate) {
