@@ -177,8 +177,7 @@ int ExecutarGera(const std::vector<std::string>& args) {
   try {
     o = LerOpcoes(args);
   } catch (const EUso& e) {
-    std::fprintf(stderr, "vorel-gera: %s\n(vorel-gera --help mostra o uso)\n", e.what());
-    return 2;
+    return FalhaDeUso("vorel-gera", e.what());
   }
   try {
     if (o.Ajuda || o.Versao) {

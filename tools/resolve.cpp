@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "arquivo.h"
+#include "comando.h"
 #include "erro.h"
 #include "resolucao.h"
 #include "temporario.h"
@@ -58,11 +59,6 @@ void AtenderInterrupcoes() {
   }).detach();
 }
 
-class EUso : public vorel::EVorel {
- public:
-  using EVorel::EVorel;
-};
-
 double LerSegundos(const std::string& opcao, const std::string& texto) {
   size_t fim = 0;
   double v = 0;
@@ -72,7 +68,7 @@ double LerSegundos(const std::string& opcao, const std::string& texto) {
     fim = 0;
   }
   if (fim == 0 || fim != texto.size() || !(v > 0) || v > 1e9)
-    throw EUso(opcao + " espera um numero de segundos acima de 0: '" + texto + "'");
+    throw vorel::EUso(opcao + " espera um numero de segundos acima de 0: '" + texto + "'");
   return v;
 }
 
@@ -85,7 +81,7 @@ int64_t LerContagem(const std::string& opcao, const std::string& texto) {
     fim = 0;
   }
   if (fim == 0 || fim != texto.size() || v < 1 || texto[0] == '+' || texto[0] == ' ')
-    throw EUso(opcao + " espera um inteiro acima de 0: '" + texto + "'");
+    throw vorel::EUso(opcao + " espera um inteiro acima de 0: '" + texto + "'");
   return v;
 }
 
@@ -94,71 +90,43 @@ int64_t LerContagem(const std::string& opcao, const std::string& texto) {
 int main(int argc, char** argv) {
   using namespace vorel;
   TOpcoesResolucao o;
+  bool ajuda = false;
   try {
-    std::vector<std::string> arquivos;
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    bool opcoes = true;
-    for (size_t i = 0; i < args.size(); ++i) {
-      std::string a = args[i];
-      if (!opcoes || a.rfind("--", 0) != 0 || a == "--") {
-        if (a == "--" && opcoes) {
-          opcoes = false;
-          continue;
-        }
-        arquivos.push_back(a);
-        continue;
-      }
-      if (a == "--help") {
-        std::fputs(Ajuda, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-      }
-      std::string valor;
-      bool com_valor = false;
-      if (const size_t igual = a.find('='); igual != std::string::npos) {
-        valor = a.substr(igual + 1);
-        a = a.substr(0, igual);
-        com_valor = true;
-      }
-      const auto tomar = [&]() -> std::string {
-        if (com_valor) return valor;
-        if (i + 1 >= args.size()) throw EUso(a + " espera um valor");
-        return args[++i];
-      };
-      const auto sem_valor = [&] {
-        if (com_valor) throw EUso(a + " nao aceita valor");
-      };
-      if (a == "--cobertura") {
-        sem_valor();
-        o.Cobertura = true;
-      } else if (a == "--silencioso") {
-        sem_valor();
-        o.Silencioso = true;
-      } else if (a == "--solucao") {
-        o.Solucao = tomar();
-        if (o.Solucao.empty()) throw EUso("--solucao espera um nome de arquivo");
-      } else if (a == "--certificado") {
-        o.Certificado = tomar();
-        if (o.Certificado.empty()) throw EUso("--certificado espera um nome de arquivo");
-      } else if (a == "--tempo") {
-        o.Tempo = LerSegundos(a, tomar());
-      } else if (a == "--fios") {
-        const int64_t n = LerContagem(a, tomar());
-        if (n > 256) throw EUso("--fios aceita ate 256");
-        o.Fios = static_cast<int>(n);
-      } else if (a == "--max-colunas") {
-        o.MaxColunasInteiro = LerContagem(a, tomar());
-      } else {
-        throw EUso("opcao desconhecida: " + a);
-      }
+    const auto arquivo = [](const char* nome, std::string& campo) {
+      return TOpcao{nome, [nome, &campo](const std::string& v) {
+                      if (v.empty()) throw EUso(std::string(nome) + " espera um nome de arquivo");
+                      campo = v;
+                    }};
+    };
+    const TOpcao opcoes[] = {
+        {"--cobertura", [&o] { o.Cobertura = true; }},
+        {"--silencioso", [&o] { o.Silencioso = true; }},
+        arquivo("--solucao", o.Solucao),
+        arquivo("--certificado", o.Certificado),
+        {"--tempo", [&o](const std::string& v) { o.Tempo = LerSegundos("--tempo", v); }},
+        {"--fios",
+         [&o](const std::string& v) {
+           const int64_t n = LerContagem("--fios", v);
+           if (n > 256) throw EUso("--fios aceita ate 256");
+           o.Fios = static_cast<int>(n);
+         }},
+        {"--max-colunas",
+         [&o](const std::string& v) { o.MaxColunasInteiro = LerContagem("--max-colunas", v); }},
+        {"--help", [&ajuda] { ajuda = true; }, true},
+    };
+    const std::vector<std::string> arquivos =
+        LerComando(std::vector<std::string>(argv + 1, argv + argc), opcoes);
+    if (ajuda) {
+      std::fputs(Ajuda, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (arquivos.empty()) throw EUso("falta o arquivo de colunas");
     if (arquivos.size() > 1) throw EUso("apenas um arquivo de colunas, por favor");
     o.Colunas = arquivos[0];
     if (!o.Solucao.empty() && o.Solucao == o.Certificado)
       throw EUso("--solucao e --certificado pedem o mesmo arquivo");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-resolve: %s\n(vorel-resolve --help mostra o uso)\n", e.what());
-    return 2;
+  } catch (const EUso& e) {
+    return FalhaDeUso("vorel-resolve", e.what());
   }
 
   RemoverTemporariosEmSinais();
