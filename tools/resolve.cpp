@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,10 +11,14 @@
 #include "arquivo.h"
 #include "comando.h"
 #include "erro.h"
+#include "resposta_json.h"
+#include "resultado.h"
 #include "resolucao.h"
 #include "temporario.h"
 
 namespace {
+
+const char* const Versao = "1.0.0";
 
 const char* const Ajuda =
     "Uso: vorel-resolve [opcoes] ARQUIVO_DE_COLUNAS\n"
@@ -31,6 +36,8 @@ const char* const Ajuda =
     "  --solucao ARQ        escreve as colunas escolhidas e seu custo (nenhum arquivo)\n"
     "  --certificado ARQ    escreve os pesos que provam a resposta, conferidos por\n"
     "                       vorel-verifica --certificado (nenhum arquivo)\n"
+    "  --json ARQ           escreve a resposta em JSON: custo, limite, diferenca, colunas,\n"
+    "                       tempos de cada fase, memoria de pico (nenhum arquivo)\n"
     "  --tempo S            termina com o que sabe apos S segundos (sem limite)\n"
     "  --fios N             linhas de execucao da leitura e da precificacao (processadores, ate 8)\n"
     "  --max-colunas N      maior conjunto de colunas do passo inteiro (400000)\n"
@@ -90,6 +97,7 @@ int64_t LerContagem(const std::string& opcao, const std::string& texto) {
 int main(int argc, char** argv) {
   using namespace vorel;
   TOpcoesResolucao o;
+  std::string json;
   bool ajuda = false;
   try {
     const auto arquivo = [](const char* nome, std::string& campo) {
@@ -103,6 +111,7 @@ int main(int argc, char** argv) {
         {"--silencioso", [&o] { o.Silencioso = true; }},
         arquivo("--solucao", o.Solucao),
         arquivo("--certificado", o.Certificado),
+        arquivo("--json", json),
         {"--tempo", [&o](const std::string& v) { o.Tempo = LerSegundos("--tempo", v); }},
         {"--fios",
          [&o](const std::string& v) {
@@ -125,6 +134,10 @@ int main(int argc, char** argv) {
     o.Colunas = arquivos[0];
     if (!o.Solucao.empty() && o.Solucao == o.Certificado)
       throw EUso("--solucao e --certificado pedem o mesmo arquivo");
+    for (const std::string* outro : {&o.Solucao, &o.Certificado})
+      if (!json.empty() && json == *outro)
+        throw EUso(std::string(outro == &o.Solucao ? "--solucao" : "--certificado") +
+                   " e --json pedem o mesmo arquivo");
   } catch (const EUso& e) {
     return FalhaDeUso("vorel-resolve", e.what());
   }
@@ -134,6 +147,8 @@ int main(int argc, char** argv) {
   o.Interromper = &interromper;
 
   try {
+    // A card that cannot be read is found before the solve, not after it.
+    const std::optional<TFicha> ficha = json.empty() ? std::nullopt : FichaAoLado(o.Colunas);
     const TResposta r = Resolver(o);
     std::string texto;
     switch (r.Situacao) {
@@ -180,6 +195,10 @@ int main(int argc, char** argv) {
       texto += "nenhuma solucao: " + o.Solucao + " nao foi escrito\n";
     if (!o.Certificado.empty() && !r.CertificadoEscrito)
       texto += "nenhum certificado: " + o.Certificado + " nao foi escrito\n";
+    if (!json.empty()) {
+      GravarTexto(JsonDaResposta(o, r, ficha, Versao, json), json);
+      texto += "resposta em JSON escrita em " + json + "\n";
+    }
     texto += Formatar("tempo: %.2f s\n", r.Segundos);
     Exibir(texto);
     VerificarConsole();

@@ -1,8 +1,9 @@
 // vorel-verifica: checks a columns file against the task set regenerated with the run's
 // parameters (or those given on the command line).
+#include <chrono>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,9 +13,12 @@
 #include "ficha.h"
 #include "instancia.h"
 #include "provas.h"
+#include "resultado.h"
 #include "verificacao.h"
 
 namespace {
+
+const char* const Versao = "1.0.0";
 
 const char* const Ajuda =
     "Uso: vorel-verifica [opcoes] ARQUIVO_DE_COLUNAS\n"
@@ -41,6 +45,8 @@ const char* const Ajuda =
     "  --semente S       semente dos tres geradores (0)\n"
     "  --resumo          mostra tambem o resumo da instancia: linhas, colunas, nao nulos,\n"
     "                    densidade, colunas por tarefa, custos, colunas por tamanho (nao)\n"
+    "  --json ARQ        escreve em ARQ, em JSON, os parametros usados, o veredito e o resumo\n"
+    "                    da instancia (nenhum arquivo)\n"
     "  --solucao ARQ     confere so o modelo, sem gerar as tarefas de novo: as colunas da\n"
     "                    solucao ARQ existem, cobrem cada tarefa contida em alguma coluna\n"
     "                    exatamente uma vez e somam o custo declarado (nenhuma)\n"
@@ -56,7 +62,7 @@ struct TChamada {
   std::set<std::string> Dadas;  // options that win over the file's card
   std::string PrimeiraDaInstancia;  // the first option that regenerates the tasks, if any
   bool Resumo = false, Ajuda = false, Cobertura = false;
-  std::string Solucao, Certificado, Arquivo;
+  std::string Solucao, Certificado, Arquivo, Json;
 };
 
 // One grammar for both uses: the options of the regenerated instance, or those of the model
@@ -100,6 +106,12 @@ TChamada LerChamada(const std::vector<std::string>& args) {
          if (c.PrimeiraDaInstancia.empty()) c.PrimeiraDaInstancia = "--resumo";
          c.Resumo = true;
        }},
+      {"--json",
+       [&c](const std::string& v) {
+         if (c.PrimeiraDaInstancia.empty()) c.PrimeiraDaInstancia = "--json";
+         if (v.empty()) throw EUso("--json espera um valor");
+         c.Json = v;
+       }},
       arquivo("--solucao", c.Solucao),
       arquivo("--certificado", c.Certificado),
       {"--cobertura", [&c] { c.Cobertura = true; }},
@@ -142,6 +154,7 @@ int VerificarResposta(const TChamada& c) {
 
 int main(int argc, char** argv) {
   using namespace vorel;
+  const auto inicio = std::chrono::steady_clock::now();
   TChamada c;
   try {
     c = LerChamada(std::vector<std::string>(argv + 1, argv + argc));
@@ -157,12 +170,21 @@ int main(int argc, char** argv) {
   const std::string& arquivo = c.Arquivo;
 
   try {
-    std::error_code erro;
-    if (std::filesystem::exists(NomeDaFicha(arquivo), erro))
-      AplicarFicha(LerFicha(NomeDaFicha(arquivo)), c.Dadas, p);
+    const std::optional<TFicha> ficha = FichaAoLado(arquivo);
+    if (ficha) AplicarFicha(*ficha, c.Dadas, p);
     const TTarefas tarefas = GerarTarefas(p);
     const TVerificacao r =
         VerificarColunas(arquivo, tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
+    if (!c.Json.empty()) {
+      TResultadoVerificacao j;
+      j.Versao = Versao;
+      j.Arquivo = arquivo;
+      j.Ficha = ficha;
+      j.Parametros = p;
+      j.Verificacao = &r;
+      j.Segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+      GravarTexto(JsonDaVerificacao(j), c.Json);
+    }
     std::string fora;
     if (!r.Fora.empty()) {
       std::printf("Fora das colunas (nenhuma cadeia pode cobri-las): tarefa");
