@@ -19,6 +19,7 @@
 #include "estimativa.h"
 #include "execucao.h"
 #include "ficha.h"
+#include "gz.h"
 #include "instancia.h"
 #include "opcoes.h"
 #include "progresso.h"
@@ -115,18 +116,29 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   // A device (/dev/null, for timing) has no folder to hold a card beside it.
   std::optional<TSaidaTemporaria> ficha;
   if (!arquivo.Direto()) ficha.emplace(NomeDaFicha(saida));
+  // A gzip file is written plain first, under a temporary name of its own that is never
+  // renamed: the generator patches the count in at the end, which a compressed stream cannot.
+  std::optional<TSaidaTemporaria> texto;
+  if (NomeComprimido(saida) && !arquivo.Direto()) {
+    texto.emplace(saida.substr(0, saida.size() - 3));
+    if (texto->Direto())
+      throw EVorel(Formatar("'%s' existe e nao e um arquivo comum; nao ha onde escrever o texto "
+                            "de '%s' antes de comprimi-lo",
+                            texto->Destino().c_str(), saida.c_str()));
+  }
+  const std::string& escrito = texto ? texto->Temporario() : arquivo.Temporario();
   TColunas colunas;
   colunas.MinTarefas = p.MinTarefas;
   colunas.MaxTarefas = p.MaxTarefas;
   colunas.PercentualAceite = p.PercentualAceite;
   colunas.Semente = p.Semente;
-  colunas.NomeArquivo = arquivo.Temporario();
+  colunas.NomeArquivo = escrito;
   // Named after the bar is gone, so that no warning lands in the middle of it.
   colunas.Avisar = false;
   {
     std::optional<TBarraDeProgresso> barra;
     if (!o.Silencioso && isatty(2) == 1)
-      barra.emplace(colunas, e.CandidatosIniciais, arquivo.Temporario());
+      barra.emplace(colunas, e.CandidatosIniciais, escrito);
     TConsoleCalado calado;  // the generator's closing lines are not this program's
     colunas.Gerar(&tarefas, true, false);
   }
@@ -137,7 +149,7 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   f.Programa = Formatar("vorel-gera %s", VersaoGera);
   f.Parametros = p;
   f.Colunas = colunas.NumColunas;
-  f.Bytes = TamanhoDe(arquivo.Temporario());
+  f.Bytes = TamanhoDe(escrito);  // of the text, also for a gzip file
   for (const int32_t t : colunas.ForaDasColunas) f.ForaDasColunas.push_back(t + 1);
   if (ficha) GravarFicha(f, *ficha);
 
@@ -149,6 +161,10 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
     GerarTarefas(p, true);
   }
 
+  if (texto) {
+    Comprimir(escrito, arquivo);
+    std::remove(escrito.c_str());
+  }
   arquivo.Concluir();
   try {
     if (ficha) ficha->Concluir();
