@@ -14,7 +14,7 @@ namespace {
 
 // gzip's own header and trailer around the deflate stream.
 constexpr int JanelaGzip = 15 + 16;
-// Level 6 (gzip's default) costs about four times level 1's time for a file a fifth smaller.
+// Level 6 (gzip's default) takes nearly five times level 1's time for a file a fifth smaller.
 constexpr int Nivel = 1;
 constexpr size_t Bloco = size_t{1} << 18;
 

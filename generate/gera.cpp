@@ -106,11 +106,13 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   // Far beyond what the counter holds: the generator would refuse only after writing that much.
   if (e.Colunas - 6 * e.Desvio > std::numeric_limits<int32_t>::max()) TColunas::ColunasDemais();
   constexpr double Ficha = 4096;
-  if (livre && e.Bytes + Ficha > *livre)
+  // A gzip file needs its text beside it until compressed: about a quarter more at level 1.
+  const double bytes = e.Bytes * (NomeComprimido(saida) ? 1.25 : 1.0);
+  if (livre && bytes + Ficha > *livre)
     throw EVorel(Formatar(
         "espaco livre insuficiente em '%s': a execucao escreveria cerca de %s e ha %s livres "
         "(--ignorar-espaco escreve assim mesmo)",
-        pasta.c_str(), TextoDeBytes(e.Bytes + Ficha).c_str(), TextoDeBytes(*livre).c_str()));
+        pasta.c_str(), TextoDeBytes(bytes + Ficha).c_str(), TextoDeBytes(*livre).c_str()));
 
   TSaidaTemporaria arquivo(saida);
   // A device (/dev/null, for timing) has no folder to hold a card beside it.

@@ -100,6 +100,11 @@ TEST(Gzip, TheVerifierAndTheSolverAnswerAlike) {
   // A file gzip wrote, read the same way.
   ASSERT_EQ(std::system("gzip -c c.txt > outro.txt.gz"), 0);
   EXPECT_EQ(Executar(Verifica + " --resumo --tarefas 60 outro.txt.gz").saida, plano.saida);
+  // Members one after another are one text, as gzip reads them; the cut falls mid-line.
+  ASSERT_EQ(std::system("head -c 20000 c.txt | gzip -c > dois.txt.gz && "
+                        "tail -c +20001 c.txt | gzip -c >> dois.txt.gz"),
+            0);
+  EXPECT_EQ(Executar(Verifica + " --resumo --tarefas 60 dois.txt.gz").saida, plano.saida);
   for (const std::string modelo : {"--cobertura", ""}) {
     SCOPED_TRACE(modelo);
     const std::string resolve = Resolve + " --silencioso " + modelo + " --solucao s.txt"
