@@ -21,7 +21,8 @@ const char* const Ajuda =
     "fora de todas as colunas e avisada e fica fora do modelo: ninguem a cobriria), colunas\n"
     "C1..Cn (as colunas do arquivo, na ordem), objetivo CUSTO. A linha das garagens do arquivo\n"
     "fica fora do modelo. Le o arquivo duas vezes, em memoria constante. O arquivo MPS so\n"
-    "aparece quando esta completo.\n"
+    "aparece quando esta completo. Um nome terminado em .gz e lido ou escrito comprimido\n"
+    "(gzip).\n"
     "\n"
     "  --cobertura   cada tarefa coberta ao menos uma vez (uma particao exata pode nao existir)\n"
     "  --help        mostra esta ajuda\n";

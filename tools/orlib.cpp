@@ -22,6 +22,7 @@ const char* const Ajuda =
     "crescente de tarefa: sem tarefas de fora, o numero da tarefa e o numero da linha. Uma\n"
     "tarefa fora de todas as colunas e avisada e fica fora do modelo (ninguem a cobriria).\n"
     "Le o arquivo duas vezes, em memoria constante. SAIDA so aparece quando esta completa.\n"
+    "Um nome terminado em .gz e lido ou escrito comprimido (gzip).\n"
     "\n"
     "  --help        mostra esta ajuda\n";
 

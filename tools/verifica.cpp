@@ -32,7 +32,7 @@ const char* const Ajuda =
     "vez, em memoria constante no numero de colunas. Sai com 0 quando tudo confere, 1 quando\n"
     "ha violacoes ou o arquivo nao pode ser lido, 2 quando a chamada esta errada. Quando\n"
     "ARQUIVO_DE_COLUNAS.json esta ao lado (o vorel-gera o escreve), os parametros vem dele;\n"
-    "as opcoes dadas prevalecem.\n"
+    "as opcoes dadas prevalecem. Um arquivo de colunas terminado em .gz e lido comprimido.\n"
     "\n"
     "Opcoes (padrao entre parenteses; o valor tambem como --opcao=valor):\n"
     "  --locais N        numero de locais (10)\n"
