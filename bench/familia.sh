@@ -4,6 +4,7 @@
 # against the number of columns on log axes (SVG, gnuplot; skipped with a warning when
 # gnuplot is missing). Reads the JSON with jq.
 # Usage: bench/familia.sh BIN FAMILIA SAIDA [opcoes do vorel-resolve]
+#        bench/familia.sh --desenhar SAIDA   (only the plots, from SAIDA/familia.csv)
 #   BIN      folder of vorel-gera and vorel-resolve (build/release/bin)
 #   FAMILIA  one member a line: vorel-gera's options ("#" starts a comment)
 #   SAIDA    folder for familia.csv, tempo.svg, memoria.svg and each member's card and answer
@@ -14,8 +15,41 @@ set -euo pipefail
 
 uso() {
   echo "uso: bench/familia.sh BIN FAMILIA SAIDA [opcoes do vorel-resolve]" >&2
+  echo "     bench/familia.sh --desenhar SAIDA" >&2
   exit 2
 }
+
+# The two plots from SAIDA/familia.csv: columns 9 (colunas), 23 (tempo_total) and 24
+# (memoria_pico) of the table.
+desenhar() {
+  if ! command -v gnuplot > /dev/null; then
+    echo "familia.sh: sem gnuplot (Debian: gnuplot-nox), a tabela fica sem os graficos" >&2
+    return
+  fi
+  gnuplot <<GNUPLOT
+set terminal svg size 640,420 dynamic font "sans,12"
+set datafile separator ","
+set logscale xy
+set grid
+set key off
+set xlabel "colunas"
+set format x "10^{%L}"
+set output "$1/tempo.svg"
+set ylabel "segundos do vorel-resolve"
+plot "$1/familia.csv" skip 1 using 9:23 with points pointtype 7 pointsize 0.8
+set output "$1/memoria.svg"
+set ylabel "memoria de pico (MiB)"
+plot "$1/familia.csv" skip 1 using 9:(\$24 / 1048576) with points pointtype 7 pointsize 0.8
+GNUPLOT
+}
+
+# Only the plots, from a table already there (two tables joined, say).
+if [[ $# -eq 2 && $1 == --desenhar ]]; then
+  [[ -f $2/familia.csv ]] || { echo "familia.sh: nao acho '$2/familia.csv'" >&2; exit 2; }
+  desenhar "$2"
+  exit 0
+fi
+
 [[ $# -ge 3 ]] || uso
 bin=$(realpath -e "$1") || uso
 familia=$(realpath -e "$2") || uso
@@ -79,23 +113,5 @@ while IFS= read -r linha || [[ -n $linha ]]; do
   rm -f "$trabalho/$arquivo" "$trabalho/$arquivo.json"
 done < "$familia"
 
-if command -v gnuplot > /dev/null; then
-  # Columns 9 (colunas), 23 (tempo_total) and 24 (memoria_pico) of the table.
-  gnuplot <<GNUPLOT
-set terminal svg size 640,420 dynamic font "sans,12"
-set datafile separator ","
-set logscale xy
-set grid
-set key off
-set xlabel "colunas"
-set output "$saida/tempo.svg"
-set ylabel "segundos (vorel-resolve ${opcoes[*]})"
-plot "$csv" skip 1 using 9:23 with points pointtype 7 pointsize 0.8
-set output "$saida/memoria.svg"
-set ylabel "memoria de pico (MiB)"
-plot "$csv" skip 1 using 9:(\$24 / 1048576) with points pointtype 7 pointsize 0.8
-GNUPLOT
-else
-  echo "familia.sh: sem gnuplot (Debian: gnuplot-nox), a tabela fica sem os graficos" >&2
-fi
+desenhar "$saida"
 ((falhas == 0))
