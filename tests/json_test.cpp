@@ -114,32 +114,46 @@ TEST(JsonResolve, InfeasiblePartitionGivesItsReason) {
 }
 
 TEST(JsonResolve, AStatementUnderATinyTimeLimit) {
-  TDiretorioTemporario dir;
-  Instancia();
-  // Without its card the object says so.
-  fs::remove("c.txt.json");
-  const TSaida r =
-      Executar(std::string(RESOLVE) + " --cobertura --silencioso --tempo 0.000001 --json r.json c.txt");
-  ASSERT_EQ(r.status, 0) << r.erros;
-  const TJson j = TJson::parse(LerArquivo("r.json"));
-  ConferirComum(j, r, "cobertura");
-  EXPECT_TRUE(j["ficha"].is_null());
-  const std::string primeira = r.saida.substr(0, r.saida.find('\n'));
-  const std::string palavra = j["resposta"];
-  // The word is the first line's kind, the reason the one in its parentheses.
-  if (palavra == "sem_resposta") {
-    EXPECT_EQ(primeira, "sem resposta (" + j["motivo"].get<std::string>() + ")");
-    EXPECT_TRUE(j["limite"].is_null());
-  } else if (palavra == "sem_solucao") {
-    EXPECT_EQ(primeira, "sem solucao conhecida (" + j["motivo"].get<std::string>() +
-                            "): limite " + std::to_string(j["limite"].get<int64_t>()));
-    EXPECT_TRUE(j["custo"].is_null());
-  } else {
-    ASSERT_EQ(palavra, "sem_prova") << primeira;
-    EXPECT_EQ(primeira, "sem prova de otimo (" + j["motivo"].get<std::string>() +
-                            "): melhor custo " + std::to_string(j["custo"].get<int64_t>()) +
-                            ", limite " + std::to_string(j["limite"].get<int64_t>()) +
-                            ", diferenca " + std::to_string(j["diferenca"].get<int64_t>()));
+  // The shortest limit stops before any bound; the longer ones may stop anywhere on the way.
+  for (const char* tempo : {"0.000001", "0.001", "0.002", "0.004"}) {
+    SCOPED_TRACE(std::string("--tempo ") + tempo);
+    TDiretorioTemporario dir;
+    Instancia();
+    // Without its card the object says so.
+    fs::remove("c.txt.json");
+    const TSaida r = Executar(std::string(RESOLVE) + " --cobertura --silencioso --tempo " + tempo +
+                              " --json r.json c.txt");
+    ASSERT_EQ(r.status, 0) << r.erros;
+    const TJson j = TJson::parse(LerArquivo("r.json"));
+    ConferirComum(j, r, "cobertura");
+    EXPECT_TRUE(j["ficha"].is_null());
+    const std::string primeira = r.saida.substr(0, r.saida.find('\n'));
+    const std::string palavra = j["resposta"];
+    // The word is the first line's kind, the reason the one in its parentheses.
+    if (palavra == "otimo") {
+      EXPECT_EQ(primeira, "otimo " + std::to_string(j["custo"].get<int64_t>()));
+    } else if (palavra == "sem_resposta") {
+      EXPECT_EQ(primeira, "sem resposta (" + j["motivo"].get<std::string>() + ")");
+      EXPECT_TRUE(j["limite"].is_null());
+    } else if (palavra == "sem_solucao") {
+      EXPECT_EQ(primeira, "sem solucao conhecida (" + j["motivo"].get<std::string>() +
+                              "): limite " + std::to_string(j["limite"].get<int64_t>()));
+      EXPECT_TRUE(j["custo"].is_null());
+    } else {
+      ASSERT_EQ(palavra, "sem_prova") << primeira;
+      // The first line gives the rounded linear bound; a search that proved more says so below,
+      // and the object takes the better one.
+      const std::string busca = Achar(r.saida, "\nlimite provado pela busca inteira: ([0-9]+)\n");
+      const std::string linear = Achar(primeira, ", limite ([0-9]+), ");
+      const int64_t limite = std::stoll(busca.empty() ? linear : busca);
+      EXPECT_EQ(primeira.rfind("sem prova de otimo (" + j["motivo"].get<std::string>() +
+                                   "): melhor custo " + std::to_string(j["custo"].get<int64_t>()) +
+                                   ", limite " + linear + ", ",
+                               0),
+                0u);
+      EXPECT_EQ(j["limite"], limite);
+      EXPECT_EQ(j["diferenca"], j["custo"].get<int64_t>() - limite);
+    }
   }
 }
 
