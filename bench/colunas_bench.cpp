@@ -11,9 +11,6 @@
 
 namespace vorel {
 
-// Every columns file of this program goes to the null device.
-extern const char* const NomeArquivoColunas = "/dev/null";
-
 namespace {
 
 // The tasks of a run.
@@ -100,6 +97,7 @@ void BM_GerarColunas(benchmark::State& estado) {
     TColunas c;
     c.PercentualAceite = 100;
     c.MaxTarefas = static_cast<int32_t>(estado.range(0));
+    c.NomeArquivo = "/dev/null";
     c.Gerar(&tarefas, true, false);
     colunas += c.NumColunas;
     benchmark::DoNotOptimize(c.NumColunas);

@@ -68,7 +68,6 @@ void TColunas::EscreverCabecalho() {
 }
 
 void TColunas::Gerar(const TTarefas* tarefas, bool gravar, bool exibir) {
-  if (NomeArquivo.empty()) NomeArquivo = NomeArquivoColunas;
   Tarefas = tarefas;
   contador_ = 0;
   candidatos_ = 0;

@@ -19,10 +19,6 @@
 
 namespace vorel {
 
-// The columns file name of the deliverable being built; each executable defines it from its
-// build setting.
-extern const char* const NomeArquivoColunas;
-
 // The uncovered task indices in the order they were added. Each index is added at most once,
 // so that removing one costs O(1) instead of a scan per column.
 class TNaoCobertas {
@@ -93,7 +89,7 @@ class TColunas {
   std::vector<std::vector<int32_t>> Sucessores;
   std::vector<int32_t> TarefasIniciais;  // tasks starting at a depot, ascending
   const TTarefas* Tarefas = nullptr;
-  std::string NomeArquivo;  // when empty, Gerar takes NomeArquivoColunas
+  std::string NomeArquivo;  // the columns file Gerar writes when gravar
   // The tasks the covering pass dropped because no search can cover them, in that order;
   // each is also named on standard error when Avisar.
   std::vector<int32_t> ForaDasColunas;

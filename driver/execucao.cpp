@@ -31,7 +31,7 @@ bool GarantirDescritores() {
 
 namespace {
 
-void Gerar(int32_t percentual_aceite) {
+void Gerar(int32_t percentual_aceite, const char* arquivo_colunas) {
   const auto viagens = std::make_unique<TViagens>();
   const auto tarefas = std::make_unique<TTarefas>();
   const auto colunas = std::make_unique<TColunas>();
@@ -45,6 +45,7 @@ void Gerar(int32_t percentual_aceite) {
   tarefas->Fim = LerDataHora(execucao.Fim);
   tarefas->MargemFinal = LerHora(execucao.MargemFinal);
   colunas->PercentualAceite = percentual_aceite;
+  colunas->NomeArquivo = arquivo_colunas;
 
   viagens->Gerar(false, false);
   tarefas->Gerar(*viagens, false, false);
@@ -55,13 +56,13 @@ void Gerar(int32_t percentual_aceite) {
 
 }  // namespace
 
-int Executar(int32_t percentual_aceite) {
+int Executar(int32_t percentual_aceite, const char* arquivo_colunas) {
   FalharNoLimiteDeTamanho();
   int status = 0;
   try {
     if (GarantirDescritores())
       throw EVorel("a saida padrao esta fechada; a execucao nao pode ser acompanhada.");
-    Gerar(percentual_aceite);
+    Gerar(percentual_aceite, arquivo_colunas);
   } catch (const std::exception& e) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", e.what());

@@ -9,6 +9,7 @@
 
 #include "arquivo.h"
 #include "erro.h"
+#include "gz.h"
 #include "leitura.h"
 #include "modelo.h"
 #include "temporario.h"
@@ -19,7 +20,8 @@ namespace {
 // One entry in fixed MPS fields (name in columns 5-12, row in 15-22, value from 25): valid
 // free MPS too, and still readable in free form once names pass eight characters. Written
 // straight into the file's block: a model has one entry per task of every column.
-void Entrada(TArquivo& saida, std::string_view coluna, std::string_view linha, int64_t valor) {
+template <class TSaida>
+void Entrada(TSaida& saida, std::string_view coluna, std::string_view linha, int64_t valor) {
   char* const inicio = saida.Reservar(4 + coluna.size() + linha.size() + 2 * 8 + 4 + 24 + 1);
   char* p = inicio;
   const auto campo = [&p](std::string_view texto) {
@@ -40,14 +42,12 @@ void Entrada(TArquivo& saida, std::string_view coluna, std::string_view linha, i
   saida.Avancar(static_cast<size_t>(p - inicio));
 }
 
-}  // namespace
-
-TExportacao ExportarMps(const std::string& colunas, const std::string& mps, bool cobertura) {
-  const TModeloColunas modelo = LerModelo(colunas);
+// TSaida: TArquivo, or TArquivoGz for a name ending in ".gz".
+template <class TSaida>
+TExportacao Escrever(const TModeloColunas& modelo, const std::string& mps, bool cobertura) {
   TReleitura releitura(modelo);
-
   TSaidaTemporaria destino(mps);
-  TArquivo saida;
+  TSaida saida;
   saida.Abrir(destino);
   char linha[16] = {'T'};
   const auto nome = [&linha](int32_t t) {
@@ -81,6 +81,14 @@ TExportacao ExportarMps(const std::string& colunas, const std::string& mps, bool
   saida.Fechar();
   destino.Concluir();
   return {n, modelo.Tarefas.Quantas()};
+}
+
+}  // namespace
+
+TExportacao ExportarMps(const std::string& colunas, const std::string& mps, bool cobertura) {
+  const TModeloColunas modelo = LerModelo(colunas);
+  return NomeComprimido(mps) ? Escrever<TArquivoGz>(modelo, mps, cobertura)
+                             : Escrever<TArquivo>(modelo, mps, cobertura);
 }
 
 }  // namespace vorel

@@ -4,17 +4,20 @@
 
 #include "arquivo.h"
 #include "erro.h"
+#include "gz.h"
 #include "leitura.h"
 #include "temporario.h"
 
 namespace vorel {
 
-TExportacao ExportarOrLib(const std::string& colunas, const std::string& saida) {
-  const TModeloColunas modelo = LerModelo(colunas);
-  TReleitura releitura(modelo);
+namespace {
 
+// TSaida: TArquivo, or TArquivoGz for a name ending in ".gz".
+template <class TSaida>
+TExportacao Escrever(const TModeloColunas& modelo, const std::string& saida) {
+  TReleitura releitura(modelo);
   TSaidaTemporaria destino(saida);
-  TArquivo arquivo;
+  TSaida arquivo;
   arquivo.Abrir(destino);
   arquivo.Escrever(
       Formatar("%d %lld\n", modelo.Tarefas.Quantas(), static_cast<long long>(modelo.NumColunas)));
@@ -38,6 +41,14 @@ TExportacao ExportarOrLib(const std::string& colunas, const std::string& saida) 
   arquivo.Fechar();
   destino.Concluir();
   return {n, modelo.Tarefas.Quantas()};
+}
+
+}  // namespace
+
+TExportacao ExportarOrLib(const std::string& colunas, const std::string& saida) {
+  const TModeloColunas modelo = LerModelo(colunas);
+  return NomeComprimido(saida) ? Escrever<TArquivoGz>(modelo, saida)
+                               : Escrever<TArquivo>(modelo, saida);
 }
 
 }  // namespace vorel

@@ -18,6 +18,7 @@
 #include "estimativa.h"
 #include "execucao.h"
 #include "ficha.h"
+#include "gz.h"
 #include "instancia.h"
 #include "opcoes.h"
 #include "progresso.h"
@@ -75,14 +76,17 @@ void MostrarEstimativa(const TEstimativa& e, const std::string& pasta,
 }
 
 // What stops a run before it writes a byte: throws with the reason.
-void RecusarAntes(const TEstimativa& e, const std::string& pasta, std::optional<double> livre) {
+void RecusarAntes(const TEstimativa& e, const std::string& pasta, std::optional<double> livre,
+                  bool comprimido) {
   if (PassaDoContador(e)) TColunas::ColunasDemais();
   constexpr double Ficha = 4096;
-  if (livre && e.Bytes + Ficha > *livre)
+  // A gzip file needs its text beside it until compressed: about a quarter more at level 1.
+  const double bytes = e.Bytes * (comprimido ? 1.25 : 1.0) + Ficha;
+  if (livre && bytes > *livre)
     throw EVorel(Formatar(
         "espaco livre insuficiente em '%s': a execucao escreveria cerca de %s e ha %s livres "
         "(--ignorar-espaco escreve assim mesmo)",
-        pasta.c_str(), TextoDeBytes(e.Bytes + Ficha).c_str(), TextoDeBytes(*livre).c_str()));
+        pasta.c_str(), TextoDeBytes(bytes).c_str(), TextoDeBytes(*livre).c_str()));
 }
 
 void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
@@ -106,7 +110,7 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
     MostrarEstimativa(e, pasta, livre);
     // Part of the estimate, which itself succeeded: the status stays 0.
     try {
-      RecusarAntes(e, pasta, o.IgnorarEspaco ? std::nullopt : livre);
+      RecusarAntes(e, pasta, o.IgnorarEspaco ? std::nullopt : livre, NomeComprimido(saida));
     } catch (const EVorel& recusa) {
       std::printf("uma execucao seria recusada: %s\n", recusa.what());
     }
@@ -120,24 +124,35 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
         TextoDeBytes(e.Bytes).c_str(),
         livre ? Formatar("; %s livres em '%s'", TextoDeBytes(*livre).c_str(), pasta.c_str()).c_str()
               : "");
-  RecusarAntes(e, pasta, livre);
+  RecusarAntes(e, pasta, livre, NomeComprimido(saida));
 
   TSaidaTemporaria arquivo(saida);
   // A device (/dev/null, for timing) has no folder to hold a card beside it.
   std::optional<TSaidaTemporaria> ficha;
   if (!arquivo.Direto()) ficha.emplace(NomeDaFicha(saida));
+  // A gzip file is written plain first, under a temporary name of its own that is never
+  // renamed: the generator patches the count in at the end, which a compressed stream cannot.
+  std::optional<TSaidaTemporaria> texto;
+  if (NomeComprimido(saida) && !arquivo.Direto()) {
+    texto.emplace(saida.substr(0, saida.size() - 3));
+    if (texto->Direto())
+      throw EVorel(Formatar("'%s' existe e nao e um arquivo comum; nao ha onde escrever o texto "
+                            "de '%s' antes de comprimi-lo",
+                            texto->Destino().c_str(), saida.c_str()));
+  }
+  const std::string& escrito = texto ? texto->Temporario() : arquivo.Temporario();
   TColunas colunas;
   colunas.MinTarefas = p.MinTarefas;
   colunas.MaxTarefas = p.MaxTarefas;
   colunas.PercentualAceite = p.PercentualAceite;
   colunas.Semente = p.Semente;
-  colunas.NomeArquivo = arquivo.Temporario();
+  colunas.NomeArquivo = escrito;
   // Named after the bar is gone, so that no warning lands in the middle of it.
   colunas.Avisar = false;
   {
     std::optional<TBarraDeProgresso> barra;
     if (!o.Silencioso && isatty(2) == 1)
-      barra.emplace(colunas, e.CandidatosIniciais, arquivo.Temporario());
+      barra.emplace(colunas, e.CandidatosIniciais, escrito);
     TConsoleCalado calado;  // the generator's closing lines are not this program's
     try {
       colunas.Gerar(&tarefas, true, false);
@@ -157,8 +172,8 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   f.Programa = Formatar("vorel-gera %s", VersaoGera);
   f.Parametros = p;
   f.Colunas = colunas.NumColunas;
-  // A device keeps nothing to measure: what went through it.
-  f.Bytes = arquivo.Direto() ? colunas.Arquivo.Tamanho() : TamanhoDe(arquivo.Temporario());
+  // A device keeps nothing to measure: what went through it; a gzip file, its text.
+  f.Bytes = arquivo.Direto() ? colunas.Arquivo.Tamanho() : TamanhoDe(escrito);
   for (const int32_t t : colunas.ForaDasColunas) f.ForaDasColunas.push_back(t + 1);
   if (ficha) GravarFicha(f, *ficha);
 
@@ -170,6 +185,10 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
     GerarTarefas(p, true);
   }
 
+  if (texto) {
+    Comprimir(escrito, arquivo);
+    std::remove(escrito.c_str());
+  }
   arquivo.Concluir();
   try {
     if (ficha) ficha->Concluir();
@@ -199,8 +218,7 @@ int ExecutarGera(const std::vector<std::string>& args) {
   try {
     o = LerOpcoes(args);
   } catch (const EUso& e) {
-    std::fprintf(stderr, "vorel-gera: %s\n(vorel-gera --help mostra o uso)\n", e.what());
-    return 2;
+    return FalhaDeUso("vorel-gera", e.what());
   }
   try {
     if (o.Ajuda || o.Versao) {

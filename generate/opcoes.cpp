@@ -1,34 +1,6 @@
 #include "opcoes.h"
 
-#include <cstdint>
-
 namespace vorel {
-namespace {
-
-struct TOpcao {
-  const char* Nome;
-  int32_t TParametrosInstancia::*Inteiro;  // the parameter it sets, or
-  bool TOpcoesGera::*Chave;                // the switch it turns on, or neither (--saida)
-};
-
-const TOpcao Opcoes[] = {
-    {"--tarefas", &TParametrosInstancia::NumTarefas, nullptr},
-    {"--locais", &TParametrosInstancia::NumLocais, nullptr},
-    {"--garagens", &TParametrosInstancia::NumGaragens, nullptr},
-    {"--aceite", &TParametrosInstancia::PercentualAceite, nullptr},
-    {"--min-tarefas", &TParametrosInstancia::MinTarefas, nullptr},
-    {"--max-tarefas", &TParametrosInstancia::MaxTarefas, nullptr},
-    {"--semente", &TParametrosInstancia::Semente, nullptr},
-    {"--saida", nullptr, nullptr},
-    {"--listagens", nullptr, &TOpcoesGera::Listagens},
-    {"--silencioso", nullptr, &TOpcoesGera::Silencioso},
-    {"--ignorar-espaco", nullptr, &TOpcoesGera::IgnorarEspaco},
-    {"--estimar", nullptr, &TOpcoesGera::Estimar},
-    {"--help", nullptr, &TOpcoesGera::Ajuda},
-    {"--version", nullptr, &TOpcoesGera::Versao},
-};
-
-}  // namespace
 
 const char* const AjudaGera =
     "Uso: vorel-gera [opcoes]\n"
@@ -54,7 +26,8 @@ const char* const AjudaGera =
     "  --max-tarefas N    uma coluna tem no maximo N tarefas (13)\n"
     "  --semente S        semente dos tres geradores (0)\n"
     "  --saida ARQUIVO    arquivo de colunas (um nome feito dos parametros, como\n"
-    "                     t150_l10_g3_a100_min2_max13_s0.txt)\n"
+    "                     t150_l10_g3_a100_min2_max13_s0.txt); terminado em .gz, escrito\n"
+    "                     comprimido (gzip), com o texto ao lado ate o fim\n"
     "  --listagens        escreve tambem arquivos/viagens.txt e arquivos/tarefas.txt (cria a\n"
     "                     pasta arquivos quando falta) (nao)\n"
     "  --estimar          so mostra a estimativa; nao escreve nada (nao)\n"
@@ -68,39 +41,34 @@ const char* const AjudaGera =
 
 TOpcoesGera LerOpcoes(const std::vector<std::string>& args) {
   TOpcoesGera o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.rfind("--", 0) != 0 || a.size() == 2) throw EUso("argumento inesperado: '" + a + "'");
-    const size_t igual = a.find('=');
-    const std::string nome = a.substr(0, igual);
-    const TOpcao* opcao = nullptr;
-    for (const TOpcao& x : Opcoes)
-      if (nome == x.Nome) opcao = &x;
-    if (opcao == nullptr) throw EUso("opcao desconhecida: " + nome);
-    if (opcao->Chave) {
-      if (igual != std::string::npos) throw EUso(nome + " nao leva valor");
-      o.*opcao->Chave = true;
-      if (o.Ajuda || o.Versao) return o;
-      continue;
-    }
-    std::string valor;
-    if (igual != std::string::npos) {
-      valor = a.substr(igual + 1);
-    } else {
-      if (i + 1 >= args.size()) throw EUso(nome + " espera um valor");
-      valor = args[++i];
-    }
-    if (opcao->Inteiro) {
-      try {
-        o.Parametros.*opcao->Inteiro = LerInteiro(nome, valor);
-      } catch (const EVorel& e) {
-        throw EUso(e.what());
-      }
-    } else {
-      if (valor.empty()) throw EUso(nome + " espera um nome de arquivo");
-      o.Saida = valor;
-    }
-  }
+  TParametrosInstancia& p = o.Parametros;
+  const auto inteiro = [](const char* nome, int32_t& campo) {
+    return TOpcao{nome, [nome, &campo](const std::string& v) { campo = LerInteiro(nome, v); }};
+  };
+  const auto chave = [](const char* nome, bool& campo, bool final = false) {
+    return TOpcao{nome, [&campo] { campo = true; }, final};
+  };
+  const TOpcao opcoes[] = {
+      inteiro("--tarefas", p.NumTarefas),
+      inteiro("--locais", p.NumLocais),
+      inteiro("--garagens", p.NumGaragens),
+      inteiro("--aceite", p.PercentualAceite),
+      inteiro("--min-tarefas", p.MinTarefas),
+      inteiro("--max-tarefas", p.MaxTarefas),
+      inteiro("--semente", p.Semente),
+      {"--saida",
+       [&o](const std::string& v) {
+         if (v.empty()) throw EUso("--saida espera um nome de arquivo");
+         o.Saida = v;
+       }},
+      chave("--listagens", o.Listagens),
+      chave("--silencioso", o.Silencioso),
+      chave("--ignorar-espaco", o.IgnorarEspaco),
+      chave("--estimar", o.Estimar),
+      chave("--help", o.Ajuda, true),
+      chave("--version", o.Versao, true),
+  };
+  LerComando(args, opcoes, false);
   return o;
 }
 

@@ -4,16 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "erro.h"
+#include "comando.h"
 #include "instancia.h"
 
 namespace vorel {
-
-// A command line that cannot be taken: its message names the option.
-class EUso : public EVorel {
- public:
-  using EVorel::EVorel;
-};
 
 struct TOpcoesGera {
   TParametrosInstancia Parametros;

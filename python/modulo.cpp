@@ -19,11 +19,6 @@
 #include "provas.h"
 #include "resolucao.h"
 
-namespace vorel {
-// This module generates no deliverable's file.
-extern const char* const NomeArquivoColunas = "";
-}  // namespace vorel
-
 namespace py = pybind11;
 using namespace vorel;
 

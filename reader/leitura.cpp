@@ -5,10 +5,17 @@
 #include <utility>
 
 #include "erro.h"
+#include "gz.h"
 
 namespace vorel {
 
 TLeitorColunas::TLeitorColunas(const std::string& nome) : nome_(nome) {
+  if (NomeComprimido(nome)) {
+    comprimido_ = AbrirComprimido(nome);
+    entrada_ = comprimido_.get();
+    LerCabecalho();
+    return;
+  }
   errno = 0;
   arquivo_.open(nome, std::ios::binary);
   if (!arquivo_)

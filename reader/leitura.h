@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,7 +76,7 @@ class TLinhaDeColuna {
 
 class TLeitorColunas {
  public:
-  // Opens `nome` and reads the three header lines.
+  // Opens `nome` (gzip when it ends in ".gz") and reads the three header lines.
   explicit TLeitorColunas(const std::string& nome);
   // Reads from `entrada` (borrowed); `nome` names it in the messages.
   TLeitorColunas(std::istream& entrada, const std::string& nome);
@@ -92,6 +93,7 @@ class TLeitorColunas {
 
   std::string nome_;
   std::ifstream arquivo_;
+  std::unique_ptr<std::istream> comprimido_;
   std::istream* entrada_ = &arquivo_;
   std::string texto_;
   int64_t linha_ = 0;

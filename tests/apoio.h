@@ -9,6 +9,9 @@
 
 namespace vorel::teste {
 
+// The columns file the tests have the generator write.
+inline constexpr const char* NomeArquivoColunas = "colunas_teste.txt";
+
 // Creates a fresh directory, makes it the working directory, and undoes both on destruction.
 class TDiretorioTemporario {
  public:

@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using teste::Escrever;
+using teste::NomeArquivoColunas;
 using teste::TDiretorioTemporario;
 
 // A generated instance as colunas.txt in the working directory.
@@ -39,6 +40,7 @@ void GerarColunas(int32_t tarefas, int32_t aceite, int32_t semente) {
   TColunas c;
   c.PercentualAceite = aceite;
   c.Semente = semente;
+  c.NomeArquivo = NomeArquivoColunas;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   c.Gerar(&t, true, false);

@@ -36,6 +36,7 @@ struct TAcessoColunas {
 namespace {
 
 using teste::LerArquivo;
+using teste::NomeArquivoColunas;
 using teste::TDiretorioTemporario;
 
 // Open descriptors and live threads of this process.
@@ -78,6 +79,7 @@ TResultado Gerar(TColunas& c, const TTarefas& t, bool gravar = true, bool exibir
   TDiretorioTemporario dir;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
+  c.NomeArquivo = NomeArquivoColunas;
   c.Gerar(&t, gravar, exibir);
   std::fflush(stdout);
   TResultado r;
@@ -423,6 +425,7 @@ class TFalhaDoArquivo : public ::testing::Test {
     const TTarefas t = Tarefas(esbocos);
     TColunas c;
     c.PercentualAceite = 100;
+    c.NomeArquivo = NomeArquivoColunas;
     // A thread first, so that a runtime starting helpers of its own (a sanitizer's) has.
     std::thread([] {}).join();
     const size_t descritores = Entradas("/proc/self/fd");

@@ -32,6 +32,7 @@ namespace fs = std::filesystem;
 using teste::Arquivos;
 using teste::Escrever;
 using teste::LerArquivo;
+using teste::NomeArquivoColunas;
 using teste::TDiretorioTemporario;
 
 constexpr double Minuto = 1.0 / 1440;
@@ -70,6 +71,7 @@ TTarefas Encruzilhada(bool sobra = false) {
 std::string GerarArquivo(const TTarefas& t, std::string* avisos = nullptr) {
   TColunas c;
   c.PercentualAceite = 100;
+  c.NomeArquivo = NomeArquivoColunas;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   c.Gerar(&t, true, false);
@@ -394,6 +396,13 @@ TEST(Ferramentas, HelpUsageAndErrors) {
        "nao foi possivel abrir o arquivo 'nao/m.txt': No such file or directory"},
       {verifica + " --resumo=sim a.txt", 2, "--resumo nao leva valor"},
       {verifica + " --tarefas=x a.txt", 2, "--tarefas espera um numero inteiro, nao 'x'"},
+      // One parser for every tool: the same words for the same faults.
+      {mps + " --cobertura=sim a.txt b.txt", 2, "vorel-mps: --cobertura nao leva valor\n"},
+      {orlib + " -h", 0, "Uso: vorel-orlib"},
+      {verifica + " --solucao= a.txt", 2, "vorel-verifica: --solucao espera um valor\n"},
+      {verifica + " --resumo --certificado c.txt a.txt", 2,
+       "--resumo: opcao que nao vale com --solucao ou --certificado"},
+      {verifica + " a.txt b.txt", 2, "apenas um arquivo de colunas, por favor"},
   };
   for (const auto& c : casos) {
     const TSaida r = Executar(c.comando);

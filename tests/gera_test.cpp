@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using teste::LerArquivo;
+using teste::NomeArquivoColunas;
 using teste::TDiretorioTemporario;
 
 // What the library writes with these parameters: the columns file (NomeArquivoColunas in the
@@ -49,6 +50,7 @@ TBiblioteca GerarNaBiblioteca(const TParametrosInstancia& p) {
   c.MaxTarefas = p.MaxTarefas;
   c.PercentualAceite = p.PercentualAceite;
   c.Semente = p.Semente;
+  c.NomeArquivo = NomeArquivoColunas;
   ::testing::internal::CaptureStderr();
   {
     TConsoleCalado calado;

@@ -33,6 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using teste::Escrever;
 using teste::LerArquivo;
+using teste::NomeArquivoColunas;
 using teste::TDiretorioTemporario;
 
 struct TSaida {
@@ -87,6 +88,7 @@ int32_t GerarColunas(int32_t tarefas, int32_t aceite, int32_t semente) {
   TColunas c;
   c.PercentualAceite = aceite;
   c.Semente = semente;
+  c.NomeArquivo = NomeArquivoColunas;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   c.Gerar(&t, true, false);

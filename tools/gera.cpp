@@ -4,11 +4,6 @@
 #include <string>
 #include <vector>
 
-namespace vorel {
-// The columns file is named by the command line.
-extern const char* const NomeArquivoColunas = "";
-}  // namespace vorel
-
 int main(int argc, char** argv) {
   return vorel::ExecutarGera(std::vector<std::string>(argv + 1, argv + argc));
 }

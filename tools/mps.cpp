@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "comando.h"
 #include "erro.h"
 #include "temporario.h"
 
@@ -20,7 +21,8 @@ const char* const Ajuda =
     "fora de todas as colunas e avisada e fica fora do modelo: ninguem a cobriria), colunas\n"
     "C1..Cn (as colunas do arquivo, na ordem), objetivo CUSTO. A linha das garagens do arquivo\n"
     "fica fora do modelo. Le o arquivo duas vezes, em memoria constante. O arquivo MPS so\n"
-    "aparece quando esta completo.\n"
+    "aparece quando esta completo. Um nome terminado em .gz e lido ou escrito comprimido\n"
+    "(gzip).\n"
     "\n"
     "  --cobertura   cada tarefa coberta ao menos uma vez (uma particao exata pode nao existir)\n"
     "  --help        mostra esta ajuda\n";
@@ -30,29 +32,23 @@ const char* const Ajuda =
 int main(int argc, char** argv) {
   using namespace vorel;
   FalharNoLimiteDeTamanho();
-  bool cobertura = false;
+  bool cobertura = false, ajuda = false;
+  const auto ligar_ajuda = [&ajuda] { ajuda = true; };
+  const TOpcao opcoes[] = {
+      {"--cobertura", [&cobertura] { cobertura = true; }},
+      {"--help", ligar_ajuda, true},
+      {"-h", ligar_ajuda, true},
+  };
   std::vector<std::string> arquivos;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
+  try {
+    arquivos = LerComando(std::vector<std::string>(argv + 1, argv + argc), opcoes);
+    if (ajuda) {
       std::fputs(Ajuda, stdout);
-      return 0;
+      return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    if (a == "--cobertura") {
-      cobertura = true;
-    } else if (a.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "vorel-mps: opcao desconhecida: %s\n(vorel-mps --help mostra o uso)\n",
-                   a.c_str());
-      return 2;
-    } else {
-      arquivos.push_back(a);
-    }
-  }
-  if (arquivos.size() != 2) {
-    std::fprintf(stderr,
-                 "vorel-mps: espera o arquivo de colunas e o arquivo MPS\n"
-                 "(vorel-mps --help mostra o uso)\n");
-    return 2;
+    if (arquivos.size() != 2) throw EUso("espera o arquivo de colunas e o arquivo MPS");
+  } catch (const EUso& e) {
+    return FalhaDeUso("vorel-mps", e.what());
   }
   RemoverTemporariosEmSinais();
   try {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "comando.h"
 #include "erro.h"
 #include "temporario.h"
 
@@ -21,6 +22,7 @@ const char* const Ajuda =
     "crescente de tarefa: sem tarefas de fora, o numero da tarefa e o numero da linha. Uma\n"
     "tarefa fora de todas as colunas e avisada e fica fora do modelo (ninguem a cobriria).\n"
     "Le o arquivo duas vezes, em memoria constante. SAIDA so aparece quando esta completa.\n"
+    "Um nome terminado em .gz e lido ou escrito comprimido (gzip).\n"
     "\n"
     "  --help        mostra esta ajuda\n";
 
@@ -29,26 +31,22 @@ const char* const Ajuda =
 int main(int argc, char** argv) {
   using namespace vorel;
   FalharNoLimiteDeTamanho();
+  bool ajuda = false;
+  const auto ligar_ajuda = [&ajuda] { ajuda = true; };
+  const TOpcao opcoes[] = {
+      {"--help", ligar_ajuda, true},
+      {"-h", ligar_ajuda, true},
+  };
   std::vector<std::string> arquivos;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
+  try {
+    arquivos = LerComando(std::vector<std::string>(argv + 1, argv + argc), opcoes);
+    if (ajuda) {
       std::fputs(Ajuda, stdout);
-      return 0;
+      return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    if (a.rfind("--", 0) == 0) {
-      std::fprintf(stderr,
-                   "vorel-orlib: opcao desconhecida: %s\n(vorel-orlib --help mostra o uso)\n",
-                   a.c_str());
-      return 2;
-    }
-    arquivos.push_back(a);
-  }
-  if (arquivos.size() != 2) {
-    std::fprintf(stderr,
-                 "vorel-orlib: espera o arquivo de colunas e o arquivo de saida\n"
-                 "(vorel-orlib --help mostra o uso)\n");
-    return 2;
+    if (arquivos.size() != 2) throw EUso("espera o arquivo de colunas e o arquivo de saida");
+  } catch (const EUso& e) {
+    return FalhaDeUso("vorel-orlib", e.what());
   }
   RemoverTemporariosEmSinais();
   try {

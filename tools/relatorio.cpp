@@ -6,13 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "comando.h"
 #include "erro.h"
 #include "temporario.h"
-
-namespace vorel {
-// This program generates no columns.
-extern const char* const NomeArquivoColunas = "";
-}  // namespace vorel
 
 namespace {
 
@@ -36,43 +32,37 @@ const char* const Ajuda =
     "  --certificado ARQ o certificado da solucao (nenhum: otimo nao provado)\n"
     "  --help            mostra esta ajuda\n";
 
-int ErroDeUso(const std::string& mensagem) {
-  std::fprintf(stderr, "vorel-relatorio: %s\n(vorel-relatorio --help mostra o uso)\n",
-               mensagem.c_str());
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace vorel;
+  FalharNoLimiteDeTamanho();
   std::string solucao, certificado;
+  bool ajuda = false;
+  const auto arquivo = [](const char* nome, std::string& campo) {
+    return TOpcao{nome, [nome, &campo](const std::string& v) {
+                    if (v.empty()) throw EUso(std::string(nome) + " espera um valor");
+                    campo = v;
+                  }};
+  };
+  const TOpcao opcoes[] = {
+      arquivo("--solucao", solucao),
+      arquivo("--certificado", certificado),
+      {"--help", [&ajuda] { ajuda = true; }, true},
+      {"-h", [&ajuda] { ajuda = true; }, true},
+  };
   std::vector<std::string> arquivos;
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
+  try {
+    arquivos = LerComando(std::vector<std::string>(argv + 1, argv + argc), opcoes);
+    if (ajuda) {
       std::fputs(Ajuda, stdout);
-      return 0;
+      return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    if (a.rfind("--", 0) != 0) {
-      arquivos.push_back(a);
-      continue;
-    }
-    const std::string nome = a.substr(0, a.find('='));
-    if (nome != "--solucao" && nome != "--certificado")
-      return ErroDeUso("opcao desconhecida: " + a);
-    std::string& valor = nome == "--solucao" ? solucao : certificado;
-    if (nome.size() < a.size())
-      valor = a.substr(nome.size() + 1);
-    else if (i + 1 < args.size())
-      valor = args[++i];
-    else
-      return ErroDeUso(nome + " espera um valor");
-    if (valor.empty()) return ErroDeUso(nome + " espera um valor");
+    if (solucao.empty()) throw EUso("falta --solucao");
+    if (arquivos.size() != 2) throw EUso("espera o arquivo de colunas e a pagina a escrever");
+  } catch (const EUso& e) {
+    return FalhaDeUso("vorel-relatorio", e.what());
   }
-  if (solucao.empty()) return ErroDeUso("falta --solucao");
-  if (arquivos.size() != 2) return ErroDeUso("espera o arquivo de colunas e a pagina a escrever");
 
   RemoverTemporariosEmSinais();
   try {

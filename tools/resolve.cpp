@@ -4,16 +4,23 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "arquivo.h"
+#include "comando.h"
 #include "erro.h"
+#include "gz.h"
+#include "resposta_json.h"
+#include "resultado.h"
 #include "resolucao.h"
 #include "temporario.h"
 
 namespace {
+
+const char* const Versao = "1.0.0";
 
 const char* const Ajuda =
     "Uso: vorel-resolve [opcoes] ARQUIVO_DE_COLUNAS\n"
@@ -24,13 +31,16 @@ const char* const Ajuda =
     "provado, \"inviavel\" quando nenhuma solucao existe, ou o que se sabe (melhor custo, limite,\n"
     "diferenca) quando o tempo acaba ou chega uma interrupcao (Ctrl-C). O progresso vai para\n"
     "a saida de erro. Sai com 0 quando responde, 1 quando o arquivo nao pode ser lido ou\n"
-    "escrito, 2 quando a chamada esta errada.\n"
+    "escrito, 2 quando a chamada esta errada. Um arquivo de colunas terminado em .gz e\n"
+    "descomprimido ao lado dele, num arquivo temporario, antes de resolver.\n"
     "\n"
     "Opcoes (padrao entre parenteses):\n"
     "  --cobertura          cada tarefa coberta ao menos uma vez (particao exata)\n"
     "  --solucao ARQ        escreve as colunas escolhidas e seu custo (nenhum arquivo)\n"
     "  --certificado ARQ    escreve os pesos que provam a resposta, conferidos por\n"
     "                       vorel-verifica --certificado (nenhum arquivo)\n"
+    "  --json ARQ           escreve a resposta em JSON: custo, limite, diferenca, colunas,\n"
+    "                       tempos de cada fase, memoria de pico (nenhum arquivo)\n"
     "  --tempo S            termina com o que sabe apos S segundos (sem limite)\n"
     "  --fios N             linhas de execucao da leitura e da precificacao (processadores, ate 8)\n"
     "  --max-colunas N      maior conjunto de colunas do passo inteiro (400000)\n"
@@ -61,11 +71,6 @@ void AtenderInterrupcoes() {
   }).detach();
 }
 
-class EUso : public vorel::EVorel {
- public:
-  using EVorel::EVorel;
-};
-
 double LerSegundos(const std::string& opcao, const std::string& texto) {
   size_t fim = 0;
   double v = 0;
@@ -75,7 +80,7 @@ double LerSegundos(const std::string& opcao, const std::string& texto) {
     fim = 0;
   }
   if (fim == 0 || fim != texto.size() || !(v > 0) || v > 1e9)
-    throw EUso(opcao + " espera um numero de segundos acima de 0: '" + texto + "'");
+    throw vorel::EUso(opcao + " espera um numero de segundos acima de 0: '" + texto + "'");
   return v;
 }
 
@@ -88,8 +93,27 @@ int64_t LerContagem(const std::string& opcao, const std::string& texto) {
     fim = 0;
   }
   if (fim == 0 || fim != texto.size() || v < 1 || texto[0] == '+' || texto[0] == ' ')
-    throw EUso(opcao + " espera um inteiro acima de 0: '" + texto + "'");
+    throw vorel::EUso(opcao + " espera um inteiro acima de 0: '" + texto + "'");
   return v;
+}
+
+// The loader maps a plain file: a gzip columns file is decompressed beside itself first, and
+// the loader's messages name the file the user gave.
+vorel::TResposta ResolverTalvezComprimido(const vorel::TOpcoesResolucao& o) {
+  using namespace vorel;
+  if (!NomeComprimido(o.Colunas)) return Resolver(o);
+  const TDescomprimido texto(o.Colunas);
+  TOpcoesResolucao plano = o;
+  plano.Colunas = texto.Caminho();
+  try {
+    return Resolver(plano);
+  } catch (const EVorel& e) {
+    std::string mensagem = e.what();
+    for (size_t i = 0; (i = mensagem.find(texto.Caminho(), i)) != std::string::npos;
+         i += o.Colunas.size())
+      mensagem.replace(i, texto.Caminho().size(), o.Colunas);
+    throw EVorel(mensagem);
+  }
 }
 
 }  // namespace
@@ -98,83 +122,62 @@ int main(int argc, char** argv) {
   using namespace vorel;
   FalharNoLimiteDeTamanho();
   TOpcoesResolucao o;
+  std::string json;
+  bool ajuda = false;
   try {
-    std::vector<std::string> arquivos;
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    bool opcoes = true;
-    for (size_t i = 0; i < args.size(); ++i) {
-      std::string a = args[i];
-      if (!opcoes || a.rfind("--", 0) != 0 || a == "--") {
-        if (a == "--" && opcoes) {
-          opcoes = false;
-          continue;
-        }
-        arquivos.push_back(a);
-        continue;
-      }
-      if (a == "--help") {
-        std::fputs(Ajuda, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-      }
-      std::string valor;
-      bool com_valor = false;
-      if (const size_t igual = a.find('='); igual != std::string::npos) {
-        valor = a.substr(igual + 1);
-        a = a.substr(0, igual);
-        com_valor = true;
-      }
-      const auto tomar = [&]() -> std::string {
-        if (com_valor) return valor;
-        if (i + 1 >= args.size()) throw EUso(a + " espera um valor");
-        return args[++i];
-      };
-      const auto sem_valor = [&] {
-        if (com_valor) throw EUso(a + " nao aceita valor");
-      };
-      if (a == "--cobertura") {
-        sem_valor();
-        o.Cobertura = true;
-      } else if (a == "--silencioso") {
-        sem_valor();
-        o.Silencioso = true;
-      } else if (a == "--solucao") {
-        o.Solucao = tomar();
-        if (o.Solucao.empty()) throw EUso("--solucao espera um nome de arquivo");
-      } else if (a == "--certificado") {
-        o.Certificado = tomar();
-        if (o.Certificado.empty()) throw EUso("--certificado espera um nome de arquivo");
-      } else if (a == "--tempo") {
-        o.Tempo = LerSegundos(a, tomar());
-      } else if (a == "--fios") {
-        const int64_t n = LerContagem(a, tomar());
-        if (n > 256) throw EUso("--fios aceita ate 256");
-        o.Fios = static_cast<int>(n);
-      } else if (a == "--max-colunas") {
-        o.MaxColunasInteiro = LerContagem(a, tomar());
-      } else if (a == "--memoria") {
-        const std::string gib = tomar();
-        size_t fim = 0;
-        double v = 0;
-        try {
-          v = std::stod(gib, &fim);
-        } catch (const std::exception&) {
-          fim = 0;
-        }
-        if (fim == 0 || fim != gib.size() || !(v > 0) || v > 1e6)
-          throw EUso("--memoria espera um numero de GiB acima de 0: '" + gib + "'");
-        o.Memoria = static_cast<int64_t>(v * (int64_t{1} << 30));
-      } else {
-        throw EUso("opcao desconhecida: " + a);
-      }
+    const auto arquivo = [](const char* nome, std::string& campo) {
+      return TOpcao{nome, [nome, &campo](const std::string& v) {
+                      if (v.empty()) throw EUso(std::string(nome) + " espera um nome de arquivo");
+                      campo = v;
+                    }};
+    };
+    const TOpcao opcoes[] = {
+        {"--cobertura", [&o] { o.Cobertura = true; }},
+        {"--silencioso", [&o] { o.Silencioso = true; }},
+        arquivo("--solucao", o.Solucao),
+        arquivo("--certificado", o.Certificado),
+        arquivo("--json", json),
+        {"--tempo", [&o](const std::string& v) { o.Tempo = LerSegundos("--tempo", v); }},
+        {"--fios",
+         [&o](const std::string& v) {
+           const int64_t n = LerContagem("--fios", v);
+           if (n > 256) throw EUso("--fios aceita ate 256");
+           o.Fios = static_cast<int>(n);
+         }},
+        {"--max-colunas",
+         [&o](const std::string& v) { o.MaxColunasInteiro = LerContagem("--max-colunas", v); }},
+        {"--memoria",
+         [&o](const std::string& gib) {
+           size_t fim = 0;
+           double v = 0;
+           try {
+             v = std::stod(gib, &fim);
+           } catch (const std::exception&) {
+             fim = 0;
+           }
+           if (fim == 0 || fim != gib.size() || !(v > 0) || v > 1e6)
+             throw EUso("--memoria espera um numero de GiB acima de 0: '" + gib + "'");
+           o.Memoria = static_cast<int64_t>(v * (int64_t{1} << 30));
+         }},
+        {"--help", [&ajuda] { ajuda = true; }, true},
+    };
+    const std::vector<std::string> arquivos =
+        LerComando(std::vector<std::string>(argv + 1, argv + argc), opcoes);
+    if (ajuda) {
+      std::fputs(Ajuda, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (arquivos.empty()) throw EUso("falta o arquivo de colunas");
     if (arquivos.size() > 1) throw EUso("apenas um arquivo de colunas, por favor");
     o.Colunas = arquivos[0];
     if (!o.Solucao.empty() && o.Solucao == o.Certificado)
       throw EUso("--solucao e --certificado pedem o mesmo arquivo");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-resolve: %s\n(vorel-resolve --help mostra o uso)\n", e.what());
-    return 2;
+    for (const std::string* outro : {&o.Solucao, &o.Certificado})
+      if (!json.empty() && json == *outro)
+        throw EUso(std::string(outro == &o.Solucao ? "--solucao" : "--certificado") +
+                   " e --json pedem o mesmo arquivo");
+  } catch (const EUso& e) {
+    return FalhaDeUso("vorel-resolve", e.what());
   }
 
   RemoverTemporariosEmSinais();
@@ -182,7 +185,9 @@ int main(int argc, char** argv) {
   o.Interromper = &interromper;
 
   try {
-    const TResposta r = Resolver(o);
+    // A card that cannot be read is found before the solve, not after it.
+    const std::optional<TFicha> ficha = json.empty() ? std::nullopt : FichaAoLado(o.Colunas);
+    const TResposta r = ResolverTalvezComprimido(o);
     std::string texto;
     switch (r.Situacao) {
       case TSituacao::Otimo:
@@ -228,6 +233,10 @@ int main(int argc, char** argv) {
       texto += "nenhuma solucao: " + o.Solucao + " nao foi escrito\n";
     if (!o.Certificado.empty() && !r.CertificadoEscrito)
       texto += "nenhum certificado: " + o.Certificado + " nao foi escrito\n";
+    if (!json.empty()) {
+      GravarTexto(JsonDaResposta(o, r, ficha, Versao, json), json);
+      texto += "resposta em JSON escrita em " + json + "\n";
+    }
     texto += Formatar("tempo: %.2f s\n", r.Segundos);
     Exibir(texto);
     VerificarConsole();

@@ -1,25 +1,25 @@
 // vorel-verifica: checks a columns file against the task set regenerated with the run's
 // parameters (or those given on the command line).
+#include <chrono>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "comando.h"
 #include "erro.h"
 #include "ficha.h"
 #include "instancia.h"
 #include "provas.h"
 #include "temporario.h"
+#include "resultado.h"
 #include "verificacao.h"
 
-namespace vorel {
-// This program generates no columns.
-extern const char* const NomeArquivoColunas = "";
-}  // namespace vorel
-
 namespace {
+
+const char* const Versao = "1.0.0";
 
 const char* const Ajuda =
     "Uso: vorel-verifica [opcoes] ARQUIVO_DE_COLUNAS\n"
@@ -33,7 +33,7 @@ const char* const Ajuda =
     "vez, em memoria constante no numero de colunas. Sai com 0 quando tudo confere, 1 quando\n"
     "ha violacoes ou o arquivo nao pode ser lido, 2 quando a chamada esta errada. Quando\n"
     "ARQUIVO_DE_COLUNAS.json esta ao lado (o vorel-gera o escreve), os parametros vem dele;\n"
-    "as opcoes dadas prevalecem.\n"
+    "as opcoes dadas prevalecem. Um arquivo de colunas terminado em .gz e lido comprimido.\n"
     "\n"
     "Opcoes (padrao entre parenteses; o valor tambem como --opcao=valor):\n"
     "  --locais N        numero de locais (10)\n"
@@ -46,6 +46,8 @@ const char* const Ajuda =
     "  --semente S       semente dos tres geradores (0)\n"
     "  --resumo          mostra tambem o resumo da instancia: linhas, colunas, nao nulos,\n"
     "                    densidade, colunas por tarefa, custos, colunas por tamanho (nao)\n"
+    "  --json ARQ        escreve em ARQ, em JSON, os parametros usados, o veredito e o resumo\n"
+    "                    da instancia (nenhum arquivo)\n"
     "  --solucao ARQ     confere so o modelo, sem gerar as tarefas de novo: as colunas da\n"
     "                    solucao ARQ existem, cobrem cada tarefa contida em alguma coluna\n"
     "                    exatamente uma vez e somam o custo declarado (nenhuma)\n"
@@ -56,52 +58,90 @@ const char* const Ajuda =
     "                    ao menos uma vez (desligado: a particao)\n"
     "  --help            mostra esta ajuda\n";
 
-// The model checks: a solution and/or a certificate against the columns file alone. Returns
-// the exit status, or -1 when none of their options is given.
-int VerificarResposta(const std::vector<std::string>& args) {
+struct TChamada {
+  vorel::TParametrosInstancia Parametros;
+  std::set<std::string> Dadas;  // options that win over the file's card
+  std::string PrimeiraDaInstancia;  // the first option that regenerates the tasks, if any
+  bool Resumo = false, Ajuda = false, Cobertura = false;
+  std::string Solucao, Certificado, Arquivo, Json;
+};
+
+// One grammar for both uses: the options of the regenerated instance, or those of the model
+// checks (a solution, a certificate), never the two together. Throws EUso.
+TChamada LerChamada(const std::vector<std::string>& args) {
   using namespace vorel;
-  std::string solucao, certificado, arquivo, erro;
-  bool cobertura = false, usada = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const std::string nome = a.substr(0, a.find('='));
-    if (a == "--help" || a == "-h") {
-      std::fputs(Ajuda, stdout);
-      return 0;
-    }
-    if (nome == "--solucao" || nome == "--certificado") {
-      usada = true;
-      std::string& valor = nome == "--solucao" ? solucao : certificado;
-      if (nome.size() < a.size())
-        valor = a.substr(nome.size() + 1);
-      else if (i + 1 < args.size())
-        valor = args[++i];
-      if (valor.empty() && erro.empty()) erro = nome + " espera um valor";
-    } else if (a == "--cobertura") {
-      cobertura = usada = true;
-    } else if (a.rfind("--", 0) == 0) {
-      if (erro.empty()) erro = a + ": opcao que nao vale com --solucao ou --certificado";
-    } else if (arquivo.empty()) {
-      arquivo = a;
-    } else if (erro.empty()) {
-      erro = "apenas um arquivo de colunas, por favor";
-    }
-  }
-  if (!usada) return -1;
-  if (erro.empty() && solucao.empty() && certificado.empty())
-    erro = "--cobertura vale apenas com --solucao ou --certificado";
-  if (erro.empty() && arquivo.empty()) erro = "falta o arquivo de colunas";
-  if (!erro.empty()) {
-    std::fprintf(stderr, "vorel-verifica: %s\n(vorel-verifica --help mostra o uso)\n",
-                 erro.c_str());
-    return 2;
-  }
+  TChamada c;
+  TParametrosInstancia& p = c.Parametros;
+  const auto da_instancia = [&c](const char* nome) {
+    c.Dadas.insert(nome);
+    if (c.PrimeiraDaInstancia.empty()) c.PrimeiraDaInstancia = nome;
+  };
+  const auto inteiro = [&da_instancia](const char* nome, int32_t& campo) {
+    return TOpcao{nome, [nome, &campo, &da_instancia](const std::string& v) {
+                    da_instancia(nome);
+                    campo = LerInteiro(nome, v);
+                  }};
+  };
+  const auto arquivo = [](const char* nome, std::string& campo) {
+    return TOpcao{nome, [nome, &campo](const std::string& v) {
+                    if (v.empty()) throw EUso(std::string(nome) + " espera um valor");
+                    campo = v;
+                  }};
+  };
+  const auto ligar_ajuda = [&c] { c.Ajuda = true; };
+  const TOpcao opcoes[] = {
+      inteiro("--locais", p.NumLocais),
+      inteiro("--tarefas", p.NumTarefas),
+      inteiro("--garagens", p.NumGaragens),
+      {"--margem",
+       [&](const std::string& v) {
+         da_instancia("--margem");
+         p.MargemFinal = v;
+       }},
+      inteiro("--min-tarefas", p.MinTarefas),
+      inteiro("--max-tarefas", p.MaxTarefas),
+      inteiro("--aceite", p.PercentualAceite),
+      inteiro("--semente", p.Semente),
+      {"--resumo",
+       [&] {
+         if (c.PrimeiraDaInstancia.empty()) c.PrimeiraDaInstancia = "--resumo";
+         c.Resumo = true;
+       }},
+      {"--json",
+       [&c](const std::string& v) {
+         if (c.PrimeiraDaInstancia.empty()) c.PrimeiraDaInstancia = "--json";
+         if (v.empty()) throw EUso("--json espera um valor");
+         c.Json = v;
+       }},
+      arquivo("--solucao", c.Solucao),
+      arquivo("--certificado", c.Certificado),
+      {"--cobertura", [&c] { c.Cobertura = true; }},
+      {"--help", ligar_ajuda, true},
+      {"-h", ligar_ajuda, true},
+  };
+  const std::vector<std::string> arquivos = LerComando(args, opcoes);
+  if (c.Ajuda) return c;
+  const bool resposta = !c.Solucao.empty() || !c.Certificado.empty();
+  if (resposta && !c.PrimeiraDaInstancia.empty())
+    throw EUso(c.PrimeiraDaInstancia + ": opcao que nao vale com --solucao ou --certificado");
+  if (c.Cobertura && !resposta)
+    throw EUso("--cobertura vale apenas com --solucao ou --certificado");
+  if (arquivos.empty()) throw EUso("falta o arquivo de colunas");
+  if (arquivos.size() > 1) throw EUso("apenas um arquivo de colunas, por favor");
+  c.Arquivo = arquivos[0];
+  return c;
+}
+
+// The model checks: a solution and/or a certificate against the columns file alone.
+int VerificarResposta(const TChamada& c) {
+  using namespace vorel;
   try {
-    const TSolucao s = solucao.empty() ? TSolucao{} : LerSolucao(solucao);
-    const TVeredito r = certificado.empty()
-                            ? VerificarSolucao(arquivo, s, cobertura)
-                            : VerificarCertificado(arquivo, LerCertificado(certificado), cobertura,
-                                                   solucao.empty() ? nullptr : &s);
+    const TSolucao s = c.Solucao.empty() ? TSolucao{} : LerSolucao(c.Solucao);
+    const TVeredito r =
+        c.Certificado.empty()
+            ? VerificarSolucao(c.Arquivo, s, c.Cobertura)
+            : VerificarCertificado(c.Arquivo, LerCertificado(c.Certificado), c.Cobertura,
+                                   c.Solucao.empty() ? nullptr : &s);
     std::printf("%s\n", r.Mensagem.c_str());
     if (std::fflush(stdout) != 0) throw EVorel("nao foi possivel escrever na saida padrao");
     return r.Valido ? 0 : 1;
@@ -116,70 +156,37 @@ int VerificarResposta(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   using namespace vorel;
   FalharNoLimiteDeTamanho();
-  TParametrosInstancia p;
-  std::string arquivo;
-  std::set<std::string> dadas;  // options that win over the file's card
-  bool resumo = false;
+  const auto inicio = std::chrono::steady_clock::now();
+  TChamada c;
   try {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (const int status = VerificarResposta(args); status >= 0) return status;
-    for (size_t i = 0; i < args.size(); ++i) {
-      std::string a = args[i];
-      if (a == "--help" || a == "-h") {
-        std::fputs(Ajuda, stdout);
-        return 0;
-      }
-      // "--opcao=valor" as well as "--opcao valor".
-      const size_t igual = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
-      const bool junto = igual != std::string::npos;
-      std::string v = junto ? a.substr(igual + 1) : std::string();
-      if (junto) a.resize(igual);
-      if (a == "--resumo") {
-        if (junto) throw EVorel("--resumo nao leva valor");
-        resumo = true;
-      } else if (a.rfind("--", 0) == 0) {
-        dadas.insert(a);
-        if (!junto) {
-          if (i + 1 >= args.size()) throw EVorel(a + " espera um valor");
-          v = args[++i];
-        }
-        if (a == "--locais")
-          p.NumLocais = LerInteiro(a, v);
-        else if (a == "--tarefas")
-          p.NumTarefas = LerInteiro(a, v);
-        else if (a == "--garagens")
-          p.NumGaragens = LerInteiro(a, v);
-        else if (a == "--margem")
-          p.MargemFinal = v;
-        else if (a == "--min-tarefas")
-          p.MinTarefas = LerInteiro(a, v);
-        else if (a == "--max-tarefas")
-          p.MaxTarefas = LerInteiro(a, v);
-        else if (a == "--aceite")
-          p.PercentualAceite = LerInteiro(a, v);
-        else if (a == "--semente")
-          p.Semente = LerInteiro(a, v);
-        else
-          throw EVorel("opcao desconhecida: " + a);
-      } else if (arquivo.empty()) {
-        arquivo = a;
-      } else {
-        throw EVorel("apenas um arquivo de colunas, por favor");
-      }
-    }
-    if (arquivo.empty()) throw EVorel("falta o arquivo de colunas");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-verifica: %s\n(vorel-verifica --help mostra o uso)\n", e.what());
-    return 2;
+    c = LerChamada(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const EUso& e) {
+    return FalhaDeUso("vorel-verifica", e.what());
   }
+  if (c.Ajuda) {
+    std::fputs(Ajuda, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (!c.Solucao.empty() || !c.Certificado.empty()) return VerificarResposta(c);
+  TParametrosInstancia& p = c.Parametros;
+  const std::string& arquivo = c.Arquivo;
 
   try {
-    std::error_code erro;
-    if (std::filesystem::exists(NomeDaFicha(arquivo), erro))
-      AplicarFicha(LerFicha(NomeDaFicha(arquivo)), dadas, p);
+    const std::optional<TFicha> ficha = FichaAoLado(arquivo);
+    if (ficha) AplicarFicha(*ficha, c.Dadas, p);
     const TTarefas tarefas = GerarTarefas(p);
     const TVerificacao r =
         VerificarColunas(arquivo, tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
+    if (!c.Json.empty()) {
+      TResultadoVerificacao j;
+      j.Versao = Versao;
+      j.Arquivo = arquivo;
+      j.Ficha = ficha;
+      j.Parametros = p;
+      j.Verificacao = &r;
+      j.Segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+      GravarTexto(JsonDaVerificacao(j), c.Json);
+    }
     std::string fora;
     if (!r.Fora.empty()) {
       std::printf("Fora das colunas (nenhuma cadeia pode cobri-las): tarefa");
@@ -187,7 +194,7 @@ int main(int argc, char** argv) {
       std::printf("\n");
       fora = Formatar(", %zu fora das colunas", r.Fora.size());
     }
-    if (resumo) std::fputs(FormatarResumo(r.Resumo).c_str(), stdout);
+    if (c.Resumo) std::fputs(FormatarResumo(r.Resumo).c_str(), stdout);
     if (r.Valido()) {
       std::printf("%lld colunas verificadas, %d tarefas cobertas%s\n",
                   static_cast<long long>(r.Colunas), r.Cobertas, fora.c_str());

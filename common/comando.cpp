@@ -1,0 +1,57 @@
+#include "comando.h"
+
+#include <cstdio>
+
+namespace vorel {
+
+std::vector<std::string> LerComando(const std::vector<std::string>& args,
+                                    std::span<const TOpcao> opcoes, bool operandos) {
+  std::vector<std::string> resto;
+  bool depois_do_fim = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (depois_do_fim) {
+      resto.push_back(a);
+      continue;
+    }
+    const bool longa = a.rfind("--", 0) == 0 && a.size() > 2;
+    const size_t igual = longa ? a.find('=') : std::string::npos;
+    const std::string nome = a.substr(0, igual);
+    const TOpcao* opcao = nullptr;
+    for (const TOpcao& x : opcoes)
+      if (nome == x.Nome) opcao = &x;
+    if (opcao == nullptr) {
+      if (longa) throw EUso("opcao desconhecida: " + nome);
+      if (!operandos) throw EUso("argumento inesperado: '" + a + "'");
+      if (a == "--")
+        depois_do_fim = true;
+      else
+        resto.push_back(a);
+      continue;
+    }
+    try {
+      if (opcao->Ligar) {
+        if (igual != std::string::npos) throw EUso(nome + " nao leva valor");
+        opcao->Ligar();
+      } else if (igual != std::string::npos) {
+        opcao->Tomar(a.substr(igual + 1));
+      } else {
+        if (i + 1 >= args.size()) throw EUso(nome + " espera um valor");
+        opcao->Tomar(args[++i]);
+      }
+    } catch (const EUso&) {
+      throw;
+    } catch (const EVorel& e) {
+      throw EUso(e.what());
+    }
+    if (opcao->Final) break;
+  }
+  return resto;
+}
+
+int FalhaDeUso(const char* programa, const std::string& mensagem) {
+  std::fprintf(stderr, "%s: %s\n(%s --help mostra o uso)\n", programa, mensagem.c_str(), programa);
+  return 2;
+}
+
+}  // namespace vorel

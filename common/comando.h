@@ -1,0 +1,45 @@
+// The command line of every tool: GNU long options read against a table, one usage error.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "erro.h"
+
+namespace vorel {
+
+// A command line that cannot be taken: its message names the option or the argument. The
+// tools print it on one line with the hint and end with status 2.
+class EUso : public EVorel {
+ public:
+  using EVorel::EVorel;
+};
+
+// One entry of a tool's table: a switch (Ligar) or an option that takes a value (Tomar).
+// An EVorel thrown by either is a usage error.
+struct TOpcao {
+  TOpcao(const char* nome, std::function<void(const std::string& valor)> tomar)
+      : Nome(nome), Tomar(std::move(tomar)) {}
+  TOpcao(const char* nome, std::function<void()> ligar, bool final = false)
+      : Nome(nome), Ligar(std::move(ligar)), Final(final) {}
+
+  const char* Nome;  // "--tarefas"; a name without "--" ("-h") matches only itself
+  std::function<void(const std::string& valor)> Tomar;
+  std::function<void()> Ligar;
+  bool Final = false;  // --help, --version: the reading stops after it
+};
+
+// Reads `args` ("--nome valor" or "--nome=valor") and returns the other arguments, in order.
+// "--" ends the options when `operandos`; without them any argument that is not an option is
+// refused. Throws EUso.
+std::vector<std::string> LerComando(const std::vector<std::string>& args,
+                                    std::span<const TOpcao> opcoes, bool operandos = true);
+
+// Prints "programa: mensagem" and the hint on standard error; returns 2, the status of a
+// wrong call.
+int FalhaDeUso(const char* programa, const std::string& mensagem);
+
+}  // namespace vorel

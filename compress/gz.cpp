@@ -1,0 +1,218 @@
+#include "gz.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <streambuf>
+
+#include "erro.h"
+
+namespace vorel {
+namespace {
+
+// gzip's own header and trailer around the deflate stream.
+constexpr int JanelaGzip = 15 + 16;
+// Level 6 (gzip's default) takes nearly five times level 1's time for a file a fifth smaller.
+constexpr int Nivel = 1;
+constexpr size_t Bloco = size_t{1} << 18;
+
+[[noreturn]] void FalhaDoFluxo(const std::string& nome, const char* motivo) {
+  throw EVorel(Formatar("arquivo gzip '%s' %s", nome.c_str(), motivo));
+}
+
+// The decompressed bytes of a gzip file, a block at a time; concatenated members are one text,
+// as gzip reads them.
+class TEntradaGz : public std::streambuf {
+ public:
+  explicit TEntradaGz(const std::string& nome)
+      : nome_(nome), comprimido_(new char[Bloco]), texto_(new char[Bloco]) {
+    errno = 0;
+    arquivo_ = std::fopen(nome.c_str(), "rb");
+    if (arquivo_ == nullptr)
+      throw EVorel(Formatar("nao foi possivel abrir o arquivo '%s': %s", nome.c_str(),
+                            MotivoDoSistema(errno != 0 ? errno : ENOENT).c_str()));
+    if (inflateInit2(&z_, JanelaGzip) != Z_OK) {
+      std::fclose(arquivo_);
+      throw EVorel("zlib: sem memoria para descomprimir");
+    }
+  }
+  ~TEntradaGz() override {
+    inflateEnd(&z_);
+    std::fclose(arquivo_);
+  }
+  TEntradaGz(const TEntradaGz&) = delete;
+  TEntradaGz& operator=(const TEntradaGz&) = delete;
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    size_t n = 0;
+    while (n == 0 && !fim_) n = Descomprimir();
+    if (n == 0) return traits_type::eof();
+    setg(texto_.get(), texto_.get(), texto_.get() + n);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  // Up to one block of text; sets fim_ at the end of the last member.
+  size_t Descomprimir() {
+    z_.next_out = reinterpret_cast<Bytef*>(texto_.get());
+    z_.avail_out = static_cast<uInt>(Bloco);
+    while (z_.avail_out > 0) {
+      if (z_.avail_in == 0) {
+        const size_t lidos = std::fread(comprimido_.get(), 1, Bloco, arquivo_);
+        if (lidos == 0) {
+          if (std::ferror(arquivo_) != 0)
+            throw EVorel(Formatar("nao foi possivel ler o arquivo '%s'", nome_.c_str()));
+          // The end of the file is the end of the text only right after a member's trailer.
+          if (!entre_membros_) FalhaDoFluxo(nome_, "truncado: termina no meio do fluxo comprimido");
+          fim_ = true;
+          break;
+        }
+        z_.next_in = reinterpret_cast<Bytef*>(comprimido_.get());
+        z_.avail_in = static_cast<uInt>(lidos);
+      }
+      if (entre_membros_) {
+        entre_membros_ = false;
+        if (inflateReset(&z_) != Z_OK) FalhaDoFluxo(nome_, "corrompido");
+      }
+      const int r = inflate(&z_, Z_NO_FLUSH);
+      if (r == Z_STREAM_END) {
+        entre_membros_ = true;
+      } else if (r != Z_OK && r != Z_BUF_ERROR) {
+        FalhaDoFluxo(nome_, Formatar("corrompido (%s)", z_.msg != nullptr ? z_.msg : "zlib")
+                                .c_str());
+      }
+    }
+    return Bloco - z_.avail_out;
+  }
+
+  std::string nome_;
+  std::FILE* arquivo_ = nullptr;
+  z_stream z_{};
+  std::unique_ptr<char[]> comprimido_, texto_;
+  bool entre_membros_ = false;  // a whole member read; the next byte starts another or ends
+  bool fim_ = false;
+};
+
+class TTextoGz : public std::istream {
+ public:
+  explicit TTextoGz(const std::string& nome) : std::istream(nullptr), buffer_(nome) {
+    rdbuf(&buffer_);
+    exceptions(std::ios::badbit);
+  }
+
+ private:
+  TEntradaGz buffer_;
+};
+
+}  // namespace
+
+bool NomeComprimido(const std::string& nome) {
+  return nome.size() > 3 && nome.compare(nome.size() - 3, 3, ".gz") == 0;
+}
+
+std::unique_ptr<std::istream> AbrirComprimido(const std::string& nome) {
+  return std::make_unique<TTextoGz>(nome);
+}
+
+struct TArquivoGz::TFluxo {
+  z_stream z{};
+  bool iniciado = false;
+  std::string nome;
+  std::unique_ptr<char[]> saida{new char[Bloco]};
+};
+
+TArquivoGz::TArquivoGz() : fluxo_(new TFluxo), bloco_(new char[TArquivo::TamanhoBloco]) {}
+
+TArquivoGz::~TArquivoGz() {
+  if (fluxo_->iniciado) deflateEnd(&fluxo_->z);
+}
+
+void TArquivoGz::Abrir(const TSaidaTemporaria& destino) {
+  arquivo_.Abrir(destino);
+  fluxo_->nome = destino.Destino();
+  if (fluxo_->iniciado) deflateEnd(&fluxo_->z);
+  fluxo_->z = z_stream{};
+  if (deflateInit2(&fluxo_->z, Nivel, Z_DEFLATED, JanelaGzip, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw EVorel("zlib: sem memoria para comprimir");
+  fluxo_->iniciado = true;
+  usado_ = 0;
+}
+
+void TArquivoGz::Comprimir(int modo) {
+  z_stream& z = fluxo_->z;
+  z.next_in = reinterpret_cast<Bytef*>(bloco_.get());
+  z.avail_in = static_cast<uInt>(usado_);
+  int r = Z_OK;
+  do {
+    z.next_out = reinterpret_cast<Bytef*>(fluxo_->saida.get());
+    z.avail_out = static_cast<uInt>(Bloco);
+    r = deflate(&z, modo);
+    if (r == Z_STREAM_ERROR) FalhaDoFluxo(fluxo_->nome, "nao pode ser comprimido");
+    arquivo_.Escrever(std::string_view(fluxo_->saida.get(), Bloco - z.avail_out));
+  } while (z.avail_out == 0 || (modo == Z_FINISH && r != Z_STREAM_END));
+  usado_ = 0;
+}
+
+void TArquivoGz::Despejar() { Comprimir(Z_NO_FLUSH); }
+
+void TArquivoGz::Escrever(std::string_view texto) {
+  while (!texto.empty()) {
+    if (usado_ == TArquivo::TamanhoBloco) Despejar();
+    const size_t n = std::min(texto.size(), TArquivo::TamanhoBloco - usado_);
+    texto.copy(bloco_.get() + usado_, n);
+    usado_ += n;
+    texto.remove_prefix(n);
+  }
+}
+
+void TArquivoGz::Fechar() {
+  Comprimir(Z_FINISH);
+  deflateEnd(&fluxo_->z);
+  fluxo_->iniciado = false;
+  arquivo_.Fechar();
+}
+
+void Comprimir(const std::string& origem, const TSaidaTemporaria& destino) {
+  errno = 0;
+  std::FILE* entrada = std::fopen(origem.c_str(), "rb");
+  if (entrada == nullptr)
+    throw EVorel(Formatar("nao foi possivel abrir o arquivo '%s': %s", origem.c_str(),
+                          MotivoDoSistema(errno != 0 ? errno : ENOENT).c_str()));
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> fechar(entrada, std::fclose);
+  TArquivoGz saida;
+  saida.Abrir(destino);
+  for (;;) {
+    char* p = saida.Reservar(TArquivo::TamanhoBloco);
+    const size_t n = std::fread(p, 1, TArquivo::TamanhoBloco, entrada);
+    saida.Avancar(n);
+    if (n < TArquivo::TamanhoBloco) break;
+  }
+  if (std::ferror(entrada) != 0)
+    throw EVorel(Formatar("nao foi possivel ler o arquivo '%s'", origem.c_str()));
+  saida.Fechar();
+}
+
+TDescomprimido::TDescomprimido(const std::string& gz) : saida_(gz.substr(0, gz.size() - 3)) {
+  // Never written in place: a device or a pipe under the plain name is not ours to fill.
+  if (saida_.Direto())
+    throw EVorel(Formatar("'%s' existe e nao e um arquivo comum; nao ha onde descomprimir '%s'",
+                          saida_.Destino().c_str(), gz.c_str()));
+  const std::unique_ptr<std::istream> entrada = AbrirComprimido(gz);
+  TArquivo texto;
+  texto.Abrir(saida_);
+  for (;;) {
+    char* p = texto.Reservar(TArquivo::TamanhoBloco);
+    entrada->read(p, static_cast<std::streamsize>(TArquivo::TamanhoBloco));
+    const auto n = static_cast<size_t>(entrada->gcount());
+    texto.Avancar(n);
+    if (n < TArquivo::TamanhoBloco) break;
+  }
+  texto.Fechar();
+}
+
+}  // namespace vorel

@@ -1,0 +1,40 @@
+#include "resultado.h"
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "arquivo.h"
+#include "temporario.h"
+
+namespace vorel {
+
+std::optional<TFicha> FichaAoLado(const std::string& arquivo_colunas) {
+  std::error_code erro;
+  if (!std::filesystem::exists(NomeDaFicha(arquivo_colunas), erro)) return std::nullopt;
+  return LerFicha(NomeDaFicha(arquivo_colunas));
+}
+
+std::string ParametrosEmJson(const std::optional<TFicha>& ficha) {
+  if (!ficha) return "null";
+  // The card's own object, so that both files name every parameter alike.
+  return nlohmann::ordered_json::parse(TextoDaFicha(*ficha))["parametros"].dump();
+}
+
+int64_t MemoriaPico() {
+  struct rusage uso {};
+  if (getrusage(RUSAGE_SELF, &uso) != 0) return 0;
+  return static_cast<int64_t>(uso.ru_maxrss) * 1024;  // Linux gives kibibytes
+}
+
+void GravarTexto(const std::string& texto, const std::string& destino) {
+  TSaidaTemporaria saida(destino);
+  TArquivo arquivo;
+  arquivo.Abrir(saida);
+  arquivo.Escrever(texto);
+  arquivo.Fechar();
+  saida.Concluir();
+}
+
+}  // namespace vorel

@@ -1,0 +1,38 @@
+// Results for scripts: one JSON object per run, written like every output (complete or not at
+// all). The names of the fields are those the Python binding reads; the README lists them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ficha.h"
+#include "instancia.h"
+#include "verificacao.h"
+
+namespace vorel {
+
+// The card beside `arquivo_colunas`, when there is one; throws EVorel on a malformed card.
+std::optional<TFicha> FichaAoLado(const std::string& arquivo_colunas);
+
+// The card's parameters as the JSON text of one object, or "null" without a card.
+std::string ParametrosEmJson(const std::optional<TFicha>& ficha);
+
+// The process's peak resident memory so far, in bytes.
+int64_t MemoriaPico();
+
+// Writes `texto` to `destino` under a temporary name, renamed when complete; throws EVorel.
+void GravarTexto(const std::string& texto, const std::string& destino);
+
+// vorel-verifica's result: the parameters it used, the verdict and the instance summary.
+struct TResultadoVerificacao {
+  std::string Versao;
+  std::string Arquivo;
+  std::optional<TFicha> Ficha;
+  TParametrosInstancia Parametros;
+  const TVerificacao* Verificacao = nullptr;
+  double Segundos = 0;
+};
+std::string JsonDaVerificacao(const TResultadoVerificacao& r);
+
+}  // namespace vorel

@@ -1,3 +1,0 @@
-namespace vorel {
-extern const char* const NomeArquivoColunas = "colunas_teste.txt";
-}
