@@ -1,5 +1,6 @@
 #include "comando.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace vorel {
@@ -52,6 +53,15 @@ std::vector<std::string> LerComando(const std::vector<std::string>& args,
 int FalhaDeUso(const char* programa, const std::string& mensagem) {
   std::fprintf(stderr, "%s: %s\n(%s --help mostra o uso)\n", programa, mensagem.c_str(), programa);
   return 2;
+}
+
+int ConcluirSaidaPadrao(const char* programa) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  const int e = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "%s: nao foi possivel escrever na saida padrao: %s\n", programa,
+               MotivoDoSistema(e).c_str());
+  return 1;
 }
 
 }  // namespace vorel

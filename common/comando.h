@@ -38,6 +38,10 @@ struct TOpcao {
 std::vector<std::string> LerComando(const std::vector<std::string>& args,
                                     std::span<const TOpcao> opcoes, bool operandos = true);
 
+// Flushes standard output: 0, or the reason on standard error and 1 (a full disk, a closed
+// pipe), so that no tool reports success for output that was lost.
+int ConcluirSaidaPadrao(const char* programa);
+
 // Prints "programa: mensagem" and the hint on standard error; returns 2, the status of a
 // wrong call.
 int FalhaDeUso(const char* programa, const std::string& mensagem);

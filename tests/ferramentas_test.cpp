@@ -368,6 +368,30 @@ TSaida Executar(const std::string& comando) {
           LerArquivo("erros.txt")};
 }
 
+// Standard output on a full disk: the help and the success lines are lost, so the run fails
+// with the reason instead of reporting success.
+TEST(Ferramentas, AConsoleThatCannotBeWrittenFailsWithTheReason) {
+  TDiretorioTemporario dir;
+  Escrever("valido.txt", "3\n2         \n1 1 0.400000\n1 900 1 60 2 1 2\n2 850 1 60 2 2 3\n");
+  Escrever("vazio", "");
+  const std::string verifica = VERIFICA, mps = MPS, orlib = ORLIB;
+  const std::string casos[] = {
+      verifica + " --help",
+      mps + " --help",
+      orlib + " --help",
+      mps + " valido.txt m.mps",
+      orlib + " valido.txt m.txt",
+      verifica + " --tarefas 3 valido.txt",
+  };
+  for (const std::string& c : casos) {
+    const int status = std::system((c + " < vazio > /dev/full 2> erros.txt").c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << c;
+    EXPECT_NE(LerArquivo("erros.txt").find(": nao foi possivel escrever na saida padrao: "),
+              std::string::npos)
+        << c << "\n" << LerArquivo("erros.txt");
+  }
+}
+
 TEST(Ferramentas, HelpUsageAndErrors) {
   TDiretorioTemporario dir;
   Escrever("valido.txt", "3\n2         \n1 1 0.400000\n1 900 1 60 2 1 2\n2 850 1 60 2 2 3\n");

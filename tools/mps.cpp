@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     arquivos = LerComando(std::vector<std::string>(argv + 1, argv + argc), opcoes);
     if (ajuda) {
       std::fputs(Ajuda, stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return ConcluirSaidaPadrao("vorel-mps");
     }
     if (arquivos.size() != 2) throw EUso("espera o arquivo de colunas e o arquivo MPS");
   } catch (const EUso& e) {
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     const TExportacao r = ExportarMps(arquivos[0], arquivos[1], cobertura);
     std::printf("%lld colunas e %d linhas escritas em %s (%s)\n", static_cast<long long>(r.Colunas),
                 r.Linhas, arquivos[1].c_str(), cobertura ? "cobertura" : "particao");
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return ConcluirSaidaPadrao("vorel-mps");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vorel-mps: %s\n", e.what());
     return 1;

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     arquivos = LerComando(std::vector<std::string>(argv + 1, argv + argc), opcoes);
     if (ajuda) {
       std::fputs(Ajuda, stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return ConcluirSaidaPadrao("vorel-orlib");
     }
     if (arquivos.size() != 2) throw EUso("espera o arquivo de colunas e o arquivo de saida");
   } catch (const EUso& e) {
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     const TExportacao r = ExportarOrLib(arquivos[0], arquivos[1]);
     std::printf("%lld colunas e %d linhas escritas em %s\n", static_cast<long long>(r.Colunas),
                 r.Linhas, arquivos[1].c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return ConcluirSaidaPadrao("vorel-orlib");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vorel-orlib: %s\n", e.what());
     return 1;

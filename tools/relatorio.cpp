@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     arquivos = LerComando(std::vector<std::string>(argv + 1, argv + argc), opcoes);
     if (ajuda) {
       std::fputs(Ajuda, stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return ConcluirSaidaPadrao("vorel-relatorio");
     }
     if (solucao.empty()) throw EUso("falta --solucao");
     if (arquivos.size() != 2) throw EUso("espera o arquivo de colunas e a pagina a escrever");

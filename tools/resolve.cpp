@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
         LerComando(std::vector<std::string>(argv + 1, argv + argc), opcoes);
     if (ajuda) {
       std::fputs(Ajuda, stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return ConcluirSaidaPadrao("vorel-resolve");
     }
     if (arquivos.empty()) throw EUso("falta o arquivo de colunas");
     if (arquivos.size() > 1) throw EUso("apenas um arquivo de colunas, por favor");

@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
   }
   if (c.Ajuda) {
     std::fputs(Ajuda, stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return ConcluirSaidaPadrao("vorel-verifica");
   }
   if (!c.Solucao.empty() || !c.Certificado.empty()) return VerificarResposta(c);
   TParametrosInstancia& p = c.Parametros;
@@ -198,12 +198,13 @@ int main(int argc, char** argv) {
     if (r.Valido()) {
       std::printf("%lld colunas verificadas, %d tarefas cobertas%s\n",
                   static_cast<long long>(r.Colunas), r.Cobertas, fora.c_str());
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return ConcluirSaidaPadrao("vorel-verifica");
     }
     for (const std::string& v : r.Violacoes) std::printf("%s\n", v.c_str());
     std::printf("%lld violacoes em %lld colunas, %d tarefas cobertas%s\n",
                 static_cast<long long>(r.TotalViolacoes), static_cast<long long>(r.Colunas),
                 r.Cobertas, fora.c_str());
+    ConcluirSaidaPadrao("vorel-verifica");
     return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vorel-verifica: %s\n", e.what());
