@@ -81,8 +81,9 @@ TEST(JsonResolve, ProvenOptimumMatchesTheText) {
   EXPECT_EQ(j["diferenca_relativa"], 0.0);
   EXPECT_NEAR(j["limite_linear"].get<double>(),
               std::stod(Achar(r.saida, "\nlimite da relaxacao linear: ([0-9.]+) ")), 1e-6);
-  EXPECT_EQ(j["colunas_busca"],
-            std::stoll(Achar(r.saida, "\ncolunas no passo inteiro: ([0-9]+) de 1529\n")));
+  // The line is there only when an integer step ran.
+  const std::string busca = Achar(r.saida, "\ncolunas no passo inteiro: ([0-9]+) de 1529\n");
+  EXPECT_EQ(j["colunas_busca"], busca.empty() ? 0 : std::stoll(busca));
   // The columns chosen are those of the solution file, in its order.
   const std::string solucao = LerArquivo("s.txt");
   std::string esperadas;
