@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ajustes.h"
+
 namespace vorel {
 
 struct TOpcoesResolucao {
@@ -19,6 +21,7 @@ struct TOpcoesResolucao {
   int Fios = 0;                          // 0: the machine's processors, up to 8
   int64_t MaxColunasInteiro = 400'000;   // the largest set the integer step takes
   const std::atomic<bool>* Interromper = nullptr;
+  TAjustes Ajustes;                      // the search's thresholds (ajustes.h)
 };
 
 enum class TSituacao { Otimo, Inviavel, Incompleto };
@@ -26,7 +29,8 @@ enum class TSituacao { Otimo, Inviavel, Incompleto };
 // Seconds spent in each phase of a solve.
 struct TTempos {
   double Carga = 0;   // reading the columns
-  double Limite = 0;  // the linear bound and its exact weights (the short proof included)
+  double Limite = 0;  // the linear bound and its exact weights
+  double Curta = 0;   // the short proof of no partition
   double Busca = 0;   // the integer search
   double Escrita = 0; // the solution and certificate files
 };
@@ -49,6 +53,8 @@ struct TResposta {
   double Segundos = 0;
   TTempos Tempos;
   int64_t Nos = 0;               // search-tree nodes solved
+  int64_t LimiteCertificado = 0; // what the certificate written proves: no solution costs less
+  int64_t Folhas = 0;            // leaves of the certificate, when it is a search tree
 };
 
 // Throws EVorel on a file that cannot be read or written.
