@@ -232,16 +232,35 @@ class TResolucao {
         limiar = Limiar(rc_, o_.MaxColunasInteiro, controle_.Fios());
       const bool completo = limiar >= exato;
       std::vector<int64_t> conjunto = Abaixo(rc_, limiar, rel_.Usadas);
-      if (static_cast<int64_t>(conjunto.size()) <= anterior) return false;  // no larger set
-      anterior = static_cast<int64_t>(conjunto.size());
-      Inteiro(conjunto, alvo, nos, completo);
-      if (r_.TemSolucao && r_.Custo <= alvo) {
-        r_.Situacao = TSituacao::Otimo;
-        return true;
+      if (static_cast<int64_t>(conjunto.size()) > o_.MaxColunasInteiro) {
+        // The threshold overshoots a little: the largest set the step takes, and no more.
+        const auto menor = [&](int64_t x, int64_t y) {
+          const double a = rc_[static_cast<size_t>(x)], b = rc_[static_cast<size_t>(y)];
+          return a < b || (a == b && x < y);
+        };
+        std::nth_element(conjunto.begin(), conjunto.begin() + o_.MaxColunasInteiro,
+                         conjunto.end(), menor);
+        conjunto.resize(static_cast<size_t>(o_.MaxColunasInteiro));
+        std::sort(conjunto.begin(), conjunto.end());
       }
-      // An exact set searched to the end says that nothing costs `alvo`, but only the branch
-      // and cut says so: the tree must show it.
-      if (Parado() || completo || r_.ColunasInteiro >= o_.MaxColunasInteiro) return false;
+      const int64_t tamanho = static_cast<int64_t>(conjunto.size());
+      if (tamanho <= anterior) return false;  // no larger set
+      anterior = tamanho;
+      for (;;) {
+        const TInteiro s = Inteiro(conjunto, alvo, nos, completo);
+        if (r_.TemSolucao && r_.Custo <= alvo) {
+          r_.Situacao = TSituacao::Otimo;
+          return true;
+        }
+        // An exact set searched to the end says that nothing costs `alvo`, but only the
+        // branch and cut says so: the tree must show it. One not searched to the end gets
+        // more nodes while its work stays within bounds.
+        if (Parado() || !completo || s.Provado) break;
+        nos *= a_.CrescimentoDosNos;
+        if (static_cast<double>(nos) * static_cast<double>(tamanho) > a_.TrabalhoNoConjuntoExato)
+          break;
+      }
+      if (Parado() || completo || tamanho >= o_.MaxColunasInteiro) return false;
       quantas *= a_.Crescimento;
       nos *= a_.CrescimentoDosNos;
     }
