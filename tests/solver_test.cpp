@@ -114,6 +114,34 @@ TEST(SolverArvore, TheSamePathOnAnyNumberOfThreads) {
   EXPECT_EQ(um.Nos, quatro.Nos);
 }
 
+// A limit that ends the solve anywhere never leaves a verdict without its proof.
+TEST(SolverArvore, TinyLimitsClaimOnlyWhatTheyProve) {
+  for (const bool cobertura : {false, true})
+    for (const double tempo : {1e-6, 1e-4, 1e-3}) {
+      SCOPED_TRACE(Formatar("%s, --tempo %g", cobertura ? "cobertura" : "particao", tempo));
+      TDiretorioTemporario dir;
+      Escrever("colunas.txt", Triangulos());
+      TOpcoesResolucao o;
+      o.Colunas = "colunas.txt";
+      o.Cobertura = cobertura;
+      o.Solucao = "sol.txt";
+      o.Certificado = "cert.txt";
+      o.Silencioso = true;
+      o.Tempo = tempo;
+      const TResposta r = vorel::Resolver(o);
+      if (r.Situacao == TSituacao::Incompleto) {
+        EXPECT_FALSE(r.Motivo.empty());
+        continue;
+      }
+      ASSERT_EQ(r.Situacao, TSituacao::Otimo);
+      EXPECT_EQ(r.Custo, 6);
+      const TSolucao s = LerSolucao("sol.txt");
+      EXPECT_EQ(
+          VerificarCertificado("colunas.txt", LerCertificado("cert.txt"), cobertura, &s).Mensagem,
+          "certificado valido: a solucao de custo 6 e otima");
+    }
+}
+
 TEST(SolverFases, EveryPhaseIsTimed) {
   TDiretorioTemporario dir;
   Escrever("colunas.txt", Triangulos());
