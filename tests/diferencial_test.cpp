@@ -59,8 +59,10 @@ struct TRodada {
 };
 
 TRodada Rodar(const fs::path& dir, const std::string& comando) {
-  const std::string completo =
-      "cd '" + dir.string() + "' && " + comando + " < /dev/null > saida.txt 2> erros.txt";
+  // Under the sanitizers, a leak of the COIN-OR presolve is set aside (lsan_coin.supp).
+  const std::string completo = "cd '" + dir.string() +
+                               "' && LSAN_OPTIONS=suppressions=" + SUPRESSOES + " " + comando +
+                               " < /dev/null > saida.txt 2> erros.txt";
   const int status = std::system(completo.c_str());
   TRodada r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
