@@ -110,7 +110,13 @@ std::string Conferir(const fs::path& dir, bool cobertura, bool& inviavel) {
 TEST(ResolveDiferencial, RandomSmallFilesAgreeWithCbc) {
   if (!TemCbc()) GTEST_SKIP() << "cbc is not installed (Debian: coinor-cbc)";
   uint32_t base = 20261224;
+  // A thousand in the plain build; the sanitizers' builds, where every process starts
+  // slowly, take the first two hundred of the same files.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  int quantos = 200;
+#else
   int quantos = 1000;
+#endif
   if (const char* s = std::getenv("VOREL_SEMENTE")) {
     base = static_cast<uint32_t>(std::stoul(s));
     quantos = 1;
