@@ -1,15 +1,15 @@
 #include "inteiro.h"
 
-#include <coin/CbcEventHandler.hpp>
-#include <coin/CbcModel.hpp>
-#include <coin/CbcSolver.hpp>
-#include <coin/CoinPackedMatrix.hpp>
-#include <coin/OsiClpSolverInterface.hpp>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <coin/CbcEventHandler.hpp>
+#include <coin/CbcModel.hpp>
+#include <coin/CbcSolver.hpp>
+#include <coin/CoinPackedMatrix.hpp>
+#include <coin/OsiClpSolverInterface.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -83,8 +83,8 @@ bool Cobre(const TColunasCompactas& c, const std::vector<int64_t>& colunas, bool
 }
 
 TInteiro ResolverInteiro(const TColunasCompactas& c, const std::vector<int64_t>& conjunto,
-                         bool cobertura, std::optional<int64_t> ate, int64_t alvo,
-                         double segundos, const TControle& controle) {
+                         bool cobertura, std::optional<int64_t> ate, int64_t alvo, int64_t nos,
+                         const TControle& controle) {
   TInteiro r;
   const int m = c.NumLinhas();
   const int n = static_cast<int>(conjunto.size());
@@ -120,9 +120,16 @@ TInteiro ResolverInteiro(const TColunasCompactas& c, const std::vector<int64_t>&
   TParadaCbc parada(controle, alvo);
   modelo.passInEventHandler(&parada);
   CbcMain0(modelo);
-  const std::string limite_tempo = Formatar("%.3f", std::max(0.01, std::min(segundos, controle.Restante())));
-  std::vector<std::string> args = {"vorel-resolve", "-log", "0", "-timeMode", "elapsed",
-                                   "-sec", limite_tempo};
+  // The node count bounds the work; the clock only the run's own limit.
+  std::vector<std::string> args = {"vorel-resolve", "-log", "0", "-timeMode", "elapsed"};
+  if (controle.Restante() < 1e8) {
+    args.push_back("-sec");
+    args.push_back(Formatar("%.3f", std::max(0.01, controle.Restante())));
+  }
+  if (nos > 0) {
+    args.push_back("-maxNodes");
+    args.push_back(Formatar("%lld", static_cast<long long>(nos)));
+  }
   if (ate) {
     args.push_back("-cutoff");
     args.push_back(Formatar("%.1f", static_cast<double>(*ate) + 0.5));
@@ -138,7 +145,8 @@ TInteiro ResolverInteiro(const TColunasCompactas& c, const std::vector<int64_t>&
     const TSaidaDesviada desvio;
     CbcMain1(static_cast<int>(argv.size()), argv.data(), modelo);
   }
-  const bool parou = modelo.isSecondsLimitReached() || controle.Parar() || modelo.status() == 1;
+  const bool parou = modelo.isSecondsLimitReached() || modelo.isNodeLimitReached() ||
+                     controle.Parar() || modelo.status() == 1;
   r.Provado = !parou && (modelo.isProvenOptimal() || modelo.isProvenInfeasible());
   const double* x = modelo.bestSolution();
   if (x != nullptr) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <coin/CoinError.hpp>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "arquivo.h"
+#include "arvore.h"
 #include "carga.h"
 #include "certificado.h"
 #include "controle.h"
@@ -90,194 +92,330 @@ void Gravar(const TOpcoesResolucao& o, TResposta& r, const std::optional<TCertif
   r.CertificadoEscrito = !o.Certificado.empty() && k.has_value();
 }
 
+// A solve in its phases, in order: each phase either answers (and the rest is skipped) or
+// leaves what it found for the next.
+class TResolucao {
+ public:
+  explicit TResolucao(const TOpcoesResolucao& o)
+      : o_(o),
+        a_(o.Ajustes),
+        controle_(o.Tempo, o.Interromper, o.Silencioso,
+                  o.Fios > 0
+                      ? o.Fios
+                      : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8)) {}
+
+  TResposta Executar() {
+    if (Carregar() || ProvaCurta() || Limitar()) return Escrever();
+    Buscar();
+    return Escrever();
+  }
+
+ private:
+  // Each returns true when the answer is settled.
+  bool Carregar() {
+    Entrar(&r_.Tempos.Carga);
+    c_ = CarregarColunas(o_.Colunas, controle_.Fios(), TFormaColunas::Compacta, o_.Memoria);
+    r_.NumColunas = c_.NumColunas();
+    r_.NumLinhas = c_.NumLinhas();
+    controle_.Registrar("%lld colunas, %d tarefas no modelo (%d no arquivo)",
+                        static_cast<long long>(c_.NumColunas()), c_.NumLinhas(), c_.NumTarefas);
+    return Parado();
+  }
+
+  bool ProvaCurta() {
+    if (o_.Cobertura) return false;
+    Entrar(&r_.Tempos.Curta);
+    const auto t = ProcurarTrinca(c_, controle_.Fios());
+    if (!t) return false;
+    TCertificado k = CertificadoDaTrinca(c_, *t);
+    if (!CertificadoValido(c_, k, controle_.Fios())) return false;
+    controle_.Registrar("inviavel pelas tarefas %d, %d e %d", t->A, t->B, t->C);
+    r_.Prova = DescreverTrinca(*t);
+    r_.Situacao = TSituacao::Inviavel;
+    certificado_ = std::move(k);
+    return true;
+  }
+
+  bool Limitar() {
+    Entrar(&r_.Tempos.Limite);
+    rel_ = ResolverRelaxacao(c_, o_.Cobertura, controle_);
+    if (!rel_.Viavel) {
+      auto k = CertificadoExato(c_, rel_.Duais, TProva::Inviavel, false, controle_.Fios());
+      if (k && CertificadoValido(c_, *k, controle_.Fios())) {
+        int64_t nao_nulos = 0;
+        for (const int64_t p : k->Pesos) nao_nulos += p != 0;
+        r_.Prova = Formatar(
+            "pesos em %lld tarefas, com soma %.6g > 0, e nenhuma coluna com soma acima de 0 "
+            "(o certificado)",
+            static_cast<long long>(nao_nulos), Dividir(Total(*k), k->Denominador));
+        r_.Situacao = TSituacao::Inviavel;
+        certificado_ = std::move(k);
+      } else {
+        r_.Motivo = "a fase 1 ficou acima de 0, mas seus pesos nao deram um certificado exato";
+      }
+      return true;
+    }
+    // Any weights lowered until every column respects them prove a bound, complete or not.
+    raiz_ = CertificadoExato(c_, rel_.Duais, TProva::Limite, o_.Cobertura, controle_.Fios());
+    if (!raiz_ || !CertificadoValido(c_, *raiz_, controle_.Fios())) {
+      raiz_.reset();
+      r_.Motivo = "os duais nao deram um certificado exato";
+      return true;
+    }
+    certificado_ = raiz_;
+    r_.TemLimite = true;
+    limite_ = Dividir(Total(*raiz_), raiz_->Denominador);
+    r_.LimiteRelaxacao = limite_;
+    r_.LimiteProvado = LimiteProvado(*raiz_);
+    r_.LimiteCertificado = r_.LimiteProvado;
+    controle_.Registrar("limite %.6f (relaxacao %.6f), arredondado %lld", limite_, rel_.Valor,
+                        static_cast<long long>(r_.LimiteProvado));
+    if (!rel_.Completa) {
+      r_.Motivo = MotivoDeParada();
+      return true;
+    }
+    return false;
+  }
+
+  void Buscar() {
+    Entrar(&r_.Tempos.Busca);
+    rc_ = CustosReduzidos(c_, PesosPorLinha(c_, *raiz_), controle_.Fios());
+    Mergulho();
+    if (r_.TemSolucao && r_.Custo <= r_.LimiteProvado) {
+      r_.Situacao = TSituacao::Otimo;  // the root's weights prove it
+      return;
+    }
+    if (Parado() || Limitada() || Parado()) return;
+    if (!r_.TemSolucao && a_.NosHeuristica > 0) Heuristica();
+    if (Parado()) return;
+    Arvore();
+  }
+
+  // The master of the root and its cheapest columns, for the dive and the tree.
+  std::vector<int64_t> Mestre() const {
+    const int64_t quantas = a_.ColunasDoMestrePorLinha * c_.NumLinhas();
+    return Abaixo(rc_, Limiar(rc_, quantas, controle_.Fios()), rel_.Usadas);
+  }
+
+  // A dive by column generation, fixing the columns the relaxation takes: a good solution
+  // early, often at the rounded bound itself.
+  // When it stops above the bound, a second one fixes a single column at a time: slower,
+  // and closer to the relaxation.
+  void Mergulho() {
+    const std::vector<int64_t> mestre = Mestre();
+    for (const double fixar : {a_.FixarNoMergulho, 1.0}) {
+      if ((r_.TemSolucao && r_.Custo <= r_.LimiteProvado) || Parado()) return;
+      TAjustes a = a_;
+      a.FixarNoMergulho = fixar;
+      std::optional<std::vector<int64_t>> solucao;
+      if (r_.TemSolucao) {
+        solucao.emplace();
+        for (const int64_t j : r_.Colunas) solucao->push_back(j - 1);
+      }
+      const TBuscaArvore b =
+          BuscarComArvore(c_, o_.Cobertura, a, controle_, mestre, rc_, limite_, solucao, true);
+      if (b.TemSolucao) Guardar(b.Custo, b.Colunas);
+    }
+  }
+
+  // The cheapest cost the bound allows first: a branch and cut capped at it prunes almost
+  // everything, and a solution found there is optimal at once, by the root's weights alone.
+  // The set starts with the columns of least reduced cost and grows while nothing turns up.
+  bool Limitada() {
+    const int64_t alvo = r_.LimiteProvado;
+    const double exato = static_cast<double>(alvo) - limite_ + a_.Arredondamento;
+    int64_t quantas = std::max(a_.ColunasIniciais, a_.ColunasPorLinha * c_.NumLinhas());
+    int64_t nos = a_.NosIniciais, anterior = 0;
+    for (;;) {
+      double limiar = std::min(Limiar(rc_, quantas, controle_.Fios()), exato);
+      if (Contar(rc_, limiar, controle_.Fios()) > o_.MaxColunasInteiro)
+        limiar = Limiar(rc_, o_.MaxColunasInteiro, controle_.Fios());
+      const bool completo = limiar >= exato;
+      std::vector<int64_t> conjunto = Abaixo(rc_, limiar, rel_.Usadas);
+      if (static_cast<int64_t>(conjunto.size()) > o_.MaxColunasInteiro) {
+        // The threshold overshoots a little: the largest set the step takes, and no more.
+        const auto menor = [&](int64_t x, int64_t y) {
+          const double a = rc_[static_cast<size_t>(x)], b = rc_[static_cast<size_t>(y)];
+          return a < b || (a == b && x < y);
+        };
+        std::nth_element(conjunto.begin(), conjunto.begin() + o_.MaxColunasInteiro,
+                         conjunto.end(), menor);
+        conjunto.resize(static_cast<size_t>(o_.MaxColunasInteiro));
+        std::sort(conjunto.begin(), conjunto.end());
+      }
+      const int64_t tamanho = static_cast<int64_t>(conjunto.size());
+      if (tamanho <= anterior) return false;  // no larger set
+      anterior = tamanho;
+      for (;;) {
+        const TInteiro s = Inteiro(conjunto, alvo, nos, completo);
+        if (r_.TemSolucao && r_.Custo <= alvo) {
+          r_.Situacao = TSituacao::Otimo;
+          return true;
+        }
+        // An exact set searched to the end says that nothing costs `alvo`, but only the
+        // branch and cut says so: the tree must show it. One not searched to the end gets
+        // more nodes while its work stays within bounds.
+        if (Parado() || !completo || s.Provado) break;
+        nos *= a_.CrescimentoDosNos;
+        if (static_cast<double>(nos) * static_cast<double>(tamanho) > a_.TrabalhoNoConjuntoExato)
+          break;
+      }
+      if (Parado() || completo || tamanho >= o_.MaxColunasInteiro) return false;
+      quantas *= a_.Crescimento;
+      nos *= a_.CrescimentoDosNos;
+    }
+  }
+
+  // A first good solution, with no cap, from the columns of least reduced cost.
+  void Heuristica() {
+    const int64_t quantas = std::max(a_.ColunasIniciais, a_.ColunasPorLinha * c_.NumLinhas());
+    Inteiro(Abaixo(rc_, Limiar(rc_, quantas, controle_.Fios()), rel_.Usadas), std::nullopt,
+            a_.NosHeuristica, false);
+  }
+
+  void Arvore() {
+    // The root's master: the columns of the last relaxation, the best solution's and the
+    // cheapest in reduced cost.
+    const std::vector<int64_t> mestre = Mestre();
+    std::optional<std::vector<int64_t>> solucao;
+    if (r_.TemSolucao) {
+      solucao.emplace();
+      for (const int64_t j : r_.Colunas) solucao->push_back(j - 1);
+    }
+    const TBuscaArvore b =
+        BuscarComArvore(c_, o_.Cobertura, a_, controle_, mestre, rc_, limite_, solucao);
+    r_.Nos += b.Nos;
+    if (b.TemSolucao) Guardar(b.Custo, b.Colunas);
+    if (!b.Completa) {
+      r_.Motivo = b.Motivo.empty() ? MotivoDeParada() : b.Motivo;
+      return;
+    }
+    if (b.TemSolucao && r_.Custo <= r_.LimiteProvado) {
+      r_.Situacao = TSituacao::Otimo;  // the root's weights prove it
+      return;
+    }
+    if (!b.Certificado) {
+      r_.Motivo = b.Motivo;
+      return;
+    }
+    const TCertificado& k = *b.Certificado;
+    if (const auto falha = ConferirArvore(k)) {
+      r_.Motivo = "a arvore de busca nao passou na conferencia: " + *falha;
+      controle_.Registrar("%s", r_.Motivo.c_str());
+      return;
+    }
+    certificado_ = k;
+    r_.Folhas = b.Folhas;
+    if (b.TemSolucao) {
+      r_.Situacao = TSituacao::Otimo;
+      r_.LimiteBusca = r_.Custo;
+      r_.LimiteCertificado = r_.Custo;
+    } else {
+      r_.Situacao = TSituacao::Inviavel;
+      r_.Prova = Formatar("a arvore de busca (o certificado) tem %lld folhas, nenhuma com solucao",
+                          static_cast<long long>(b.Folhas));
+    }
+  }
+
+  // The tree checked before anyone reads it: its shape, every leaf against every column, and
+  // what it proves; when small enough, by the verifier's own pass over the file.
+  std::optional<std::string> ConferirArvore(const TCertificado& k) {
+    if (auto falha = ConferirFormaDaArvore(k)) return falha;
+    if (!ArvoreValida(c_, k, controle_.Fios())) return "uma folha nao vale para alguma coluna";
+    const std::optional<int64_t> limite = LimiteDaArvore(k);
+    if (r_.TemSolucao ? (!limite || *limite < r_.Custo) : limite.has_value())
+      return std::string("a arvore prova menos do que se afirma");
+    const double trabalho =
+        static_cast<double>(k.Folhas.size()) * static_cast<double>(c_.NumColunas());
+    if (trabalho <= static_cast<double>(a_.ConferirNoArquivoAte)) {
+      TSolucao s;
+      s.Modelo = k.Modelo;
+      s.Custo = r_.Custo;
+      s.Colunas = r_.Colunas;
+      const TVeredito v =
+          VerificarCertificado(o_.Colunas, k, o_.Cobertura, r_.TemSolucao ? &s : nullptr);
+      if (!v.Valido) return v.Mensagem;
+    }
+    return std::nullopt;
+  }
+
+  TInteiro Inteiro(const std::vector<int64_t>& conjunto, std::optional<int64_t> teto, int64_t nos,
+                   bool completo) {
+    r_.ColunasInteiro = static_cast<int64_t>(conjunto.size());
+    controle_.Registrar("passo inteiro: %zu colunas%s, custo ate %s, ate %lld nos", conjunto.size(),
+                        completo ? " (conjunto exato)" : "",
+                        teto ? Formatar("%lld", static_cast<long long>(*teto)).c_str() : "qualquer",
+                        static_cast<long long>(nos));
+    const TInteiro s =
+        ResolverInteiro(c_, conjunto, o_.Cobertura, teto, r_.LimiteProvado, nos, controle_);
+    if (s.Encontrada) Guardar(s.Custo, s.Colunas);
+    controle_.Registrar(
+        "passo inteiro: %s, melhor %s", s.Provado ? "completo" : "parado",
+        r_.TemSolucao ? Formatar("%lld", static_cast<long long>(r_.Custo)).c_str() : "nenhum");
+    return s;
+  }
+
+  void Guardar(int64_t custo, const std::vector<int64_t>& colunas) {
+    if (r_.TemSolucao && custo >= r_.Custo) return;
+    r_.TemSolucao = true;
+    r_.Custo = custo;
+    r_.Colunas.clear();
+    for (const int64_t j : colunas) r_.Colunas.push_back(j + 1);
+  }
+
+  TResposta Escrever() {
+    Entrar(&r_.Tempos.Escrita);
+    if (r_.Situacao == TSituacao::Incompleto && r_.Motivo.empty()) {
+      if (Parado())
+        r_.Motivo = MotivoDeParada();
+      else
+        r_.Motivo = r_.TemSolucao ? "a busca nao provou a solucao" : "a busca nao achou solucao";
+    }
+    Gravar(o_, r_, certificado_);
+    Entrar(nullptr);
+    r_.Segundos = controle_.Decorrido();
+    return r_;
+  }
+
+  bool Parado() {
+    if (!controle_.Parar()) return false;
+    if (r_.Motivo.empty()) r_.Motivo = MotivoDeParada();
+    return true;
+  }
+  std::string MotivoDeParada() const {
+    return controle_.Interrompido() ? "interrompido" : "tempo esgotado";
+  }
+  // Time goes to the phase now entered.
+  void Entrar(double* fase) {
+    const double agora = controle_.Decorrido();
+    if (fase_ != nullptr) *fase_ += agora - marco_;
+    marco_ = agora;
+    fase_ = fase;
+  }
+
+  const TOpcoesResolucao& o_;
+  const TAjustes& a_;
+  const TControle controle_;
+  TResposta r_;
+  TColunasCompactas c_;
+  TRelaxacao rel_;
+  std::optional<TCertificado> raiz_, certificado_;
+  std::vector<double> rc_;
+  double limite_ = 0;
+  double marco_ = 0;
+  double* fase_ = nullptr;
+};
+
 }  // namespace
 
-TResposta Resolver(const TOpcoesResolucao& o) {
-  const int fios =
-      o.Fios > 0 ? o.Fios : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
-  const TControle controle(o.Tempo, o.Interromper, o.Silencioso, fios);
-  TResposta r;
-  const auto motivo_de_parada = [&] {
-    return std::string(controle.Interrompido() ? "interrompido" : "tempo esgotado");
-  };
-  double marco = 0;  // when the current phase began
-  double* fase = &r.Tempos.Carga;
-  const auto passar = [&](double* proxima) {
-    const double agora = controle.Decorrido();
-    *fase += agora - marco;
-    marco = agora;
-    fase = proxima;
-  };
-  const auto fim = [&](TSituacao s, const std::optional<TCertificado>& k) {
-    passar(&r.Tempos.Escrita);
-    r.Situacao = s;
-    Gravar(o, r, k);
-    passar(&r.Tempos.Escrita);
-    r.Segundos = controle.Decorrido();
-    return r;
-  };
-
-  const TColunasCompactas c =
-      CarregarColunas(o.Colunas, fios, TFormaColunas::Compacta, o.Memoria);
-  passar(&r.Tempos.Limite);
-  r.NumColunas = c.NumColunas();
-  r.NumLinhas = c.NumLinhas();
-  controle.Registrar("%lld colunas, %d tarefas no modelo (%d no arquivo)",
-                     static_cast<long long>(c.NumColunas()), c.NumLinhas(), c.NumTarefas);
-  if (controle.Parar()) {
-    r.Motivo = motivo_de_parada();
-    return fim(TSituacao::Incompleto, std::nullopt);
+TResposta Resolver(const TOpcoesResolucao& opcoes) {
+  try {
+    return TResolucao(opcoes).Executar();
+  } catch (const CoinError& e) {
+    // Not a std::exception: it would end the program without a word.
+    throw EVorel(Formatar("erro na biblioteca COIN-OR (%s, %s): %s", e.className().c_str(),
+                          e.methodName().c_str(), e.message().c_str()));
   }
-
-  if (!o.Cobertura) {
-    if (const auto t = ProcurarTrinca(c, fios)) {
-      const TCertificado k = CertificadoDaTrinca(c, *t);
-      if (CertificadoValido(c, k, fios)) {
-        controle.Registrar("inviavel pelas tarefas %d, %d e %d", t->A, t->B, t->C);
-        r.Prova = DescreverTrinca(*t);
-        return fim(TSituacao::Inviavel, k);
-      }
-    }
-  }
-
-  const TRelaxacao rel = ResolverRelaxacao(c, o.Cobertura, controle);
-  if (!rel.Viavel) {
-    auto k = CertificadoExato(c, rel.Duais, TProva::Inviavel, false, fios);
-    if (k && CertificadoValido(c, *k, fios)) {
-      int64_t nao_nulos = 0;
-      for (const int64_t p : k->Pesos) nao_nulos += p != 0;
-      r.Prova = Formatar(
-          "pesos em %lld tarefas, com soma %.6g > 0, e nenhuma coluna com soma acima de 0 "
-          "(o certificado)",
-          static_cast<long long>(nao_nulos), Dividir(Total(*k), k->Denominador));
-      return fim(TSituacao::Inviavel, k);
-    }
-    r.Motivo = "a fase 1 ficou acima de 0, mas seus pesos nao deram um certificado exato";
-    return fim(TSituacao::Incompleto, std::nullopt);
-  }
-
-  // Any weights lowered until every column respects them prove a bound, complete or not.
-  const std::optional<TCertificado> k =
-      CertificadoExato(c, rel.Duais, TProva::Limite, o.Cobertura, fios);
-  if (!k || !CertificadoValido(c, *k, fios)) {
-    r.Motivo = "os duais nao deram um certificado exato";
-    return fim(TSituacao::Incompleto, std::nullopt);
-  }
-  r.TemLimite = true;
-  const double limite = Dividir(Total(*k), k->Denominador);
-  r.LimiteRelaxacao = limite;
-  r.LimiteProvado = LimiteProvado(*k);
-  controle.Registrar("limite %.6f (relaxacao %.6f), arredondado %lld", limite, rel.Valor,
-                     static_cast<long long>(r.LimiteProvado));
-  if (!rel.Completa) {
-    r.Motivo = motivo_de_parada();
-    return fim(TSituacao::Incompleto, k);
-  }
-
-  passar(&r.Tempos.Busca);
-  const std::vector<double> rc = CustosReduzidos(c, PesosPorLinha(c, *k), fios);
-  // Every column of a solution costing at most `teto` has a reduced cost of at most
-  // teto - limite: the columns under that form the exact set for `teto`.
-  int64_t alvo = r.LimiteProvado;  // no solution costs less: proven so far
-  const auto exato_para = [&](int64_t teto) { return static_cast<double>(teto) - limite + 1e-6; };
-  // One search over the columns under `limiar` (capped at the largest set the step takes)
-  // for a solution costing at most `teto`, when given.
-  const auto buscar = [&](double limiar, std::optional<int64_t> teto, double segundos,
-                          double segundos_exato, bool& completo) {
-    const double exato = teto ? exato_para(*teto) : std::numeric_limits<double>::infinity();
-    limiar = std::min(limiar, exato);
-    if (Contar(rc, limiar, fios) > o.MaxColunasInteiro)
-      limiar = Limiar(rc, o.MaxColunasInteiro, fios);
-    completo = limiar >= exato;
-    const std::vector<int64_t> conjunto = Abaixo(rc, limiar, rel.Usadas);
-    r.ColunasInteiro = static_cast<int64_t>(conjunto.size());
-    controle.Registrar("passo inteiro: %zu colunas, custo reduzido ate %.6f%s, custo ate %s",
-                       conjunto.size(), std::min(limiar, exato),
-                       completo ? " (conjunto exato)" : "",
-                       teto ? Formatar("%lld", static_cast<long long>(*teto)).c_str() : "qualquer");
-    const TInteiro s = ResolverInteiro(c, conjunto, o.Cobertura, teto, alvo,
-                                       completo ? segundos_exato : segundos, controle);
-    if (s.Encontrada && (!r.TemSolucao || s.Custo < r.Custo)) {
-      r.TemSolucao = true;
-      r.Custo = s.Custo;
-      r.Colunas.clear();
-      for (const int64_t j : s.Colunas) r.Colunas.push_back(j + 1);
-    }
-    controle.Registrar(
-        "passo inteiro: %s, melhor %s", s.Provado ? "completo" : "parado",
-        r.TemSolucao ? Formatar("%lld", static_cast<long long>(r.Custo)).c_str() : "nenhum");
-    return s;
-  };
-
-  // First the cheapest cost the bound allows: a search capped at it prunes almost everything,
-  // and a solution found there is optimal at once. It starts on the columns of least reduced
-  // cost and grows the set while nothing turns up; an exact set searched to the end without a
-  // solution raises the proven bound by one.
-  const int64_t inicial = std::max<int64_t>(40'000, 250 * static_cast<int64_t>(c.NumLinhas()));
-  int64_t quantas = inicial;
-  constexpr double Paciencia = 240;  // seconds this phase may take in all
-  double segundos = 15;
-  const double comeco = controle.Decorrido();
-  for (;;) {
-    const double resta = std::min(controle.Restante(), Paciencia - (controle.Decorrido() - comeco));
-    if (resta <= 0) break;
-    bool completo = false;
-    const TInteiro s =
-        buscar(Limiar(rc, quantas, fios), alvo, std::min(segundos, resta), resta, completo);
-    if (r.TemSolucao) {
-      r.LimiteBusca = r.Custo;
-      return fim(TSituacao::Otimo, k);
-    }
-    if (controle.Parar()) {
-      r.Motivo = motivo_de_parada();
-      return fim(TSituacao::Incompleto, k);
-    }
-    if (s.Provado && completo && r.ColunasInteiro == c.NumColunas()) {
-      r.Prova = "a busca inteira sobre todas as colunas nao achou solucao";
-      return fim(TSituacao::Inviavel, std::nullopt);
-    }
-    if (s.Provado && completo) {
-      ++alvo;
-      r.LimiteBusca = alvo;
-      controle.Registrar("nenhuma solucao custa menos que %lld", static_cast<long long>(alvo));
-      continue;
-    }
-    if (r.ColunasInteiro >= o.MaxColunasInteiro) break;
-    quantas *= 4;
-    segundos *= 2;
-  }
-
-  // The bound is not reached soon: a good solution from a search with no cap, then the exact
-  // set under it searched to the end when it is small enough; otherwise what is known.
-  {
-    bool completo = false;
-    const double t = std::min(60.0, controle.Restante());
-    buscar(Limiar(rc, inicial, fios), std::nullopt, t, t, completo);
-  }
-  while (r.TemSolucao && !controle.Parar()) {
-    bool completo = false;
-    const int64_t custo = r.Custo;
-    const double t = std::min(240.0, controle.Restante());
-    const TInteiro s = buscar(std::numeric_limits<double>::infinity(), custo - 1, t, t, completo);
-    if (r.Custo < custo) continue;
-    if (s.Provado && completo) {
-      r.LimiteBusca = r.Custo;
-      return fim(TSituacao::Otimo, k);
-    }
-    break;
-  }
-  if (controle.Parar())
-    r.Motivo = motivo_de_parada();
-  else if (!r.TemSolucao)
-    r.Motivo = "a busca inteira nao achou solucao no tempo que se deu";
-  else if (const int64_t exato = Contar(rc, exato_para(r.Custo - 1), fios);
-           exato > o.MaxColunasInteiro)
-    r.Motivo =
-        Formatar("o conjunto exato tem %lld colunas, acima das %lld que o passo inteiro aceita",
-                 static_cast<long long>(exato), static_cast<long long>(o.MaxColunasInteiro));
-  else
-    r.Motivo = "a busca sobre o conjunto exato nao terminou no tempo que se deu";
-  return fim(TSituacao::Incompleto, k);
 }
 
 }  // namespace vorel

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ajustes.h"
+
 namespace vorel {
 
 struct TOpcoesResolucao {
@@ -20,6 +22,7 @@ struct TOpcoesResolucao {
   int64_t MaxColunasInteiro = 400'000;   // the largest set the integer step takes
   int64_t Memoria = 0;                   // bytes the solve may use; 0: what the machine allows
   const std::atomic<bool>* Interromper = nullptr;
+  TAjustes Ajustes;                      // the search's thresholds (ajustes.h)
 };
 
 enum class TSituacao { Otimo, Inviavel, Incompleto };
@@ -27,7 +30,8 @@ enum class TSituacao { Otimo, Inviavel, Incompleto };
 // Seconds spent in each phase of a solve.
 struct TTempos {
   double Carga = 0;   // reading the columns
-  double Limite = 0;  // the linear bound and its exact weights (the short proof included)
+  double Limite = 0;  // the linear bound and its exact weights
+  double Curta = 0;   // the short proof of no partition
   double Busca = 0;   // the integer search
   double Escrita = 0; // the solution and certificate files
 };
@@ -50,6 +54,8 @@ struct TResposta {
   double Segundos = 0;
   TTempos Tempos;
   int64_t Nos = 0;               // search-tree nodes solved
+  int64_t LimiteCertificado = 0; // what the certificate written proves: no solution costs less
+  int64_t Folhas = 0;            // leaves of the certificate, when it is a search tree
 };
 
 // Throws EVorel on a file that cannot be read or written.

@@ -121,17 +121,19 @@ TCbc Cbc(const std::string& colunas, bool cobertura) {
   return r;
 }
 
-// What vorel-verifica says of the certificate with the solution of cost `custo` when the
-// certificate's rounded bound is `limite`.
-std::string OtimoOuDiferenca(int64_t custo, int64_t limite) {
-  if (limite == custo)
-    return Formatar("certificado valido: a solucao de custo %lld e otima\n",
-                    static_cast<long long>(custo));
-  return Formatar(
-      "certificado valido: nenhuma solucao custa menos que %lld; a solucao custa %lld "
-      "(diferenca %lld)\n",
-      static_cast<long long>(limite), static_cast<long long>(custo),
-      static_cast<long long>(custo - limite));
+// What vorel-verifica says of an optimum's certificate with its solution: above the rounded
+// linear bound the certificate is a search tree, and it proves the optimum all the same.
+std::string Otima(int64_t custo) {
+  return Formatar("certificado valido: a solucao de custo %lld e otima\n",
+                  static_cast<long long>(custo));
+}
+
+// The certificate line of an optimum: a search tree when above the rounded bound.
+bool DizCertificado(const TSaida& r, bool arvore) {
+  return std::regex_search(
+      r.saida, std::regex(arvore ? "\ncertificado escrito em cert\\.txt \\(arvore de busca, "
+                                   "[0-9]+ folhas\\)\n"
+                                 : "\ncertificado escrito em cert\\.txt\n"));
 }
 
 // Solves `colunas` in both models and checks vorel-resolve against cbc, and its files through
@@ -148,10 +150,8 @@ void ConferirContraCbc(const std::string& colunas, int& fechados, int& acima) {
   const std::optional<int64_t> limite = Arredondado(r);
   ASSERT_TRUE(limite) << r.saida;
   EXPECT_LE(*limite, otimo);
-  // Optimal by the search, not by the certificate alone: it says so.
-  EXPECT_TRUE(r.Diz(std::string("certificado escrito em cert.txt") +
-                    (*limite == otimo ? "" : " (prova apenas o limite arredondado)") + "\n"))
-      << r.saida;
+  // Optimal by the search: the certificate is its tree.
+  EXPECT_TRUE(DizCertificado(r, *limite != otimo)) << r.saida;
   ++(*limite == otimo ? fechados : acima);
 
   const TSaida s = Verificar("--cobertura --solucao sol.txt " + colunas);
@@ -162,7 +162,7 @@ void ConferirContraCbc(const std::string& colunas, int& fechados, int& acima) {
       << s.saida;
   const TSaida k = Verificar("--cobertura --solucao sol.txt --certificado cert.txt " + colunas);
   EXPECT_EQ(k.status, 0) << k.saida;
-  EXPECT_EQ(k.saida, OtimoOuDiferenca(otimo, *limite));
+  EXPECT_EQ(k.saida, Otima(otimo));
 
   // The partition: generated files seldom have one; either way both solvers agree.
   fs::remove("sol.txt");
@@ -173,13 +173,13 @@ void ConferirContraCbc(const std::string& colunas, int& fechados, int& acima) {
   if (particao.estado == "Infeasible") {
     EXPECT_EQ(p.Primeira(), "inviavel") << p.saida;
     EXPECT_FALSE(fs::exists("sol.txt"));
-    if (fs::exists("cert.txt")) {
-      EXPECT_EQ(Verificar("--certificado cert.txt " + colunas).saida,
-                "certificado valido: nao existe particao\n");
-    }
+    EXPECT_EQ(Verificar("--certificado cert.txt " + colunas).saida,
+              "certificado valido: nao existe particao\n");
   } else {
     ASSERT_EQ(particao.estado, "Optimal");
     EXPECT_EQ(p.Primeira(), Formatar("otimo %lld", std::llround(particao.objetivo)));
+    EXPECT_EQ(Verificar("--solucao sol.txt --certificado cert.txt " + colunas).saida,
+              Otima(std::llround(particao.objetivo)));
   }
 }
 
@@ -249,6 +249,20 @@ const char* const SemTrinca =
     "4 40 1 60 2 3 5\n"
     "5 50 1 60 2 4 5\n";
 
+// Three triangles of tasks: each pair of a triangle a column of cost 1, each task alone a column
+// of cost 1. The relaxation takes the pairs at one half (4.5); each triangle needs two columns.
+const std::string Triangulos = [] {
+  std::string s = "9\n18        \n1 1 1.000000\n";
+  int j = 0;
+  for (int t = 0; t < 3; ++t) {
+    const int a = 3 * t + 1, b = a + 1, c = a + 2;
+    for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, c}, std::pair{a, c}})
+      s += Formatar("%d 1 1 60 2 %d %d\n", ++j, x, y);
+    for (const int x : {a, b, c}) s += Formatar("%d 1 1 60 1 %d\n", ++j, x);
+  }
+  return s;
+}();
+
 TEST(ResolveFeitosAMao, OptimumAsCbcFindsIt) {
   if (!TemCbc()) GTEST_SKIP() << "cbc is not installed (Debian: coinor-cbc)";
   struct Caso {
@@ -268,6 +282,10 @@ TEST(ResolveFeitosAMao, OptimumAsCbcFindsIt) {
       {"cobertura sem particao", Trinca, true, 60, 60, ""},
       {"cobertura sem particao nem trinca", SemTrinca, true, 70, 70,
        "vorel solucao\nmodelo cobertura\ncusto 70\ncolunas 3\n1\n2\n4\n"},
+      // The search over the whole file capped at the rounded bound finds nothing: that
+      // proves only that nothing costs 5.
+      {"tres triangulos", Triangulos.c_str(), false, 6, 5, ""},
+      {"tres triangulos, cobertura", Triangulos.c_str(), true, 6, 5, ""},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -290,7 +308,8 @@ TEST(ResolveFeitosAMao, OptimumAsCbcFindsIt) {
     EXPECT_EQ(s.status, 0) << s.saida;
     const TSaida k = Verificar(modelo + "--solucao sol.txt --certificado cert.txt colunas.txt");
     EXPECT_EQ(k.status, 0);
-    EXPECT_EQ(k.saida, OtimoOuDiferenca(c.otimo, c.limite));
+    EXPECT_EQ(k.saida, Otima(c.otimo));
+    EXPECT_TRUE(DizCertificado(r, c.otimo != c.limite)) << r.saida;
   }
 }
 
@@ -359,7 +378,7 @@ TEST(ResolveCertificados, SpoiledOnesAreRefused) {
     bool cobertura;
   };
   const Caso casos[] = {
-      {"limite da cobertura", nullptr, true},
+      {"limite da cobertura", nullptr, true},  // its optimum is the rounded bound: no tree
       {"inviavel pela trinca", Trinca, false},
       {"inviavel pela relaxacao", SemTrinca, false},
   };
@@ -369,7 +388,7 @@ TEST(ResolveCertificados, SpoiledOnesAreRefused) {
     if (c.colunas != nullptr)
       Escrever("colunas.txt", c.colunas);
     else
-      GerarColunas(60, 20, 0);
+      GerarColunas(40, 20, 0);
     const std::string modelo = c.cobertura ? "--cobertura " : "";
     ASSERT_EQ(Resolver(modelo + "--silencioso --certificado cert.txt colunas.txt").status, 0);
     const TCertificado valido = LerCertificado("cert.txt");
@@ -614,10 +633,13 @@ TEST(ResolveTempo, AShortLimitClaimsOnlyWhatItProves) {
       const std::optional<int64_t> arredondado = Arredondado(r);
       ASSERT_TRUE(arredondado) << r.saida;
       EXPECT_LE(*arredondado, limite.value_or(otimo));
+      // An optimum above the rounded bound comes with a tree that proves it.
+      const bool arvore = r.Diz("certificado escrito em cert.txt (arvore de busca, ");
+      EXPECT_EQ(arvore, !limite && *arredondado < otimo) << r.saida;
       const TSaida k = Verificar("--cobertura --certificado cert.txt colunas.txt");
       EXPECT_EQ(k.status, 0);
       EXPECT_EQ(k.saida, Formatar("certificado valido: nenhuma solucao custa menos que %lld\n",
-                                  static_cast<long long>(*arredondado)));
+                                  static_cast<long long>(arvore ? otimo : *arredondado)));
     }
   }
 }
@@ -626,7 +648,9 @@ TEST(ResolveTempo, AShortLimitClaimsOnlyWhatItProves) {
 // SIGINT handler in place while it runs, and ours must still be heard.
 TEST(ResolveInterrupcao, CtrlCDuringTheIntegerStepEndsWithAStatement) {
   TDiretorioTemporario dir;
-  ASSERT_EQ(GerarColunas(150, 50, 0), 767462);  // vorel50's file: its integer step takes seconds
+  // The dive stops above the rounded bound 63604 and the branch and cut takes seconds to
+  // reach it.
+  ASSERT_EQ(GerarColunas(150, 20, 7), 107373);
   Escrever("vazio", "");
   int erros[2];
   ASSERT_EQ(pipe(erros), 0);
@@ -660,11 +684,13 @@ TEST(ResolveInterrupcao, CtrlCDuringTheIntegerStepEndsWithAStatement) {
   ASSERT_TRUE(WIFEXITED(status)) << registro;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   const std::string saida = LerArquivo("saida.txt");
-  EXPECT_EQ(saida.rfind("sem solucao conhecida (interrompido): limite 62900\n", 0), 0u)
+  ASSERT_TRUE(std::regex_search(saida,
+                                std::regex("^sem prova de otimo \\(interrompido\\): melhor custo "
+                                           "[0-9]+, limite 63604, diferenca [0-9]+\n")))
       << saida << registro;
-  EXPECT_FALSE(fs::exists("sol.txt"));
+  EXPECT_EQ(Verificar("--cobertura --solucao sol.txt colunas.txt").status, 0);
   EXPECT_EQ(Verificar("--cobertura --certificado cert.txt colunas.txt").saida,
-            "certificado valido: nenhuma solucao custa menos que 62900\n");
+            "certificado valido: nenhuma solucao custa menos que 63604\n");
 }
 
 }  // namespace

@@ -218,6 +218,8 @@ int main(int argc, char** argv) {
                         static_cast<long long>(r.LimiteBusca));
     if (r.TemSolucao)
       texto += Formatar("colunas escolhidas: %zu\n", r.Colunas.size());
+    if (r.Nos > 0)
+      texto += Formatar("nos da arvore de busca: %lld\n", static_cast<long long>(r.Nos));
     if (r.ColunasInteiro > 0)
       texto += Formatar("colunas no passo inteiro: %lld de %lld\n",
                         static_cast<long long>(r.ColunasInteiro),
@@ -226,9 +228,13 @@ int main(int argc, char** argv) {
     if (r.CertificadoEscrito)
       texto += "certificado escrito em " + o.Certificado +
                (r.Situacao == TSituacao::Incompleto ||
-                        (r.Situacao == TSituacao::Otimo && r.Custo > r.LimiteProvado)
-                    ? " (prova apenas o limite arredondado)\n"
-                    : "\n");
+                        (r.Situacao == TSituacao::Otimo && r.Custo > r.LimiteCertificado)
+                    ? " (prova apenas o limite arredondado)"
+                    : "") +
+               (r.Folhas > 0 ? Formatar(" (arvore de busca, %lld folhas)",
+                                        static_cast<long long>(r.Folhas))
+                             : "") +
+               "\n";
     if (!o.Solucao.empty() && !r.SolucaoEscrita)
       texto += "nenhuma solucao: " + o.Solucao + " nao foi escrito\n";
     if (!o.Certificado.empty() && !r.CertificadoEscrito)

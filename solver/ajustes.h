@@ -1,0 +1,51 @@
+// Every threshold of a solve in one place. The search decides on counts of work (columns,
+// nodes, scans), never on the clock, so that a file takes the same path on any machine;
+// the clock only ends a run (--tempo, Ctrl-C).
+#pragma once
+
+#include <cstdint>
+
+namespace vorel {
+
+struct TAjustes {
+  // The first integer step (branch and cut) takes the columns of least reduced cost under the
+  // root's weights: at least this many, or this many per row.
+  int64_t ColunasIniciais = 40'000;
+  int64_t ColunasPorLinha = 250;
+  // While a step capped at the rounded bound finds nothing, the set grows this many times,
+  // up to the largest set the step takes (TOpcoesResolucao::MaxColunasInteiro).
+  int64_t Crescimento = 4;
+  // Nodes of branch and cut the first capped step may take; each larger set gets this many
+  // times more.
+  int64_t NosIniciais = 100;
+  int64_t CrescimentoDosNos = 2;
+  // The exact set (no column outside it can be in a solution at the rounded bound) is
+  // searched again with twice the nodes while nodes times its columns stay within this.
+  double TrabalhoNoConjuntoExato = 1e8;
+  // Nodes of the uncapped step that looks for a first good solution before branch and price.
+  int64_t NosHeuristica = 0;
+
+  // Branch and price.
+  // Columns added to a node's master per pricing scan: this many per row, within the bounds.
+  int64_t NovasPorLinha = 1;
+  int64_t NovasMinimo = 100, NovasMaximo = 1'000;
+  // A column prices out when its reduced cost is below -Tolerancia.
+  double Tolerancia = 1e-7;
+  // A value within this of a whole number is whole (the LP's x, the follow-on flows).
+  double Inteiro = 1e-6;
+  // A bound within this above a whole number is taken as that number before rounding up.
+  double Arredondamento = 1e-6;
+  // The first dive fixes at once every follow-on pair whose flow reaches this (and always the
+  // largest).
+  double FixarNoMergulho = 0.9;
+  // Columns of least reduced cost under the root's weights that start the branch and price's
+  // master, per row.
+  int64_t ColunasDoMestrePorLinha = 20;
+  // Nodes the search may solve before it gives up with what it knows; 0 without limit.
+  int64_t MaxNos = 0;
+  // A tree is checked against the columns file itself (the verifier's own pass) when its
+  // leaves times the columns stay within this; above it, against the columns held in memory.
+  int64_t ConferirNoArquivoAte = 400'000'000;
+};
+
+}  // namespace vorel

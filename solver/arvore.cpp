@@ -1,0 +1,699 @@
+#include "arvore.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <coin/ClpSimplex.hpp>
+#include <limits>
+#include <queue>
+#include <span>
+#include <utility>
+
+#include "certificado.h"
+#include "erro.h"
+#include "inteiro.h"
+#include "paralelo.h"
+
+namespace vorel {
+namespace {
+
+// One branching decision, on rows (not task numbers) for a follow-on pair.
+struct TDecisao {
+  bool Seguida = true;
+  int32_t A = -1, B = -1;  // rows, when Seguida
+  int64_t J = -1;          // the column otherwise
+  bool Lado = false;
+};
+
+// What a node allows, from the decisions on its path. A follow-on pair is two rows next to
+// each other in a column's ascending rows, as the certificates read it.
+class TRegras {
+ public:
+  explicit TRegras(int32_t m)
+      : m_(m),
+        proibida_(static_cast<size_t>(m) * m, 0),
+        suc_(static_cast<size_t>(m), -1),
+        pred_(static_cast<size_t>(m), -1),
+        tomada_(static_cast<size_t>(m), -1) {}
+
+  // In the tree (`arvore`) "coluna J" on side 1 is a row of its own (x_J at least 1) that
+  // forbids nothing, and so is "seguida" in the covering (`linhas`); in the partition's
+  // "seguida", and in every dive, side 1 forbids the columns that break it.
+  void Montar(const std::vector<TDecisao>& caminho, bool linhas, bool arvore) {
+    for (const size_t k : marcadas_) proibida_[k] = 0;
+    marcadas_.clear();
+    std::fill(suc_.begin(), suc_.end(), -1);
+    std::fill(pred_.begin(), pred_.end(), -1);
+    std::fill(tomada_.begin(), tomada_.end(), -1);
+    fora_.clear();
+    extras_.clear();
+    restritas_ = false;
+    for (const TDecisao& d : caminho) {
+      if (d.Seguida && !d.Lado) {
+        const size_t k =
+            static_cast<size_t>(d.A) * static_cast<size_t>(m_) + static_cast<size_t>(d.B);
+        proibida_[k] = 1;
+        marcadas_.push_back(k);
+      } else if (!d.Seguida && !d.Lado) {
+        fora_.push_back(d.J);
+      } else if (d.Seguida ? linhas : arvore) {
+        extras_.push_back(d);
+      } else if (d.Seguida) {
+        suc_[static_cast<size_t>(d.A)] = d.B;
+        pred_[static_cast<size_t>(d.B)] = d.A;
+        restritas_ = true;
+      } else {
+        tomada_linhas_.push_back(d.J);
+        restritas_ = true;
+      }
+    }
+    std::sort(fora_.begin(), fora_.end());
+  }
+  // Called after Montar with the rows of each column fixed by "coluna J 1" in the partition.
+  void Tomar(int64_t j, std::span<const uint16_t> linhas) {
+    for (const uint16_t l : linhas) tomada_[l] = j;
+  }
+  std::vector<int64_t> ColunasTomadas() {
+    std::vector<int64_t> r;
+    r.swap(tomada_linhas_);
+    return r;
+  }
+
+  bool Permite(int64_t j, std::span<const uint16_t> linhas) const {
+    if (!marcadas_.empty() || restritas_) {
+      const size_t n = linhas.size();
+      for (size_t i = 0; i < n; ++i) {
+        const uint16_t r = linhas[i];
+        if (tomada_[r] >= 0 && tomada_[r] != j) return false;
+        if (i + 1 < n &&
+            proibida_[static_cast<size_t>(r) * static_cast<size_t>(m_) + linhas[i + 1]])
+          return false;
+        if (suc_[r] >= 0 && (i + 1 >= n || linhas[i + 1] != suc_[r])) return false;
+        if (pred_[r] >= 0 && (i == 0 || linhas[i - 1] != pred_[r])) return false;
+      }
+    }
+    return fora_.empty() || !std::binary_search(fora_.begin(), fora_.end(), j);
+  }
+
+  // The covering's side-1 constraints, rows of their own in the master.
+  const std::vector<TDecisao>& Extras() const { return extras_; }
+  static bool Nomeia(const TDecisao& e, int64_t j, std::span<const uint16_t> linhas) {
+    if (!e.Seguida) return j == e.J;
+    for (size_t i = 0; i + 1 < linhas.size(); ++i)
+      if (linhas[i] == e.A && linhas[i + 1] == e.B) return true;
+    return false;
+  }
+
+ private:
+  int32_t m_;
+  std::vector<uint8_t> proibida_;
+  std::vector<size_t> marcadas_;
+  std::vector<int32_t> suc_, pred_;
+  std::vector<int64_t> tomada_;
+  std::vector<int64_t> tomada_linhas_;
+  std::vector<int64_t> fora_;
+  std::vector<TDecisao> extras_;
+  bool restritas_ = false;
+};
+
+struct TSolucaoNo {
+  enum class TEstado { Resolvido, Inviavel, Parado } Estado = TEstado::Parado;
+  double Valor = 0;
+  std::vector<double> Y, W;                   // duals: rows, then the extra rows
+  std::vector<std::pair<int64_t, double>> X;  // file columns at a positive value
+};
+
+// The master of every node: one LP kept from node to node (warm-started), its columns every
+// column ever priced in, those a node forbids held at 0.
+class TMestreArvore {
+ public:
+  TMestreArvore(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
+                const TControle& controle, const std::vector<double>& rc_raiz)
+      : c_(c),
+        a_(a),
+        controle_(controle),
+        rc_raiz_(rc_raiz),
+        cobertura_(cobertura),
+        no_mestre_(static_cast<size_t>(c.NumColunas()), 0),
+        regras_(c.NumLinhas()) {
+    lp_.setLogLevel(0);
+    const int m = c.NumLinhas();
+    int32_t maior = 1;
+    for (int64_t j = 0; j < c.NumColunas(); ++j) maior = std::max(maior, std::abs(c.CustoDa(j)));
+    penal_ = 100.0 * maior + 1;
+    lp_.resize(m, 0);
+    for (int i = 0; i < m; ++i) {
+      lp_.setRowLower(i, 1.0);
+      lp_.setRowUpper(i, cobertura ? COIN_DBL_MAX : 1.0);
+    }
+    // Artificials make every node's master feasible; a node that needs them at its optimum
+    // goes through phase one, which tells an infeasible node from too low a penalty.
+    for (int i = 0; i < m; ++i)
+      for (int s = 0; s < (cobertura ? 1 : 2); ++s) {
+        const double valor = s == 0 ? 1.0 : -1.0;
+        const CoinBigIndex inicio[2] = {0, 1};
+        const double baixo = 0.0, alto = COIN_DBL_MAX;
+        lp_.addColumns(1, &baixo, &alto, &penal_, inicio, &i, &valor);
+        arquivo_.push_back(-1);
+      }
+    const size_t por = static_cast<size_t>(a.NovasPorLinha) * static_cast<size_t>(m);
+    por_rodada_ =
+        std::clamp(por, static_cast<size_t>(a.NovasMinimo), static_cast<size_t>(a.NovasMaximo));
+    Filtrar(std::numeric_limits<double>::infinity());
+  }
+
+  // Only columns whose root reduced cost is within `folga` can be in a solution cheaper than
+  // the best known: pricing looks at them first, and at every column before it trusts a
+  // node's value.
+  void Filtrar(double folga) {
+    candidatas_.clear();
+    if (!std::isfinite(folga)) {
+      filtro_ = false;
+      return;
+    }
+    for (int64_t j = 0; j < c_.NumColunas(); ++j)
+      if (rc_raiz_[static_cast<size_t>(j)] <= folga) candidatas_.push_back(j);
+    filtro_ = static_cast<int64_t>(candidatas_.size()) < c_.NumColunas() / 2;
+  }
+
+  void Acrescentar(const std::vector<int64_t>& colunas) {
+    std::vector<double> baixo, alto, custo, valores;
+    std::vector<CoinBigIndex> inicio{0};
+    std::vector<int> linhas;
+    std::vector<uint16_t> espaco;
+    const int m = c_.NumLinhas();
+    const auto& extras = regras_.Extras();
+    for (const int64_t j : colunas) {
+      if (no_mestre_[static_cast<size_t>(j)]) continue;
+      no_mestre_[static_cast<size_t>(j)] = 1;
+      arquivo_.push_back(j);
+      baixo.push_back(0);
+      const auto ls = c_.LinhasDa(j, espaco);
+      alto.push_back(regras_.Permite(j, ls) ? COIN_DBL_MAX : 0.0);
+      custo.push_back(fase1_ ? 0.0 : c_.CustoDa(j));
+      for (const uint16_t l : ls) {
+        linhas.push_back(l);
+        valores.push_back(1.0);
+      }
+      for (size_t k = 0; k < extras.size(); ++k)
+        if (TRegras::Nomeia(extras[k], j, ls)) {
+          linhas.push_back(m + static_cast<int>(k));
+          valores.push_back(1.0);
+        }
+      inicio.push_back(static_cast<CoinBigIndex>(linhas.size()));
+    }
+    if (baixo.empty()) return;
+    lp_.addColumns(static_cast<int>(baixo.size()), baixo.data(), alto.data(), custo.data(),
+                   inicio.data(), linhas.data(), valores.data());
+  }
+
+  // The node's relaxation over every column its decisions allow.
+  // In a dive every decision forbids (see TRegras::Montar): a heuristic, no proof.
+  TSolucaoNo Resolver(const std::vector<TDecisao>& caminho, int64_t& varreduras,
+                      bool mergulho = false) {
+    // A dive's fixed columns are held at 1 by their bounds; in the covering they forbid
+    // nothing.
+    fixadas_.clear();
+    std::vector<TDecisao> regras;
+    for (const TDecisao& d : caminho) {
+      if (mergulho && !d.Seguida && d.Lado) {
+        fixadas_.push_back(d.J);
+        if (cobertura_) continue;
+      }
+      regras.push_back(d);
+    }
+    std::sort(fixadas_.begin(), fixadas_.end());
+    Preparar(mergulho ? regras : caminho, mergulho);
+    TSolucaoNo s;
+    for (int tentativa = 0; tentativa < 4; ++tentativa) {
+      if (!Gerar(false, varreduras)) return s;
+      if (Artificial() <= 1e-7) {
+        s.Estado = TSolucaoNo::TEstado::Resolvido;
+        s.Valor = lp_.objectiveValue();
+        Duais(s);
+        const double* x = lp_.getColSolution();
+        for (size_t i = 0; i < arquivo_.size(); ++i)
+          if (arquivo_[i] >= 0 && x[i] > 1e-9) s.X.emplace_back(arquivo_[i], x[i]);
+        return s;
+      }
+      // Phase one: the columns cost nothing, the artificials one each.
+      Custos(true);
+      const bool ok = Gerar(true, varreduras);
+      const double resto = lp_.objectiveValue();
+      if (ok && resto > 1e-6) {
+        s.Estado = TSolucaoNo::TEstado::Inviavel;
+        s.Valor = resto;
+        Duais(s);
+      }
+      Custos(false);
+      if (!ok || resto > 1e-6) return s;
+      penal_ *= 1000;  // feasible after all: the penalty was too low
+      Custos(false);
+    }
+    throw EVorel("o mestre de um no nao se estabilizou");
+  }
+
+  const std::vector<TDecisao>& Extras() const { return regras_.Extras(); }
+  TRegras& Regras() { return regras_; }
+  void MontarRegras(const std::vector<TDecisao>& caminho, bool mergulho = false) {
+    regras_.Montar(caminho, cobertura_ && !mergulho, !mergulho);
+    std::vector<uint16_t> espaco;
+    for (const int64_t j : regras_.ColunasTomadas()) regras_.Tomar(j, c_.LinhasDa(j, espaco));
+  }
+
+ private:
+  void Preparar(const std::vector<TDecisao>& caminho, bool mergulho) {
+    const int m = c_.NumLinhas();
+    if (lp_.numberRows() > m) {
+      std::vector<int> quais;
+      for (int i = m; i < lp_.numberRows(); ++i) quais.push_back(i);
+      lp_.deleteRows(static_cast<int>(quais.size()), quais.data());
+    }
+    MontarRegras(caminho, mergulho);
+    const auto& extras = regras_.Extras();
+    std::vector<uint16_t> espaco;
+    // An artificial per extra row, kept from node to node and reused.
+    while (artificiais_extras_.size() < extras.size()) {
+      const CoinBigIndex inicio[1] = {0};
+      const double baixo = 0.0, alto = 0.0;
+      lp_.addColumns(1, &baixo, &alto, &penal_, inicio, nullptr, nullptr);
+      artificiais_extras_.push_back(static_cast<int>(arquivo_.size()));
+      arquivo_.push_back(-2);
+    }
+    for (size_t k = 0; k < extras.size(); ++k) {
+      std::vector<int> colunas;
+      for (size_t i = 0; i < arquivo_.size(); ++i)
+        if (arquivo_[i] >= 0 &&
+            TRegras::Nomeia(extras[k], arquivo_[i], c_.LinhasDa(arquivo_[i], espaco)))
+          colunas.push_back(static_cast<int>(i));
+      colunas.push_back(artificiais_extras_[k]);
+      const std::vector<double> uns(colunas.size(), 1.0);
+      lp_.addRow(static_cast<int>(colunas.size()), colunas.data(), uns.data(), 1.0, COIN_DBL_MAX);
+    }
+    for (size_t i = 0; i < arquivo_.size(); ++i) {
+      if (arquivo_[i] < 0) continue;
+      const bool fixa = std::binary_search(fixadas_.begin(), fixadas_.end(), arquivo_[i]);
+      lp_.setColumnLower(static_cast<int>(i), fixa ? 1.0 : 0.0);
+      lp_.setColumnUpper(static_cast<int>(i),
+                         fixa || regras_.Permite(arquivo_[i], c_.LinhasDa(arquivo_[i], espaco))
+                             ? COIN_DBL_MAX
+                             : 0.0);
+    }
+    for (size_t k = 0; k < artificiais_extras_.size(); ++k)
+      lp_.setColumnUpper(artificiais_extras_[k], k < extras.size() ? COIN_DBL_MAX : 0.0);
+  }
+
+  void Custos(bool fase1) {
+    fase1_ = fase1;
+    for (size_t i = 0; i < arquivo_.size(); ++i)
+      lp_.setObjectiveCoefficient(static_cast<int>(i), arquivo_[i] >= 0
+                                                           ? (fase1 ? 0.0 : c_.CustoDa(arquivo_[i]))
+                                                           : (fase1 ? 1.0 : penal_));
+  }
+
+  double Artificial() const {
+    const double* x = lp_.getColSolution();
+    double soma = 0;
+    for (size_t i = 0; i < arquivo_.size(); ++i)
+      if (arquivo_[i] < 0) soma += x[i];
+    return soma;
+  }
+
+  void Duais(TSolucaoNo& s) const {
+    const double* y = lp_.getRowPrice();
+    const int m = c_.NumLinhas();
+    s.Y.assign(y, y + m);
+    s.W.assign(y + m, y + lp_.numberRows());
+  }
+
+  // Column generation to the end; false when the run must stop.
+  bool Gerar(bool fase1, int64_t& varreduras) {
+    bool primeira = true;
+    bool tudo = !filtro_;
+    for (;;) {
+      if (primeira) {
+        lp_.dual();
+        if (lp_.status() != 0) lp_.primal();
+      } else {
+        lp_.primal();
+      }
+      primeira = false;
+      if (lp_.status() != 0 && lp_.status() != 3)
+        throw EVorel(Formatar("o simplex de um no terminou com a situacao %d", lp_.status()));
+      if (controle_.Parar()) return false;
+      ++varreduras;
+      std::vector<int64_t> novas = Precificar(fase1, tudo);
+      if (novas.empty() && !tudo) {
+        tudo = true;
+        ++varreduras;
+        novas = Precificar(fase1, true);
+      }
+      if (novas.empty()) return true;
+      Acrescentar(novas);
+    }
+  }
+
+  std::vector<int64_t> Precificar(bool fase1, bool tudo) {
+    const double* y = lp_.getRowPrice();
+    const int m = c_.NumLinhas();
+    const auto& extras = regras_.Extras();
+    using TPar = std::pair<double, int64_t>;
+    const int fios = controle_.Fios();
+    std::vector<std::vector<TPar>> achadas(static_cast<size_t>(fios));
+    const size_t quantas = por_rodada_;
+    const int64_t n = tudo ? c_.NumColunas() : static_cast<int64_t>(candidatas_.size());
+    ParaCadaFaixa(fios, n, [&](int f, int64_t de, int64_t ate) {
+      std::vector<TPar>& lista = achadas[static_cast<size_t>(f)];
+      std::vector<uint16_t> espaco;
+      for (int64_t i = de; i < ate; ++i) {
+        const int64_t j = tudo ? i : candidatas_[static_cast<size_t>(i)];
+        if (no_mestre_[static_cast<size_t>(j)]) continue;
+        const auto ls = c_.LinhasDa(j, espaco);
+        double rc = fase1 ? 0.0 : c_.CustoDa(j);
+        for (const uint16_t l : ls) rc -= y[l];
+        for (size_t k = 0; k < extras.size(); ++k)
+          if (TRegras::Nomeia(extras[k], j, ls)) rc -= y[m + static_cast<int>(k)];
+        if (rc < -a_.Tolerancia && regras_.Permite(j, ls)) {
+          lista.emplace_back(rc, j);
+          if (lista.size() >= 2 * quantas + 1024) {
+            std::nth_element(lista.begin(), lista.begin() + static_cast<ptrdiff_t>(quantas),
+                             lista.end());
+            lista.resize(quantas);
+          }
+        }
+      }
+    });
+    std::vector<TPar> todas;
+    for (const auto& l : achadas) todas.insert(todas.end(), l.begin(), l.end());
+    if (todas.size() > quantas) {
+      std::nth_element(todas.begin(), todas.begin() + static_cast<ptrdiff_t>(quantas), todas.end());
+      todas.resize(quantas);
+    }
+    std::sort(todas.begin(), todas.end());
+    std::vector<int64_t> r;
+    for (const TPar& p : todas) r.push_back(p.second);
+    return r;
+  }
+
+  const TColunasCompactas& c_;
+  const TAjustes& a_;
+  const TControle& controle_;
+  const std::vector<double>& rc_raiz_;
+  bool cobertura_;
+  ClpSimplex lp_;
+  std::vector<uint8_t> no_mestre_;
+  std::vector<int64_t> arquivo_;  // file column of each LP column; -1, -2 artificials
+  std::vector<int> artificiais_extras_;
+  std::vector<int64_t> candidatas_;
+  std::vector<int64_t> fixadas_;
+  bool filtro_ = false;
+  bool fase1_ = false;
+  double penal_ = 1;
+  size_t por_rodada_ = 300;
+  TRegras regras_;
+};
+
+// A node of the search: the decision that made it, and what its relaxation gave.
+struct TNo {
+  int64_t Pai = -1;
+  int64_t Filhos[2] = {-1, -1};  // side 1, side 0
+  TDecisao Decisao;
+  double Estimativa = 0;  // the parent's value
+  enum class TEstado { Aberto, Resolvido, Inviavel } Estado = TEstado::Aberto;
+  double Valor = 0;
+  bool Inteiro = false;
+  std::vector<double> Y, W;
+};
+
+int64_t Arredondar(double v, double folga) { return static_cast<int64_t>(std::ceil(v - folga)); }
+
+}  // namespace
+
+TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
+                             const TControle& controle, const std::vector<int64_t>& mestre,
+                             const std::vector<double>& rc_raiz, double limite_raiz,
+                             const std::optional<std::vector<int64_t>>& solucao, bool so_mergulho) {
+  TBuscaArvore r;
+  const int32_t m = c.NumLinhas();
+  TMestreArvore lp(c, cobertura, a, controle, rc_raiz);
+  const auto aceitar = [&](const std::vector<int64_t>& colunas) {
+    int64_t custo = 0;
+    std::vector<int64_t> ordenadas = colunas;
+    std::sort(ordenadas.begin(), ordenadas.end());
+    if (!Cobre(c, ordenadas, cobertura, custo)) return;
+    if (r.TemSolucao && custo >= r.Custo) return;
+    r.TemSolucao = true;
+    r.Custo = custo;
+    r.Colunas = ordenadas;
+    lp.Filtrar(static_cast<double>(custo) - limite_raiz + 1e-6);
+    controle.Registrar("arvore: solucao de custo %lld", static_cast<long long>(custo));
+  };
+  lp.Acrescentar(mestre);
+  if (solucao) {
+    lp.Acrescentar(*solucao);
+    aceitar(*solucao);
+  }
+
+  // The follow-on flows of a node's solution: (a * m + b, flow), one entry per pair.
+  const auto fluxos = [&](const TSolucaoNo& s) {
+    std::vector<std::pair<int64_t, double>> f;
+    std::vector<uint16_t> espaco;
+    for (const auto& [j, x] : s.X) {
+      const auto ls = c.LinhasDa(j, espaco);
+      for (size_t i = 0; i + 1 < ls.size(); ++i)
+        f.emplace_back(static_cast<int64_t>(ls[i]) * m + ls[i + 1], x);
+    }
+    std::sort(f.begin(), f.end());
+    std::vector<std::pair<int64_t, double>> r;
+    for (const auto& [k, x] : f) {
+      if (!r.empty() && r.back().first == k)
+        r.back().second += x;
+      else
+        r.emplace_back(k, x);
+    }
+    return r;
+  };
+  int64_t varreduras = 0;
+
+  // A dive for a good first solution: every column the relaxation takes whole or nearly
+  // whole is fixed at 1 at once (in the partition, what overlaps it leaves), then solved
+  // again by column generation, until the solution is whole. A heuristic: its fixings prove
+  // nothing and stay out of the tree.
+  const auto mergulhar = [&] {
+    std::vector<TDecisao> d;
+    size_t antes = 0;  // decisions before the last batch
+    for (;;) {
+      if (controle.Parar()) return;
+      const TSolucaoNo s = lp.Resolver(d, varreduras, true);
+      ++r.Mergulho;
+      if (s.Estado == TSolucaoNo::TEstado::Inviavel && d.size() > antes + 1) {
+        d.resize(antes + 1);  // the batch went too far together: only its first column
+        continue;
+      }
+      if (s.Estado != TSolucaoNo::TEstado::Resolvido) return;
+      if (r.TemSolucao && Arredondar(s.Valor, a.Arredondamento) >= r.Custo) return;
+      antes = d.size();
+      std::vector<std::pair<double, int64_t>> fracas;  // (-x, column)
+      for (const auto& [j, x] : s.X)
+        if (x > a.Inteiro && x < 1 - a.Inteiro) fracas.emplace_back(-x, j);
+      if (fracas.empty()) {
+        std::vector<int64_t> colunas;
+        for (const auto& [j, x] : s.X)
+          if (x > 0.5) colunas.push_back(j);
+        aceitar(colunas);
+        return;
+      }
+      std::sort(fracas.begin(), fracas.end());
+      for (size_t i = 0; i < fracas.size() && (i == 0 || -fracas[i].first >= a.FixarNoMergulho);
+           ++i) {
+        TDecisao e;
+        e.Seguida = false;
+        e.J = fracas[i].second;
+        e.Lado = true;
+        d.push_back(e);
+      }
+    }
+  };
+  if (so_mergulho) {
+    mergulhar();
+    controle.Registrar(
+        "mergulho: %lld relaxacoes, melhor %s", static_cast<long long>(r.Mergulho),
+        r.TemSolucao ? Formatar("%lld", static_cast<long long>(r.Custo)).c_str() : "nenhum");
+    return r;
+  }
+
+  std::vector<TNo> nos(1);
+  const auto caminho = [&](int64_t k) {
+    std::vector<TDecisao> d;
+    for (; nos[static_cast<size_t>(k)].Pai >= 0; k = nos[static_cast<size_t>(k)].Pai)
+      d.push_back(nos[static_cast<size_t>(k)].Decisao);
+    std::reverse(d.begin(), d.end());
+    return d;
+  };
+  // Open nodes, the least estimate first (ties: the older node).
+  using TAberto = std::pair<double, int64_t>;
+  std::priority_queue<TAberto, std::vector<TAberto>, std::greater<>> abertos;
+  const auto fechado = [&](double valor) {
+    return r.TemSolucao && Arredondar(valor, a.Arredondamento) >= r.Custo;
+  };
+  int64_t atual = 0;
+  bool parado = false;
+  for (;;) {
+    if (atual < 0) {
+      while (!abertos.empty() && fechado(abertos.top().first)) abertos.pop();
+      if (abertos.empty()) break;
+      atual = abertos.top().second;
+      abertos.pop();
+    }
+    if (controle.Parar() || (a.MaxNos > 0 && r.Nos >= a.MaxNos)) {
+      parado = true;
+      break;
+    }
+    const std::vector<TDecisao> d = caminho(atual);
+    TSolucaoNo s = lp.Resolver(d, varreduras);
+    if (s.Estado == TSolucaoNo::TEstado::Parado) {
+      parado = true;
+      break;
+    }
+    ++r.Nos;
+    TNo& no = nos[static_cast<size_t>(atual)];
+    no.Y = std::move(s.Y);
+    no.W = std::move(s.W);
+    no.Valor = s.Valor;
+    if (s.Estado == TSolucaoNo::TEstado::Inviavel) {
+      no.Estado = TNo::TEstado::Inviavel;
+      atual = -1;
+      continue;
+    }
+    no.Estado = TNo::TEstado::Resolvido;
+    if (r.Nos % 10 == 1)
+      controle.Registrar(
+          "arvore: no %lld, profundidade %zu, valor %.4f, %zu abertos, melhor %s",
+          static_cast<long long>(r.Nos), d.size(), s.Valor, abertos.size(),
+          r.TemSolucao ? Formatar("%lld", static_cast<long long>(r.Custo)).c_str() : "nenhum");
+    if (fechado(s.Valor)) {
+      atual = -1;
+      continue;
+    }
+    // The largest follow-on flow below 1 is branched on. Only such a flow is cut by both
+    // sides (a covering's may pass 1); side 1 then follows where the relaxation leans.
+    TDecisao escolha;
+    double melhor = 1;
+    for (const auto& [k, f] : fluxos(s))
+      if (f > a.Inteiro && f < 1 - a.Inteiro && 1 - f < melhor) {
+        melhor = 1 - f;
+        escolha.Seguida = true;
+        escolha.A = static_cast<int32_t>(k / m);
+        escolha.B = static_cast<int32_t>(k % m);
+      }
+    if (melhor >= 1) {
+      for (const auto& [j, x] : s.X) {
+        if (x > a.Inteiro && x < 1 - a.Inteiro && 1 - x < melhor) {
+          melhor = 1 - x;
+          escolha.Seguida = false;
+          escolha.J = j;
+        }
+      }
+    }
+    if (melhor >= 1) {
+      // Whole: a solution, and the node is closed by its own value.
+      no.Inteiro = true;
+      std::vector<int64_t> colunas;
+      for (const auto& [j, x] : s.X)
+        if (x > 0.5) colunas.push_back(j);
+      aceitar(colunas);
+      atual = -1;
+      continue;
+    }
+    // Side 1 first: a dive that follows the relaxation finds solutions early.
+    const double valor = s.Valor;
+    for (int lado = 0; lado < 2; ++lado) {
+      TNo filho;
+      filho.Pai = atual;
+      filho.Decisao = escolha;
+      filho.Decisao.Lado = lado == 0;
+      filho.Estimativa = valor;
+      nos[static_cast<size_t>(atual)].Filhos[lado] = static_cast<int64_t>(nos.size());
+      nos.push_back(std::move(filho));
+    }
+    const TNo& pai = nos[static_cast<size_t>(atual)];
+    abertos.emplace(valor, pai.Filhos[1]);
+    atual = pai.Filhos[0];
+  }
+  controle.Registrar(
+      "arvore: %lld nos, %lld varreduras das colunas, melhor %s%s", static_cast<long long>(r.Nos),
+      static_cast<long long>(varreduras),
+      r.TemSolucao ? Formatar("%lld", static_cast<long long>(r.Custo)).c_str() : "nenhum",
+      parado ? " (parada)" : "");
+  if (parado) {
+    r.Motivo = controle.Parar() ? (controle.Interrompido() ? "interrompido" : "tempo esgotado")
+                                : "a arvore atingiu o limite de nos";
+    return r;
+  }
+  r.Completa = true;
+
+  // The certificate: from the root down, a node closed by its value (or with no solution)
+  // becomes a leaf with its weights made exact; any other goes on to both children.
+  TCertificado k;
+  k.Modelo = cobertura ? TModelo::Cobertura : TModelo::Particao;
+  k.Prova = TProva::Arvore;
+  k.Tarefas = c.NumTarefas;
+  std::vector<int64_t> pilha{0};
+  while (!pilha.empty()) {
+    const int64_t i = pilha.back();
+    pilha.pop_back();
+    const TNo& no = nos[static_cast<size_t>(i)];
+    std::optional<TFolha> folha;
+    if (no.Estado != TNo::TEstado::Aberto) {
+      const bool inviavel = no.Estado == TNo::TEstado::Inviavel;
+      if (inviavel || fechado(no.Valor) || no.Filhos[0] < 0) {
+        const std::vector<TDecisao> d = caminho(i);
+        lp.MontarRegras(d);
+        const TRegras& regras = lp.Regras();
+        std::vector<TRamoExato> ramos;
+        for (size_t e = 0; e < d.size(); ++e) {
+          TRamoExato x;
+          x.Coluna = !d[e].Seguida;
+          x.A = d[e].A;
+          x.B = d[e].B;
+          x.J = d[e].J;
+          x.Lado = d[e].Lado;
+          ramos.push_back(x);
+        }
+        // The duals of the extra rows belong to their side-1 decisions, in path order.
+        std::vector<double> w(d.size(), 0.0);
+        size_t extra = 0;
+        for (size_t e = 0; e < d.size(); ++e)
+          if (d[e].Lado && (cobertura || !d[e].Seguida))
+            w[e] = extra < no.W.size() ? no.W[extra++] : 0.0;
+        folha = FolhaExata(
+            c, no.Y, w, ramos, inviavel ? TProva::Inviavel : TProva::Limite, cobertura,
+            [&](int64_t j, std::span<const uint16_t> ls) { return regras.Permite(j, ls); },
+            controle.Fios());
+        if (folha && !inviavel && r.TemSolucao) {
+          const TSomaExata total = SomaDaFolha(*folha);
+          // Whole bound: the least whole number not below total / D.
+          const TSomaExata d0 = folha->Denominador;
+          const TSomaExata teto = total >= 0 ? (total + d0 - 1) / d0 : -((-total) / d0);
+          if (teto < r.Custo) folha.reset();
+        }
+      }
+    }
+    if (folha) {
+      k.Folhas.push_back(std::move(*folha));
+      continue;
+    }
+    if (no.Filhos[0] < 0) {
+      r.Completa = false;
+      r.Motivo = "um no da arvore nao deu pesos exatos";
+      return r;
+    }
+    pilha.push_back(no.Filhos[1]);
+    pilha.push_back(no.Filhos[0]);
+  }
+  r.Folhas = static_cast<int64_t>(k.Folhas.size());
+  r.Certificado = std::move(k);
+  return r;
+}
+
+}  // namespace vorel

@@ -1,0 +1,41 @@
+// Branch and price over CLP: every node's relaxation solved again by column generation over
+// every column the node allows, branching on follow-on pairs (task B directly after task A in
+// some chosen duty, or never) and, when those are all whole, on single columns. Each node
+// closed becomes a leaf of a search-tree certificate with exact weights of its own.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ajustes.h"
+#include "carga.h"
+#include "controle.h"
+#include "provas.h"
+
+namespace vorel {
+
+struct TBuscaArvore {
+  bool TemSolucao = false;
+  int64_t Custo = 0;
+  std::vector<int64_t> Colunas;  // file columns (from 0), ascending
+  bool Completa = false;         // every node closed: nothing costs less than Custo, or no
+                                 // solution at all when TemSolucao is false
+  std::optional<TCertificado> Certificado;  // the tree, its leaves' weights made exact
+  int64_t Nos = 0;                          // nodes whose relaxation was solved
+  int64_t Mergulho = 0;                     // relaxations solved by the first dive
+  int64_t Folhas = 0;
+  std::string Motivo;  // why no complete tree, when there is none
+};
+
+// Searches from the columns `mestre` (file columns, a start for the root's master) and an
+// optional known solution, until the tree closes or `controle` says stop. With `so_mergulho`,
+// only the first dive (a heuristic for a good solution).
+TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
+                             const TControle& controle, const std::vector<int64_t>& mestre,
+                             const std::vector<double>& rc_raiz, double limite_raiz,
+                             const std::optional<std::vector<int64_t>>& solucao,
+                             bool so_mergulho = false);
+
+}  // namespace vorel

@@ -1,0 +1,161 @@
+// The solve itself, linked in: answers above the linear bound proven by search trees that the
+// verifier accepts, spoiled trees refused, the same path whatever the threads, the phases timed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "apoio.h"
+#include "erro.h"
+#include "provas.h"
+#include "resolucao.h"
+
+namespace vorel {
+namespace {
+
+using teste::Escrever;
+using teste::TDiretorioTemporario;
+
+// Three triangles of tasks: each pair of a triangle a column of cost 1, each task alone a
+// column of cost 1. The relaxation takes the pairs at one half (4.5); a triangle needs two
+// columns in either model, so the optimum is 6, above the rounded bound 5.
+std::string Triangulos() {
+  std::string s = "9\n18        \n1 1 1.000000\n";
+  int j = 0;
+  for (int t = 0; t < 3; ++t) {
+    const int a = 3 * t + 1, b = a + 1, c = a + 2;
+    for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, c}, std::pair{a, c}})
+      s += Formatar("%d 1 1 60 2 %d %d\n", ++j, x, y);
+    for (const int x : {a, b, c}) s += Formatar("%d 1 1 60 1 %d\n", ++j, x);
+  }
+  return s;
+}
+
+TResposta Resolver(bool cobertura, int fios = 0, const std::string& certificado = "cert.txt") {
+  TOpcoesResolucao o;
+  o.Colunas = "colunas.txt";
+  o.Cobertura = cobertura;
+  o.Solucao = "sol.txt";
+  o.Certificado = certificado;
+  o.Silencioso = true;
+  o.Fios = fios;
+  return vorel::Resolver(o);
+}
+
+TEST(SolverArvore, TrianglesAreSixInBothModelsByATree) {
+  for (const bool cobertura : {false, true}) {
+    SCOPED_TRACE(cobertura ? "cobertura" : "particao");
+    TDiretorioTemporario dir;
+    Escrever("colunas.txt", Triangulos());
+    const TResposta r = Resolver(cobertura);
+    ASSERT_EQ(r.Situacao, TSituacao::Otimo) << r.Motivo;
+    EXPECT_EQ(r.Custo, 6);
+    EXPECT_EQ(r.LimiteProvado, 5);
+    EXPECT_EQ(r.LimiteCertificado, 6);
+    EXPECT_GT(r.Folhas, 1);
+    EXPECT_GT(r.Nos, 1);
+    const TCertificado k = LerCertificado("cert.txt");
+    ASSERT_EQ(k.Prova, TProva::Arvore);
+    EXPECT_EQ(static_cast<int64_t>(k.Folhas.size()), r.Folhas);
+    const TSolucao s = LerSolucao("sol.txt");
+    const TVeredito v = VerificarCertificado("colunas.txt", k, cobertura, &s);
+    EXPECT_TRUE(v.Valido) << v.Mensagem;
+    EXPECT_EQ(v.Mensagem, "certificado valido: a solucao de custo 6 e otima");
+  }
+}
+
+// A leaf removed, a weight raised above a column the leaf allows, a branching decision
+// altered: each is refused.
+TEST(SolverArvore, SpoiledTreesAreRefused) {
+  TDiretorioTemporario dir;
+  Escrever("colunas.txt", Triangulos());
+  ASSERT_EQ(Resolver(false).Situacao, TSituacao::Otimo);
+  const TCertificado k = LerCertificado("cert.txt");
+  ASSERT_GT(k.Folhas.size(), 1u);
+  ASSERT_TRUE(VerificarCertificado("colunas.txt", k, false).Valido);
+  std::vector<std::pair<std::string, TCertificado>> estragados;
+  {
+    TCertificado x = k;
+    x.Folhas.pop_back();
+    estragados.emplace_back("folha removida", x);
+  }
+  {
+    // Task 1's weight in every leaf raised by a whole cost: its single column breaks.
+    TCertificado x = k;
+    for (TFolha& f : x.Folhas) f.Pesos[0] += f.Denominador;
+    estragados.emplace_back("peso acima", x);
+  }
+  {
+    TCertificado x = k;
+    for (TFolha& f : x.Folhas)
+      if (!f.Ramos.empty()) {
+        TRamo& r = f.Ramos.front();
+        r.Lado = !r.Lado;  // both leaves of the root now take the same side
+        r.Peso = 0;
+        break;
+      }
+    estragados.emplace_back("ramo alterado", x);
+  }
+  for (const auto& [nome, x] : estragados) {
+    SCOPED_TRACE(nome);
+    EXPECT_FALSE(VerificarCertificado("colunas.txt", x, false).Valido);
+  }
+}
+
+// Decisions rest on counts of work: one thread or four, the same nodes and the same answer.
+TEST(SolverArvore, TheSamePathOnAnyNumberOfThreads) {
+  TDiretorioTemporario dir;
+  Escrever("colunas.txt", Triangulos());
+  const TResposta um = Resolver(true, 1, "");
+  const TResposta quatro = Resolver(true, 4, "");
+  EXPECT_EQ(um.Situacao, quatro.Situacao);
+  EXPECT_EQ(um.Custo, quatro.Custo);
+  EXPECT_EQ(um.Colunas, quatro.Colunas);
+  EXPECT_EQ(um.Nos, quatro.Nos);
+}
+
+// A limit that ends the solve anywhere never leaves a verdict without its proof.
+TEST(SolverArvore, TinyLimitsClaimOnlyWhatTheyProve) {
+  for (const bool cobertura : {false, true})
+    for (const double tempo : {1e-6, 1e-4, 1e-3}) {
+      SCOPED_TRACE(Formatar("%s, --tempo %g", cobertura ? "cobertura" : "particao", tempo));
+      TDiretorioTemporario dir;
+      Escrever("colunas.txt", Triangulos());
+      TOpcoesResolucao o;
+      o.Colunas = "colunas.txt";
+      o.Cobertura = cobertura;
+      o.Solucao = "sol.txt";
+      o.Certificado = "cert.txt";
+      o.Silencioso = true;
+      o.Tempo = tempo;
+      const TResposta r = vorel::Resolver(o);
+      if (r.Situacao == TSituacao::Incompleto) {
+        EXPECT_FALSE(r.Motivo.empty());
+        continue;
+      }
+      ASSERT_EQ(r.Situacao, TSituacao::Otimo);
+      EXPECT_EQ(r.Custo, 6);
+      const TSolucao s = LerSolucao("sol.txt");
+      EXPECT_EQ(
+          VerificarCertificado("colunas.txt", LerCertificado("cert.txt"), cobertura, &s).Mensagem,
+          "certificado valido: a solucao de custo 6 e otima");
+    }
+}
+
+TEST(SolverFases, EveryPhaseIsTimed) {
+  TDiretorioTemporario dir;
+  Escrever("colunas.txt", Triangulos());
+  const TResposta r = Resolver(false);
+  const TTempos& t = r.Tempos;
+  for (const double f : {t.Carga, t.Curta, t.Limite, t.Busca, t.Escrita}) EXPECT_GE(f, 0);
+  EXPECT_GT(t.Carga + t.Limite + t.Busca + t.Escrita, 0);
+  EXPECT_LE(t.Carga + t.Curta + t.Limite + t.Busca + t.Escrita, r.Segundos + 1e-6);
+}
+
+TEST(SolverErros, AMissingFileIsAnError) {
+  TDiretorioTemporario dir;
+  EXPECT_THROW(Resolver(false), EVorel);
+}
+
+}  // namespace
+}  // namespace vorel
