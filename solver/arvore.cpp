@@ -364,12 +364,9 @@ class TMestreArvore {
     const int64_t n = tudo ? c_.NumColunas() : static_cast<int64_t>(candidatas_.size());
     ParaCadaFaixa(fios, n, [&](int f, int64_t de, int64_t ate) {
       std::vector<TPar>& lista = achadas[static_cast<size_t>(f)];
-      std::vector<uint16_t> espaco;
-      for (int64_t i = de; i < ate; ++i) {
-        const int64_t j = tudo ? i : candidatas_[static_cast<size_t>(i)];
-        if (no_mestre_[static_cast<size_t>(j)]) continue;
-        const auto ls = c_.LinhasDa(j, espaco);
-        double rc = fase1 ? 0.0 : c_.CustoDa(j);
+      const auto avaliar = [&](int64_t j, int32_t custo, std::span<const uint16_t> ls) {
+        if (no_mestre_[static_cast<size_t>(j)]) return;
+        double rc = fase1 ? 0.0 : custo;
         for (const uint16_t l : ls) rc -= y[l];
         for (size_t k = 0; k < extras.size(); ++k)
           if (TRegras::Nomeia(extras[k], j, ls)) rc -= y[m + static_cast<int>(k)];
@@ -381,6 +378,13 @@ class TMestreArvore {
             lista.resize(quantas);
           }
         }
+      };
+      // Every column: the store's own scan, which decodes as it goes.
+      if (tudo) return c_.ParaCadaColuna(de, ate, avaliar);
+      std::vector<uint16_t> espaco;
+      for (int64_t i = de; i < ate; ++i) {
+        const int64_t j = candidatas_[static_cast<size_t>(i)];
+        if (!no_mestre_[static_cast<size_t>(j)]) avaliar(j, c_.CustoDa(j), c_.LinhasDa(j, espaco));
       }
     });
     std::vector<TPar> todas;

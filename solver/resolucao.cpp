@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -105,7 +106,7 @@ class TResolucao {
                       : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8)) {}
 
   TResposta Executar() {
-    if (Carregar() || ProvaCurta() || Limitar()) return Escrever();
+    if (Carregar() || SemLinhas() || ProvaCurta() || Limitar()) return Escrever();
     Buscar();
     return Escrever();
   }
@@ -120,6 +121,31 @@ class TResolucao {
     controle_.Registrar("%lld colunas, %d tarefas no modelo (%d no arquivo)",
                         static_cast<long long>(c_.NumColunas()), c_.NumLinhas(), c_.NumTarefas);
     return Parado();
+  }
+
+  // A file whose columns hold no task (none at all, when no chain could be drawn) has a model
+  // without rows: choosing no column covers everything, and all-zero weights prove it when no
+  // column costs less than 0. The linear step cannot take a model without rows.
+  bool SemLinhas() {
+    if (c_.NumLinhas() > 0) return false;
+    bool negativa = false;
+    c_.ParaCadaColuna(0, c_.NumColunas(), [&](int64_t, int32_t custo, std::span<const uint16_t>) {
+      negativa = negativa || custo < 0;
+    });
+    if (negativa) {
+      r_.Motivo = "o modelo nao tem linhas e ha colunas de custo abaixo de 0";
+      return true;
+    }
+    TCertificado k;
+    k.Modelo = o_.Cobertura ? TModelo::Cobertura : TModelo::Particao;
+    k.Prova = TProva::Limite;
+    k.Pesos.assign(static_cast<size_t>(c_.NumTarefas), 0);
+    certificado_ = k;
+    r_.TemLimite = r_.TemSolucao = true;
+    r_.Custo = r_.LimiteProvado = r_.LimiteCertificado = 0;
+    r_.Situacao = TSituacao::Otimo;
+    controle_.Registrar("modelo sem linhas: nenhuma coluna, custo 0");
+    return true;
   }
 
   bool ProvaCurta() {

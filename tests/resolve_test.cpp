@@ -313,6 +313,22 @@ TEST(ResolveFeitosAMao, OptimumAsCbcFindsIt) {
   }
 }
 
+// A file no chain could be drawn for (vorel-gera --tarefas 3 writes one) has a model without
+// rows: no column at all is the optimum, in both models, and zero weights prove it.
+TEST(ResolveFeitosAMao, AModelWithoutRowsTakesNoColumn) {
+  TDiretorioTemporario dir;
+  Escrever("colunas.txt", "3\n0         \n3 1 0.400000 2 0.300000 3 0.300000\n");
+  for (const std::string modelo : {"", "--cobertura "}) {
+    const TSaida r = Resolver(modelo + "--silencioso --solucao sol.txt --certificado cert.txt "
+                                       "colunas.txt");
+    EXPECT_EQ(r.status, 0) << modelo << r.erros;
+    EXPECT_EQ(r.Primeira(), "otimo 0") << modelo << r.saida;
+    const TSaida k = Verificar(modelo + "--solucao sol.txt --certificado cert.txt colunas.txt");
+    EXPECT_EQ(k.status, 0) << modelo << k.saida;
+    EXPECT_EQ(k.saida, Otima(0)) << modelo;
+  }
+}
+
 TEST(ResolveFeitosAMao, NoPartitionAsCbcFindsIt) {
   if (!TemCbc()) GTEST_SKIP() << "cbc is not installed (Debian: coinor-cbc)";
   struct Caso {
