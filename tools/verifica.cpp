@@ -53,7 +53,8 @@ const char* const Ajuda =
     "                    exatamente uma vez e somam o custo declarado (nenhuma)\n"
     "  --certificado ARQ confere o certificado ARQ em aritmetica exata e diz o que prova:\n"
     "                    que nao existe particao, ou que nenhuma solucao custa menos que B;\n"
-    "                    com --solucao, se a solucao e otima (nenhum)\n"
+    "                    com --solucao, se a solucao e otima; uma arvore de busca (prova\n"
+    "                    arvore) e conferida folha a folha na mesma passada (nenhum)\n"
     "  --cobertura       com --solucao ou --certificado: o modelo de cobertura, cada tarefa\n"
     "                    ao menos uma vez (desligado: a particao)\n"
     "  --help            mostra esta ajuda\n";
