@@ -495,6 +495,9 @@ TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const T
         continue;
       }
       if (s.Estado != TSolucaoNo::TEstado::Resolvido) return;
+      // A relaxation of a large file takes seconds: say how the dive goes.
+      controle.Registrar("mergulho: relaxacao %lld, valor %.6f, %zu colunas fixas",
+                         static_cast<long long>(r.Mergulho), s.Valor, d.size());
       if (r.TemSolucao && Arredondar(s.Valor, a.Arredondamento) >= r.Custo) return;
       antes = d.size();
       std::vector<std::pair<double, int64_t>> fracas;  // (-x, column)
