@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "colunas.h"
-#include "instancia.h"
+#include "columns/colunas.h"
+#include "driver/instancia.h"
 
 namespace vorel {
 

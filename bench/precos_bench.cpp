@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "carga.h"
-#include "precos.h"
+#include "solver/carga.h"
+#include "solver/precos.h"
 
 namespace vorel {
 namespace {

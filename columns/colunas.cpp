@@ -1,11 +1,11 @@
-#include "colunas.h"
+#include "columns/colunas.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 
-#include "erro.h"
-#include "sorteio.h"
+#include "common/erro.h"
+#include "common/sorteio.h"
 
 namespace vorel {
 void TColunas::ColunasDemais() {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "arquivo.h"
-#include "datahora.h"
-#include "linhas.h"
-#include "tarefas.h"
+#include "columns/linhas.h"
+#include "common/arquivo.h"
+#include "common/datahora.h"
+#include "tasks/tarefas.h"
 
 namespace vorel {
 

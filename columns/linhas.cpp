@@ -1,10 +1,10 @@
-#include "linhas.h"
+#include "columns/linhas.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
-#include "erro.h"
+#include "common/erro.h"
 
 namespace vorel {
 namespace {

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "arquivo.h"
-#include "datahora.h"
-#include "tarefas.h"
+#include "common/arquivo.h"
+#include "common/datahora.h"
+#include "tasks/tarefas.h"
 
 namespace vorel {
 

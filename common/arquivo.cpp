@@ -1,4 +1,4 @@
-#include "arquivo.h"
+#include "common/arquivo.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "erro.h"
-#include "temporario.h"
+#include "common/erro.h"
+#include "common/temporario.h"
 
 namespace vorel {
 

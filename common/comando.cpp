@@ -1,4 +1,4 @@
-#include "comando.h"
+#include "common/comando.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "erro.h"
+#include "common/erro.h"
 
 namespace vorel {
 

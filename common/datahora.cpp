@@ -1,10 +1,10 @@
-#include "datahora.h"
+#include "common/datahora.h"
 
 #include <charconv>
 #include <cmath>
 #include <optional>
 
-#include "erro.h"
+#include "common/erro.h"
 
 namespace vorel {
 namespace {

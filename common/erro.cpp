@@ -1,4 +1,4 @@
-#include "erro.h"
+#include "common/erro.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "temporario.h"
+#include "common/temporario.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "erro.h"
+#include "common/erro.h"
 
 namespace vorel {
 namespace {

@@ -1,4 +1,4 @@
-#include "gz.h"
+#include "compress/gz.h"
 
 #include <zlib.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <streambuf>
 
-#include "erro.h"
+#include "common/erro.h"
 
 namespace vorel {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "arquivo.h"
-#include "temporario.h"
+#include "common/arquivo.h"
+#include "common/temporario.h"
 
 namespace vorel {
 

@@ -1,4 +1,4 @@
-#include "execucao.h"
+#include "driver/execucao.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,14 +8,14 @@
 #include <exception>
 #include <memory>
 
-#include "arquivo.h"
-#include "colunas.h"
-#include "datahora.h"
-#include "erro.h"
-#include "instancia.h"
-#include "tarefas.h"
-#include "temporario.h"
-#include "viagens.h"
+#include "columns/colunas.h"
+#include "common/arquivo.h"
+#include "common/datahora.h"
+#include "common/erro.h"
+#include "common/temporario.h"
+#include "driver/instancia.h"
+#include "tasks/tarefas.h"
+#include "trips/viagens.h"
 
 namespace vorel {
 

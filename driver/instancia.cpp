@@ -1,10 +1,10 @@
-#include "instancia.h"
+#include "driver/instancia.h"
 
 #include <charconv>
 #include <limits>
 
-#include "arquivo.h"
-#include "erro.h"
+#include "common/arquivo.h"
+#include "common/erro.h"
 
 namespace vorel {
 

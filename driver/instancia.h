@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "tarefas.h"
-#include "viagens.h"
+#include "tasks/tarefas.h"
+#include "trips/viagens.h"
 
 namespace vorel {
 

@@ -1,3 +1,3 @@
-#include "execucao.h"
+#include "driver/execucao.h"
 
 int main() { return vorel::Executar(VOREL_PERCENTUAL_ACEITE, VOREL_ARQUIVO_COLUNAS); }

@@ -1,9 +1,9 @@
-#include "modelo.h"
+#include "export/modelo.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "erro.h"
+#include "common/erro.h"
 
 namespace vorel {
 

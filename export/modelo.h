@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "leitura.h"
+#include "reader/leitura.h"
 
 namespace vorel {
 

@@ -1,4 +1,4 @@
-#include "mps.h"
+#include "export/mps.h"
 
 #include <cerrno>
 #include <charconv>
@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "arquivo.h"
-#include "erro.h"
-#include "gz.h"
-#include "leitura.h"
-#include "modelo.h"
-#include "temporario.h"
+#include "common/arquivo.h"
+#include "common/erro.h"
+#include "common/temporario.h"
+#include "compress/gz.h"
+#include "export/modelo.h"
+#include "reader/leitura.h"
 
 namespace vorel {
 namespace {

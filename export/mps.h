@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "modelo.h"
+#include "export/modelo.h"
 
 namespace vorel {
 

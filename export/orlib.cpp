@@ -1,12 +1,12 @@
-#include "orlib.h"
+#include "export/orlib.h"
 
 #include <charconv>
 
-#include "arquivo.h"
-#include "erro.h"
-#include "gz.h"
-#include "leitura.h"
-#include "temporario.h"
+#include "common/arquivo.h"
+#include "common/erro.h"
+#include "common/temporario.h"
+#include "compress/gz.h"
+#include "reader/leitura.h"
 
 namespace vorel {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "modelo.h"
+#include "export/modelo.h"
 
 namespace vorel {
 

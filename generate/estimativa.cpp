@@ -1,11 +1,11 @@
-#include "estimativa.h"
+#include "generate/estimativa.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "colunas.h"
-#include "erro.h"
+#include "columns/colunas.h"
+#include "common/erro.h"
 
 namespace vorel {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tarefas.h"
+#include "tasks/tarefas.h"
 
 namespace vorel {
 

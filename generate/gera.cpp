@@ -1,4 +1,4 @@
-#include "gera.h"
+#include "generate/gera.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -12,17 +12,17 @@
 #include <filesystem>
 #include <optional>
 
-#include "arquivo.h"
-#include "colunas.h"
-#include "erro.h"
-#include "estimativa.h"
-#include "execucao.h"
-#include "ficha.h"
-#include "gz.h"
-#include "instancia.h"
-#include "opcoes.h"
-#include "progresso.h"
-#include "temporario.h"
+#include "columns/colunas.h"
+#include "common/arquivo.h"
+#include "common/erro.h"
+#include "common/temporario.h"
+#include "compress/gz.h"
+#include "driver/execucao.h"
+#include "driver/instancia.h"
+#include "generate/estimativa.h"
+#include "generate/opcoes.h"
+#include "generate/progresso.h"
+#include "sidecar/ficha.h"
 
 namespace vorel {
 

@@ -1,4 +1,4 @@
-#include "opcoes.h"
+#include "generate/opcoes.h"
 
 namespace vorel {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "comando.h"
-#include "instancia.h"
+#include "common/comando.h"
+#include "driver/instancia.h"
 
 namespace vorel {
 

@@ -1,4 +1,4 @@
-#include "progresso.h"
+#include "generate/progresso.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "erro.h"
+#include "common/erro.h"
 
 namespace vorel {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "colunas.h"
+#include "columns/colunas.h"
 
 namespace vorel {
 

@@ -9,9 +9,9 @@
 #include <thread>
 #include <utility>
 
-#include "erro.h"
-#include "leitura.h"
-#include "provas.h"
+#include "common/erro.h"
+#include "proof/provas.h"
+#include "reader/leitura.h"
 
 namespace vorel {
 namespace {

@@ -1,7 +1,7 @@
 // The solution and certificate files: writing them whole or not at all, and reading them back
 // strictly. A reader keeps only what the lines already read hold, so a claimed count far beyond
 // the file costs nothing; every number is a plain decimal in the one form the writers use.
-#include "provas.h"
+#include "proof/provas.h"
 
 #include <cerrno>
 #include <charconv>
@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "arquivo.h"
-#include "erro.h"
-#include "temporario.h"
+#include "common/arquivo.h"
+#include "common/erro.h"
+#include "common/temporario.h"
 
 namespace vorel {
 namespace {

@@ -7,13 +7,13 @@
 #include <mutex>
 #include <sstream>
 
-#include "arquivo.h"
-#include "colunas.h"
-#include "estimativa.h"
-#include "instancia_py.h"
-#include "linhas.h"
-#include "progresso.h"
-#include "temporario.h"
+#include "columns/colunas.h"
+#include "columns/linhas.h"
+#include "common/arquivo.h"
+#include "common/temporario.h"
+#include "generate/estimativa.h"
+#include "generate/progresso.h"
+#include "python/instancia_py.h"
 
 namespace vorel {
 namespace {

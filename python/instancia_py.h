@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "arranjo.h"
-#include "erro.h"
-#include "ficha.h"
-#include "instancia.h"
+#include "common/erro.h"
+#include "driver/instancia.h"
+#include "python/arranjo.h"
+#include "sidecar/ficha.h"
 
 namespace vorel {
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <unordered_set>
 
-#include "instancia_py.h"
-#include "leitura.h"
-#include "modelo.h"
+#include "export/modelo.h"
+#include "python/instancia_py.h"
+#include "reader/leitura.h"
 
 namespace vorel {
 namespace {

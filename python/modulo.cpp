@@ -15,9 +15,9 @@
 #include <optional>
 #include <thread>
 
-#include "instancia_py.h"
-#include "provas.h"
-#include "resolucao.h"
+#include "proof/provas.h"
+#include "python/instancia_py.h"
+#include "solver/resolucao.h"
 
 namespace py = pybind11;
 using namespace vorel;

@@ -1,11 +1,11 @@
-#include "leitura.h"
+#include "reader/leitura.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <utility>
 
-#include "erro.h"
-#include "gz.h"
+#include "common/erro.h"
+#include "compress/gz.h"
 
 namespace vorel {
 

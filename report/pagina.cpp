@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "datahora.h"
-#include "erro.h"
-#include "relatorio.h"
+#include "common/datahora.h"
+#include "common/erro.h"
+#include "report/relatorio.h"
 
 namespace vorel {
 namespace {

@@ -1,15 +1,15 @@
-#include "relatorio.h"
+#include "report/relatorio.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 
-#include "arquivo.h"
-#include "erro.h"
-#include "ficha.h"
-#include "leitura.h"
-#include "linhas.h"
-#include "temporario.h"
+#include "columns/linhas.h"
+#include "common/arquivo.h"
+#include "common/erro.h"
+#include "common/temporario.h"
+#include "reader/leitura.h"
+#include "sidecar/ficha.h"
 
 namespace vorel {
 

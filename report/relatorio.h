@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "instancia.h"
-#include "provas.h"
-#include "tarefas.h"
-#include "verificacao.h"
+#include "driver/instancia.h"
+#include "proof/provas.h"
+#include "tasks/tarefas.h"
+#include "verify/verificacao.h"
 
 namespace vorel {
 

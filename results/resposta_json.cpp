@@ -1,9 +1,9 @@
-#include "resposta_json.h"
+#include "results/resposta_json.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "resultado.h"
+#include "results/resultado.h"
 
 namespace vorel {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "ficha.h"
-#include "resolucao.h"
+#include "sidecar/ficha.h"
+#include "solver/resolucao.h"
 
 namespace vorel {
 

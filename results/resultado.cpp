@@ -1,12 +1,12 @@
-#include "resultado.h"
+#include "results/resultado.h"
 
 #include <sys/resource.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "arquivo.h"
-#include "temporario.h"
+#include "common/arquivo.h"
+#include "common/temporario.h"
 
 namespace vorel {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "ficha.h"
-#include "instancia.h"
-#include "verificacao.h"
+#include "driver/instancia.h"
+#include "sidecar/ficha.h"
+#include "verify/verificacao.h"
 
 namespace vorel {
 

@@ -1,6 +1,6 @@
 #include <nlohmann/json.hpp>
 
-#include "resultado.h"
+#include "results/resultado.h"
 
 namespace vorel {
 

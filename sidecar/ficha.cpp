@@ -1,4 +1,4 @@
-#include "ficha.h"
+#include "sidecar/ficha.h"
 
 #include <cerrno>
 #include <fstream>
@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "arquivo.h"
-#include "erro.h"
-#include "temporario.h"
+#include "common/arquivo.h"
+#include "common/erro.h"
+#include "common/temporario.h"
 
 namespace vorel {
 namespace {

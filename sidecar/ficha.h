@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "instancia.h"
-#include "temporario.h"
+#include "common/temporario.h"
+#include "driver/instancia.h"
 
 namespace vorel {
 

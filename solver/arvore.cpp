@@ -1,4 +1,4 @@
-#include "arvore.h"
+#include "solver/arvore.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -9,10 +9,10 @@
 #include <span>
 #include <utility>
 
-#include "certificado.h"
-#include "erro.h"
-#include "inteiro.h"
-#include "paralelo.h"
+#include "common/erro.h"
+#include "solver/certificado.h"
+#include "solver/inteiro.h"
+#include "solver/paralelo.h"
 
 namespace vorel {
 namespace {

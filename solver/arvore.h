@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ajustes.h"
-#include "carga.h"
-#include "controle.h"
-#include "provas.h"
+#include "proof/provas.h"
+#include "solver/ajustes.h"
+#include "solver/carga.h"
+#include "solver/controle.h"
 
 namespace vorel {
 

@@ -1,4 +1,4 @@
-#include "carga.h"
+#include "solver/carga.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -12,10 +12,10 @@
 #include <new>
 #include <optional>
 
-#include "erro.h"
-#include "leitura.h"
-#include "memoria.h"
-#include "paralelo.h"
+#include "common/erro.h"
+#include "reader/leitura.h"
+#include "solver/memoria.h"
+#include "solver/paralelo.h"
 
 namespace vorel {
 namespace {

@@ -1,4 +1,4 @@
-#include "certificado.h"
+#include "solver/certificado.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <numeric>
 
-#include "paralelo.h"
+#include "solver/paralelo.h"
 
 namespace vorel {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "carga.h"
-#include "provas.h"
+#include "proof/provas.h"
+#include "solver/carga.h"
 
 namespace vorel {
 

@@ -1,4 +1,4 @@
-#include "controle.h"
+#include "solver/controle.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "curta.h"
+#include "solver/curta.h"
 
 #include <bit>
 
-#include "erro.h"
-#include "paralelo.h"
+#include "common/erro.h"
+#include "solver/paralelo.h"
 
 namespace vorel {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "carga.h"
-#include "provas.h"
+#include "proof/provas.h"
+#include "solver/carga.h"
 
 namespace vorel {
 

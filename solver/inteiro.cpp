@@ -1,4 +1,4 @@
-#include "inteiro.h"
+#include "solver/inteiro.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "erro.h"
+#include "common/erro.h"
 
 namespace vorel {
 namespace {

@@ -1,4 +1,4 @@
-#include "memoria.h"
+#include "solver/memoria.h"
 
 #include <sys/resource.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "erro.h"
+#include "common/erro.h"
 
 namespace vorel {
 namespace {

@@ -1,11 +1,11 @@
-#include "mestre.h"
+#include "solver/mestre.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <coin/ClpSimplex.hpp>
 
-#include "erro.h"
-#include "precos.h"
+#include "common/erro.h"
+#include "solver/precos.h"
 
 namespace vorel {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "carga.h"
-#include "controle.h"
+#include "solver/carga.h"
+#include "solver/controle.h"
 
 namespace vorel {
 

@@ -1,9 +1,9 @@
-#include "precos.h"
+#include "solver/precos.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "paralelo.h"
+#include "solver/paralelo.h"
 
 namespace vorel {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "carga.h"
+#include "solver/carga.h"
 
 namespace vorel {
 

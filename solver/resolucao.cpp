@@ -1,4 +1,4 @@
-#include "resolucao.h"
+#include "solver/resolucao.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,19 +11,19 @@
 #include <thread>
 #include <utility>
 
-#include "arquivo.h"
-#include "arvore.h"
-#include "carga.h"
-#include "certificado.h"
-#include "controle.h"
-#include "curta.h"
-#include "erro.h"
-#include "inteiro.h"
-#include "mestre.h"
-#include "paralelo.h"
-#include "precos.h"
-#include "provas.h"
-#include "temporario.h"
+#include "common/arquivo.h"
+#include "common/erro.h"
+#include "common/temporario.h"
+#include "proof/provas.h"
+#include "solver/arvore.h"
+#include "solver/carga.h"
+#include "solver/certificado.h"
+#include "solver/controle.h"
+#include "solver/curta.h"
+#include "solver/inteiro.h"
+#include "solver/mestre.h"
+#include "solver/paralelo.h"
+#include "solver/precos.h"
 
 namespace vorel {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ajustes.h"
+#include "solver/ajustes.h"
 
 namespace vorel {
 

@@ -1,10 +1,10 @@
-#include "tarefas.h"
+#include "tasks/tarefas.h"
 
 #include <algorithm>
 
-#include "arquivo.h"
-#include "erro.h"
-#include "sorteio.h"
+#include "common/arquivo.h"
+#include "common/erro.h"
+#include "common/sorteio.h"
 
 namespace vorel {
 namespace {

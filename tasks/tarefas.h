@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "datahora.h"
-#include "viagens.h"
+#include "common/datahora.h"
+#include "trips/viagens.h"
 
 namespace vorel {
 

@@ -1,4 +1,4 @@
-#include "apoio.h"
+#include "tests/apoio.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -13,7 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "sorteio.h"
+#include "common/sorteio.h"
 
 namespace vorel::teste {
 

@@ -1,6 +1,6 @@
 // The solver's store of a columns file: the compact and the wide form hold the same columns
 // and give the same bound and certificate; the loader's messages are the line reader's.
-#include "carga.h"
+#include "solver/carga.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "apoio.h"
-#include "certificado.h"
-#include "colunas.h"
-#include "controle.h"
-#include "erro.h"
-#include "instancia.h"
-#include "leitura.h"
-#include "memoria.h"
-#include "mestre.h"
-#include "precos.h"
+#include "columns/colunas.h"
+#include "common/erro.h"
+#include "driver/instancia.h"
+#include "reader/leitura.h"
+#include "solver/certificado.h"
+#include "solver/controle.h"
+#include "solver/memoria.h"
+#include "solver/mestre.h"
+#include "solver/precos.h"
+#include "tests/apoio.h"
 
 namespace vorel {
 namespace {

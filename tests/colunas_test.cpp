@@ -1,4 +1,4 @@
-#include "colunas.h"
+#include "columns/colunas.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -12,10 +12,10 @@
 #include <sstream>
 #include <thread>
 
-#include "apoio.h"
-#include "erro.h"
-#include "sorteio.h"
-#include "temporario.h"
+#include "common/erro.h"
+#include "common/sorteio.h"
+#include "common/temporario.h"
+#include "tests/apoio.h"
 
 namespace vorel {
 

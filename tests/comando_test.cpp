@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "comando.h"
+#include "common/comando.h"
 
 namespace vorel {
 namespace {

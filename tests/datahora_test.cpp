@@ -1,11 +1,11 @@
-#include "datahora.h"
+#include "common/datahora.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
 
-#include "erro.h"
+#include "common/erro.h"
 
 namespace vorel {
 namespace {

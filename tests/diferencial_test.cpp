@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "apoio.h"
-#include "erro.h"
+#include "common/erro.h"
+#include "tests/apoio.h"
 
 namespace vorel {
 namespace {

@@ -9,9 +9,9 @@
 #include <set>
 #include <sstream>
 
-#include "apoio.h"
-#include "erro.h"
-#include "instancia.h"
+#include "common/erro.h"
+#include "driver/instancia.h"
+#include "tests/apoio.h"
 
 namespace vorel {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "apoio.h"
+#include "tests/apoio.h"
 
 namespace vorel {
 namespace {

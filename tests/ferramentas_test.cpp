@@ -15,15 +15,15 @@
 #include <set>
 #include <sstream>
 
-#include "apoio.h"
-#include "colunas.h"
-#include "erro.h"
-#include "instancia.h"
-#include "leitura.h"
-#include "modelo.h"
-#include "mps.h"
-#include "orlib.h"
-#include "verificacao.h"
+#include "columns/colunas.h"
+#include "common/erro.h"
+#include "driver/instancia.h"
+#include "export/modelo.h"
+#include "export/mps.h"
+#include "export/orlib.h"
+#include "reader/leitura.h"
+#include "tests/apoio.h"
+#include "verify/verificacao.h"
 
 namespace vorel {
 namespace {

@@ -14,15 +14,15 @@
 #include <sstream>
 #include <thread>
 
-#include "apoio.h"
-#include "arquivo.h"
-#include "colunas.h"
-#include "erro.h"
-#include "estimativa.h"
-#include "ficha.h"
-#include "instancia.h"
-#include "opcoes.h"
-#include "progresso.h"
+#include "columns/colunas.h"
+#include "common/arquivo.h"
+#include "common/erro.h"
+#include "driver/instancia.h"
+#include "generate/estimativa.h"
+#include "generate/opcoes.h"
+#include "generate/progresso.h"
+#include "sidecar/ficha.h"
+#include "tests/apoio.h"
 
 extern char** environ;
 

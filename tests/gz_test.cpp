@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "apoio.h"
+#include "tests/apoio.h"
 
 namespace vorel {
 namespace {

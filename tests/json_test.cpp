@@ -10,7 +10,7 @@
 #include <regex>
 #include <string>
 
-#include "apoio.h"
+#include "tests/apoio.h"
 
 namespace vorel {
 namespace {

@@ -1,6 +1,6 @@
 // Solution and certificate files: writing and reading them, and checking them exactly against
 // small columns files made by hand, through the library and through vorel-verifica.
-#include "provas.h"
+#include "proof/provas.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -14,8 +14,8 @@
 #include <limits>
 #include <sstream>
 
-#include "apoio.h"
-#include "erro.h"
+#include "common/erro.h"
+#include "tests/apoio.h"
 
 namespace vorel {
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "apoio.h"
-#include "erro.h"
-#include "instancia.h"
-#include "leitura.h"
-#include "provas.h"
+#include "common/erro.h"
+#include "driver/instancia.h"
+#include "proof/provas.h"
+#include "reader/leitura.h"
+#include "tests/apoio.h"
 
 namespace vorel {
 namespace {

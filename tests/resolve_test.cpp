@@ -20,12 +20,12 @@
 #include <set>
 #include <thread>
 
-#include "apoio.h"
-#include "colunas.h"
-#include "erro.h"
-#include "instancia.h"
-#include "leitura.h"
-#include "provas.h"
+#include "columns/colunas.h"
+#include "common/erro.h"
+#include "driver/instancia.h"
+#include "proof/provas.h"
+#include "reader/leitura.h"
+#include "tests/apoio.h"
 
 namespace vorel {
 namespace {

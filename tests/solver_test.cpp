@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "apoio.h"
-#include "erro.h"
-#include "provas.h"
-#include "resolucao.h"
+#include "common/erro.h"
+#include "proof/provas.h"
+#include "solver/resolucao.h"
+#include "tests/apoio.h"
 
 namespace vorel {
 namespace {

@@ -1,4 +1,4 @@
-#include "sorteio.h"
+#include "common/sorteio.h"
 
 #include <gtest/gtest.h>
 

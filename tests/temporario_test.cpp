@@ -1,4 +1,4 @@
-#include "temporario.h"
+#include "common/temporario.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "apoio.h"
-#include "arquivo.h"
+#include "common/arquivo.h"
+#include "tests/apoio.h"
 
 namespace vorel {
 namespace {

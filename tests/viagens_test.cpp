@@ -1,13 +1,13 @@
-#include "viagens.h"
+#include "trips/viagens.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 
-#include "apoio.h"
-#include "erro.h"
-#include "sorteio.h"
+#include "common/erro.h"
+#include "common/sorteio.h"
+#include "tests/apoio.h"
 
 namespace vorel {
 namespace {

@@ -1,5 +1,5 @@
 // vorel-gera: an instance of any parameters, from the generators of the deliverables.
-#include "gera.h"
+#include "generate/gera.h"
 
 #include <string>
 #include <vector>

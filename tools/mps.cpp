@@ -1,14 +1,14 @@
 // vorel-mps: writes the set-partitioning model of a columns file in MPS.
-#include "mps.h"
+#include "export/mps.h"
 
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
-#include "comando.h"
-#include "erro.h"
-#include "temporario.h"
+#include "common/comando.h"
+#include "common/erro.h"
+#include "common/temporario.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // vorel-orlib: writes the set-partitioning model of a columns file in the OR-Library form.
-#include "orlib.h"
+#include "export/orlib.h"
 
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
-#include "comando.h"
-#include "erro.h"
-#include "temporario.h"
+#include "common/comando.h"
+#include "common/erro.h"
+#include "common/temporario.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // vorel-relatorio: the report page of a solved instance.
-#include "relatorio.h"
+#include "report/relatorio.h"
 
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
-#include "comando.h"
-#include "erro.h"
-#include "temporario.h"
+#include "common/comando.h"
+#include "common/erro.h"
+#include "common/temporario.h"
 
 namespace {
 

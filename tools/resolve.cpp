@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "arquivo.h"
-#include "comando.h"
-#include "erro.h"
-#include "gz.h"
-#include "resposta_json.h"
-#include "resultado.h"
-#include "resolucao.h"
-#include "temporario.h"
+#include "common/arquivo.h"
+#include "common/comando.h"
+#include "common/erro.h"
+#include "common/temporario.h"
+#include "compress/gz.h"
+#include "results/resposta_json.h"
+#include "results/resultado.h"
+#include "solver/resolucao.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "comando.h"
-#include "erro.h"
-#include "ficha.h"
-#include "instancia.h"
-#include "provas.h"
-#include "temporario.h"
-#include "resultado.h"
-#include "verificacao.h"
+#include "common/comando.h"
+#include "common/erro.h"
+#include "common/temporario.h"
+#include "driver/instancia.h"
+#include "proof/provas.h"
+#include "results/resultado.h"
+#include "sidecar/ficha.h"
+#include "verify/verificacao.h"
 
 namespace {
 

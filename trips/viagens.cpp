@@ -1,10 +1,10 @@
-#include "viagens.h"
+#include "trips/viagens.h"
 
 #include <cmath>
 
-#include "arquivo.h"
-#include "erro.h"
-#include "sorteio.h"
+#include "common/arquivo.h"
+#include "common/erro.h"
+#include "common/sorteio.h"
 
 namespace vorel {
 

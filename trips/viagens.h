@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "datahora.h"
+#include "common/datahora.h"
 
 namespace vorel {
 

@@ -1,8 +1,8 @@
-#include "verificacao.h"
+#include "verify/verificacao.h"
 
-#include "colunas.h"
-#include "erro.h"
-#include "leitura.h"
+#include "columns/colunas.h"
+#include "common/erro.h"
+#include "reader/leitura.h"
 
 namespace vorel {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tarefas.h"
+#include "tasks/tarefas.h"
 
 namespace vorel {
 

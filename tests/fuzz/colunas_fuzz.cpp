@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "erro.h"
-#include "leitura.h"
+#include "common/erro.h"
+#include "reader/leitura.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
   const std::string texto(reinterpret_cast<const char*>(dados), tamanho);

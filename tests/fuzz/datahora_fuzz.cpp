@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "datahora.h"
-#include "erro.h"
+#include "common/datahora.h"
+#include "common/erro.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "erro.h"
-#include "provas.h"
+#include "common/erro.h"
+#include "proof/provas.h"
 
 namespace {
 
