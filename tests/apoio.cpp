@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "common/sorteio.h"
 
@@ -28,6 +29,27 @@ TDiretorioTemporario::~TDiretorioTemporario() {
   std::error_code erro;
   std::filesystem::current_path(anterior_, erro);
   std::filesystem::remove_all(caminho_, erro);
+}
+
+std::string Triangulos() {
+  std::string t = "9\n18        \n1 1 1.000000\n";
+  int n = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int b = 3 * k;
+    for (const auto& [x, y] : {std::pair{1, 2}, {1, 3}, {2, 3}})
+      t += std::to_string(++n) + " 1 1 60 2 " + std::to_string(b + x) + " " +
+           std::to_string(b + y) + "\n";
+    for (int x = 1; x <= 3; ++x)
+      t += std::to_string(++n) + " 1 1 60 1 " + std::to_string(b + x) + "\n";
+  }
+  return t;
+}
+
+TSaida Executar(const std::string& comando) {
+  Escrever("vazio", "");
+  const int status = std::system((comando + " < vazio > saida.txt 2> erros.txt").c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, LerArquivo("saida.txt"),
+          LerArquivo("erros.txt")};
 }
 
 std::string LerArquivo(const std::filesystem::path& caminho) {

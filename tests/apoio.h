@@ -27,6 +27,26 @@ class TDiretorioTemporario {
 };
 
 std::string LerArquivo(const std::filesystem::path& caminho);
+
+// What a program printed and how it ended.
+struct TSaida {
+  int status;  // the exit status, -1 when a signal ended it
+  std::string saida, erros;
+  std::string Primeira() const { return saida.substr(0, saida.find('\n')); }
+  bool Diz(const std::string& linha) const {
+    return ("\n" + saida).find("\n" + linha) != std::string::npos;
+  }
+};
+
+// Three triangles of tasks: every pair of a triangle is a column, and so is every task alone,
+// all of cost 1. The linear bound is 4.5 (each pair at 1/2); the optimum, in both models, is 6,
+// above the bound rounded up: a pair and a single per triangle. Columns 6k+1..6k+6 of
+// triangle k: {1,2} {1,3} {2,3} {1} {2} {3} (shifted by 3k).
+std::string Triangulos();
+
+// Runs `comando` through the shell in the working directory, as a user would: standard input
+// from an empty file, the console into saida.txt and erros.txt.
+TSaida Executar(const std::string& comando);
 void Escrever(const std::filesystem::path& caminho, const std::string& texto);
 // The names in the working directory.
 std::set<std::string> Arquivos();

@@ -21,33 +21,16 @@
 #include "solver/mestre.h"
 #include "solver/precos.h"
 #include "tests/apoio.h"
+#include "tests/geracao.h"
 
 namespace vorel {
 namespace {
 
 namespace fs = std::filesystem;
 using teste::Escrever;
-using teste::NomeArquivoColunas;
 using teste::TDiretorioTemporario;
 
-// A generated instance as colunas.txt in the working directory.
-void GerarColunas(int32_t tarefas, int32_t aceite, int32_t semente) {
-  TParametrosInstancia p;
-  p.NumTarefas = tarefas;
-  p.PercentualAceite = aceite;
-  p.Semente = semente;
-  const TTarefas t = GerarTarefas(p);
-  TColunas c;
-  c.PercentualAceite = aceite;
-  c.Semente = semente;
-  c.NomeArquivo = NomeArquivoColunas;
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  c.Gerar(&t, true, false);
-  ::testing::internal::GetCapturedStdout();
-  ::testing::internal::GetCapturedStderr();
-  fs::rename(NomeArquivoColunas, "colunas.txt");
-}
+using teste::GerarColunas;
 
 struct TColunaEsperada {
   int32_t custo;

@@ -29,6 +29,8 @@ namespace vorel {
 namespace {
 
 namespace fs = std::filesystem;
+using teste::Executar;
+using teste::TSaida;
 using teste::Arquivos;
 using teste::Escrever;
 using teste::LerArquivo;
@@ -355,18 +357,6 @@ TEST(VerificarColunas, ListsTheTaskNoChainCoversAndSummarises) {
       << texto;
 }
 
-struct TSaida {
-  int status;
-  std::string saida, erros;
-};
-
-// Runs `comando` in the working directory with standard input from an empty file.
-TSaida Executar(const std::string& comando) {
-  Escrever("vazio", "");
-  const int status = std::system((comando + " < vazio > saida.txt 2> erros.txt").c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, LerArquivo("saida.txt"),
-          LerArquivo("erros.txt")};
-}
 
 // Standard output on a full disk: the help and the success lines are lost, so the run fails
 // with the reason instead of reporting success.

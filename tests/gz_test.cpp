@@ -16,21 +16,12 @@ namespace vorel {
 namespace {
 
 namespace fs = std::filesystem;
+using teste::Executar;
+using teste::TSaida;
 using teste::Escrever;
 using teste::LerArquivo;
 using teste::TDiretorioTemporario;
 
-struct TSaida {
-  int status;
-  std::string saida, erros;
-};
-
-TSaida Executar(const std::string& comando) {
-  Escrever("vazio", "");
-  const int status = std::system((comando + " < vazio > saida.txt 2> erros.txt").c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, LerArquivo("saida.txt"),
-          LerArquivo("erros.txt")};
-}
 
 // What gzip itself makes of a file.
 std::string Descomprimido(const std::string& gz) {

@@ -17,21 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using TJson = nlohmann::json;
+using teste::Executar;
+using teste::TSaida;
 using teste::Arquivos;
 using teste::LerArquivo;
 using teste::TDiretorioTemporario;
 
-struct TSaida {
-  int status;
-  std::string saida, erros;
-};
-
-TSaida Executar(const std::string& comando) {
-  teste::Escrever("vazio", "");
-  const int status = std::system((comando + " < vazio > saida.txt 2> erros.txt").c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, LerArquivo("saida.txt"),
-          LerArquivo("erros.txt")};
-}
 
 // 60 tasks: task 34 left out, a covering optimum found at once, a partition the three-task
 // argument refutes.

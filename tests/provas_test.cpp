@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 using teste::Escrever;
 using teste::LerArquivo;
 using teste::TDiretorioTemporario;
+using teste::Triangulos;
 
 std::string Solucao(const char* modelo, long long custo, std::initializer_list<int> colunas) {
   std::string t = std::string("vorel solucao\nmodelo ") + modelo + "\ncusto " +
@@ -467,17 +468,10 @@ TEST(Verificacao, RefusesColumnsFilesItCannotTrust) {
   }
 }
 
-struct TSaida {
-  int status;
-  std::string saida, erros;
-};
+using teste::TSaida;
 
 TSaida Executar(const std::string& argumentos) {
-  Escrever("vazio", "");
-  const int status = std::system(
-      (std::string(VERIFICA) + " " + argumentos + " < vazio > saida.txt 2> erros.txt").c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, LerArquivo("saida.txt"),
-          LerArquivo("erros.txt")};
+  return teste::Executar(std::string(VERIFICA) + " " + argumentos);
 }
 
 TEST(VerificaRespostas, SaysWhatEachAnswerProves) {
@@ -562,24 +556,6 @@ TEST(VerificaRespostas, RefusesBadCallsAndFiles) {
       EXPECT_EQ(r.saida, "") << c.nome;
     }
   }
-}
-
-// Three triangles of tasks: every pair of a triangle is a column, and so is every task alone,
-// all of cost 1. The linear bound is 4.5 (each pair at 1/2); the optimum, in both models, is 6:
-// a pair and a single per triangle. Columns 6k+1..6k+6 of triangle k: {1,2} {1,3} {2,3} {1}
-// {2} {3} (shifted by 3k).
-std::string Triangulos() {
-  std::string t = "9\n18        \n1 1 1.000000\n";
-  int n = 0;
-  for (int k = 0; k < 3; ++k) {
-    const int b = 3 * k;
-    for (const auto& [x, y] : {std::pair{1, 2}, {1, 3}, {2, 3}})
-      t += std::to_string(++n) + " 1 1 60 2 " + std::to_string(b + x) + " " +
-           std::to_string(b + y) + "\n";
-    for (int x = 1; x <= 3; ++x)
-      t += std::to_string(++n) + " 1 1 60 1 " + std::to_string(b + x) + "\n";
-  }
-  return t;
 }
 
 // The tree that proves 6: decide "2 right after 1", then "5 right after 4" (and with three,

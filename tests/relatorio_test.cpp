@@ -26,19 +26,11 @@ using teste::Escrever;
 using teste::LerArquivo;
 using teste::TDiretorioTemporario;
 
-struct TSaida {
-  int status;
-  std::string saida, erros;
-};
+using teste::TSaida;
 
 // Runs `programa` with `argumentos` in the working directory, standard input from an empty file.
 TSaida Executar(const char* programa, const std::string& argumentos) {
-  Escrever("vazio", "");
-  const std::string comando =
-      std::string("'") + programa + "' " + argumentos + " < vazio > saida.txt 2> erros.txt";
-  const int status = std::system(comando.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, LerArquivo("saida.txt"),
-          LerArquivo("erros.txt")};
+  return teste::Executar(std::string("'") + programa + "' " + argumentos);
 }
 
 std::set<std::string> Arquivos() {

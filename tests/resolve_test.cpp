@@ -26,32 +26,18 @@
 #include "proof/provas.h"
 #include "reader/leitura.h"
 #include "tests/apoio.h"
+#include "tests/geracao.h"
 
 namespace vorel {
 namespace {
 
 namespace fs = std::filesystem;
+using teste::Executar;
+using teste::TSaida;
 using teste::Escrever;
 using teste::LerArquivo;
-using teste::NomeArquivoColunas;
 using teste::TDiretorioTemporario;
 
-struct TSaida {
-  int status;
-  std::string saida, erros;
-  std::string Primeira() const { return saida.substr(0, saida.find('\n')); }
-  bool Diz(const std::string& linha) const {
-    return ("\n" + saida).find("\n" + linha) != std::string::npos;
-  }
-};
-
-// Runs `comando` in the working directory with standard input from an empty file.
-TSaida Executar(const std::string& comando) {
-  Escrever("vazio", "");
-  const int status = std::system((comando + " < vazio > saida.txt 2> erros.txt").c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, LerArquivo("saida.txt"),
-          LerArquivo("erros.txt")};
-}
 
 TSaida Resolver(const std::string& argumentos) {
   return Executar(std::string(RESOLVE) + " " + argumentos);
@@ -77,26 +63,7 @@ std::optional<int64_t> Arredondado(const TSaida& r) {
   return std::stoll(m[1]);
 }
 
-// The columns file of a generated instance, as colunas.txt in the working directory; its
-// column count.
-int32_t GerarColunas(int32_t tarefas, int32_t aceite, int32_t semente) {
-  TParametrosInstancia p;
-  p.NumTarefas = tarefas;
-  p.PercentualAceite = aceite;
-  p.Semente = semente;
-  const TTarefas t = GerarTarefas(p);
-  TColunas c;
-  c.PercentualAceite = aceite;
-  c.Semente = semente;
-  c.NomeArquivo = NomeArquivoColunas;
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  c.Gerar(&t, true, false);
-  ::testing::internal::GetCapturedStdout();
-  ::testing::internal::GetCapturedStderr();
-  fs::rename(NomeArquivoColunas, "colunas.txt");
-  return c.NumColunas;
-}
+using teste::GerarColunas;
 
 bool TemCbc() { return std::system("command -v cbc > /dev/null 2>&1") == 0; }
 
@@ -249,19 +216,7 @@ const char* const SemTrinca =
     "4 40 1 60 2 3 5\n"
     "5 50 1 60 2 4 5\n";
 
-// Three triangles of tasks: each pair of a triangle a column of cost 1, each task alone a column
-// of cost 1. The relaxation takes the pairs at one half (4.5); each triangle needs two columns.
-const std::string Triangulos = [] {
-  std::string s = "9\n18        \n1 1 1.000000\n";
-  int j = 0;
-  for (int t = 0; t < 3; ++t) {
-    const int a = 3 * t + 1, b = a + 1, c = a + 2;
-    for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, c}, std::pair{a, c}})
-      s += Formatar("%d 1 1 60 2 %d %d\n", ++j, x, y);
-    for (const int x : {a, b, c}) s += Formatar("%d 1 1 60 1 %d\n", ++j, x);
-  }
-  return s;
-}();
+const std::string TresTriangulos = teste::Triangulos();
 
 TEST(ResolveFeitosAMao, OptimumAsCbcFindsIt) {
   if (!TemCbc()) GTEST_SKIP() << "cbc is not installed (Debian: coinor-cbc)";
@@ -284,8 +239,8 @@ TEST(ResolveFeitosAMao, OptimumAsCbcFindsIt) {
        "vorel solucao\nmodelo cobertura\ncusto 70\ncolunas 3\n1\n2\n4\n"},
       // The search over the whole file capped at the rounded bound finds nothing: that
       // proves only that nothing costs 5.
-      {"tres triangulos", Triangulos.c_str(), false, 6, 5, ""},
-      {"tres triangulos, cobertura", Triangulos.c_str(), true, 6, 5, ""},
+      {"tres triangulos", TresTriangulos.c_str(), false, 6, 5, ""},
+      {"tres triangulos, cobertura", TresTriangulos.c_str(), true, 6, 5, ""},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -15,21 +15,7 @@ namespace {
 
 using teste::Escrever;
 using teste::TDiretorioTemporario;
-
-// Three triangles of tasks: each pair of a triangle a column of cost 1, each task alone a
-// column of cost 1. The relaxation takes the pairs at one half (4.5); a triangle needs two
-// columns in either model, so the optimum is 6, above the rounded bound 5.
-std::string Triangulos() {
-  std::string s = "9\n18        \n1 1 1.000000\n";
-  int j = 0;
-  for (int t = 0; t < 3; ++t) {
-    const int a = 3 * t + 1, b = a + 1, c = a + 2;
-    for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, c}, std::pair{a, c}})
-      s += Formatar("%d 1 1 60 2 %d %d\n", ++j, x, y);
-    for (const int x : {a, b, c}) s += Formatar("%d 1 1 60 1 %d\n", ++j, x);
-  }
-  return s;
-}
+using teste::Triangulos;
 
 TResposta Resolver(bool cobertura, int fios = 0, const std::string& certificado = "cert.txt") {
   TOpcoesResolucao o;
