@@ -170,19 +170,6 @@ py::dict ParaDicionario(TArranjos& a) {
   return d;
 }
 
-const char* NomeDaResposta(const TResposta& r) {
-  switch (r.Situacao) {
-    case TSituacao::Otimo:
-      return "otimo";
-    case TSituacao::Inviavel:
-      return "inviavel";
-    case TSituacao::Incompleto:
-      break;
-  }
-  if (r.TemSolucao) return "sem_prova";
-  return r.TemLimite ? "sem_solucao" : "sem_resposta";
-}
-
 py::object TextoOuNada(const std::string& s) { return s.empty() ? py::none() : py::cast(s); }
 
 py::dict ResolverPy(const std::string& colunas, bool cobertura, std::optional<double> tempo,
@@ -209,7 +196,7 @@ py::dict ResolverPy(const std::string& colunas, bool cobertura, std::optional<do
     return vorel::Resolver(o);
   });
   py::dict d;
-  d["resposta"] = NomeDaResposta(r);
+  d["resposta"] = PalavraDaResposta(r);
   d["motivo"] = TextoOuNada(r.Motivo);
   d["prova"] = TextoOuNada(r.Prova);
   const py::object custo = r.TemSolucao ? py::cast(r.Custo) : py::none();

@@ -7,20 +7,6 @@
 
 namespace vorel {
 
-const char* PalavraDaResposta(const TResposta& r) {
-  switch (r.Situacao) {
-    case TSituacao::Otimo:
-      return "otimo";
-    case TSituacao::Inviavel:
-      return "inviavel";
-    case TSituacao::Incompleto:
-      break;
-  }
-  if (r.TemSolucao && r.TemLimite) return "sem_prova";
-  if (r.TemLimite) return "sem_solucao";
-  return "sem_resposta";
-}
-
 std::string JsonDaResposta(const TOpcoesResolucao& o, const TResposta& r,
                            const std::optional<TFicha>& ficha, const std::string& versao,
                            const std::string& json) {

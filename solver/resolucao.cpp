@@ -444,4 +444,18 @@ TResposta Resolver(const TOpcoesResolucao& opcoes) {
   }
 }
 
+const char* PalavraDaResposta(const TResposta& r) {
+  switch (r.Situacao) {
+    case TSituacao::Otimo:
+      return "otimo";
+    case TSituacao::Inviavel:
+      return "inviavel";
+    case TSituacao::Incompleto:
+      break;
+  }
+  if (r.TemSolucao && r.TemLimite) return "sem_prova";
+  if (r.TemLimite) return "sem_solucao";
+  return "sem_resposta";
+}
+
 }  // namespace vorel

@@ -58,6 +58,10 @@ struct TResposta {
   int64_t Folhas = 0;            // leaves of the certificate, when it is a search tree
 };
 
+// The answer as one word, as the text's first line has it: "otimo", "inviavel", "sem_prova"
+// (a solution and a bound), "sem_solucao" (a bound only) or "sem_resposta".
+const char* PalavraDaResposta(const TResposta& r);
+
 // Throws EVorel on a file that cannot be read or written.
 TResposta Resolver(const TOpcoesResolucao& opcoes);
 
