@@ -13,6 +13,7 @@
 #include "solver/certificado.h"
 #include "solver/inteiro.h"
 #include "solver/paralelo.h"
+#include "solver/precos.h"
 
 namespace vorel {
 namespace {
@@ -357,27 +358,17 @@ class TMestreArvore {
     const double* y = lp_.getRowPrice();
     const int m = c_.NumLinhas();
     const auto& extras = regras_.Extras();
-    using TPar = std::pair<double, int64_t>;
     const int fios = controle_.Fios();
-    std::vector<std::vector<TPar>> achadas(static_cast<size_t>(fios));
-    const size_t quantas = por_rodada_;
+    TMelhores melhores(fios, por_rodada_);
     const int64_t n = tudo ? c_.NumColunas() : static_cast<int64_t>(candidatas_.size());
     ParaCadaFaixa(fios, n, [&](int f, int64_t de, int64_t ate) {
-      std::vector<TPar>& lista = achadas[static_cast<size_t>(f)];
       const auto avaliar = [&](int64_t j, int32_t custo, std::span<const uint16_t> ls) {
         if (no_mestre_[static_cast<size_t>(j)]) return;
         double rc = fase1 ? 0.0 : custo;
         for (const uint16_t l : ls) rc -= y[l];
         for (size_t k = 0; k < extras.size(); ++k)
           if (TRegras::Nomeia(extras[k], j, ls)) rc -= y[m + static_cast<int>(k)];
-        if (rc < -a_.Tolerancia && regras_.Permite(j, ls)) {
-          lista.emplace_back(rc, j);
-          if (lista.size() >= 2 * quantas + 1024) {
-            std::nth_element(lista.begin(), lista.begin() + static_cast<ptrdiff_t>(quantas),
-                             lista.end());
-            lista.resize(quantas);
-          }
-        }
+        if (rc < -a_.Tolerancia && regras_.Permite(j, ls)) melhores.Achar(f, rc, j);
       };
       // Every column: the store's own scan, which decodes as it goes.
       if (tudo) return c_.ParaCadaColuna(de, ate, avaliar);
@@ -387,16 +378,7 @@ class TMestreArvore {
         if (!no_mestre_[static_cast<size_t>(j)]) avaliar(j, c_.CustoDa(j), c_.LinhasDa(j, espaco));
       }
     });
-    std::vector<TPar> todas;
-    for (const auto& l : achadas) todas.insert(todas.end(), l.begin(), l.end());
-    if (todas.size() > quantas) {
-      std::nth_element(todas.begin(), todas.begin() + static_cast<ptrdiff_t>(quantas), todas.end());
-      todas.resize(quantas);
-    }
-    std::sort(todas.begin(), todas.end());
-    std::vector<int64_t> r;
-    for (const TPar& p : todas) r.push_back(p.second);
-    return r;
+    return melhores.Colunas();
   }
 
   const TColunasCompactas& c_;
