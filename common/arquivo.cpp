@@ -112,4 +112,13 @@ TConsoleCalado::~TConsoleCalado() {
   }
 }
 
+void GravarArquivo(const std::string& destino, std::string_view texto) {
+  TSaidaTemporaria saida(destino);
+  TArquivo arquivo;
+  arquivo.Abrir(saida);
+  arquivo.EscreverBloco(texto);
+  arquivo.Fechar();
+  saida.Concluir();
+}
+
 }  // namespace vorel

@@ -91,4 +91,8 @@ class TConsoleCalado {
   int salvo_;
 };
 
+// A whole text as the file `destino`, under a temporary name until complete; throws EVorel
+// naming the file and the reason.
+void GravarArquivo(const std::string& destino, std::string_view texto);
+
 }  // namespace vorel

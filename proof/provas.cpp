@@ -213,12 +213,7 @@ void LerArvore(TLinhas& linhas, TCertificado& c, int64_t m) {
 }
 
 void Gravar(const std::string& nome, const std::string& texto) {
-  TSaidaTemporaria destino(nome);
-  TArquivo saida;
-  saida.Abrir(destino);
-  saida.EscreverBloco(texto);
-  saida.Fechar();
-  destino.Concluir();
+  GravarArquivo(nome, texto);
 }
 
 template <typename Leitor>

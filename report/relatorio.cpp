@@ -102,12 +102,7 @@ TRelatorio MontarRelatorio(const std::string& colunas, const std::string& soluca
 }
 
 void EscreverPagina(const std::string& texto, const std::string& destino) {
-  TSaidaTemporaria saida(destino);
-  TArquivo arquivo;
-  arquivo.Abrir(saida);
-  arquivo.Escrever(texto);
-  arquivo.Fechar();
-  saida.Concluir();
+  GravarArquivo(destino, texto);
 }
 
 }  // namespace vorel

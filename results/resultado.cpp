@@ -29,12 +29,7 @@ int64_t MemoriaPico() {
 }
 
 void GravarTexto(const std::string& texto, const std::string& destino) {
-  TSaidaTemporaria saida(destino);
-  TArquivo arquivo;
-  arquivo.Abrir(saida);
-  arquivo.Escrever(texto);
-  arquivo.Fechar();
-  saida.Concluir();
+  GravarArquivo(destino, texto);
 }
 
 }  // namespace vorel
