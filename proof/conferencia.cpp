@@ -147,17 +147,12 @@ std::optional<std::string> ConferirArvoreSozinha(const TCertificado& c, bool cob
   return ConferirFormaDaArvore(c);
 }
 
-// A leaf's bound rounded up, as LimiteExato; the tree's least over its limite leaves.
-TSomaExata Arredondado(TSomaExata total, int64_t denominador) {
-  const TSomaExata q = total / denominador;
-  return total % denominador > 0 ? q + 1 : q;
-}
-
+// The tree's least bound over its limite leaves.
 std::optional<TSomaExata> LimiteExatoDaArvore(const TCertificado& arvore) {
   std::optional<TSomaExata> menor;
   for (const TFolha& f : arvore.Folhas)
     if (f.Prova == TProva::Limite) {
-      const TSomaExata b = Arredondado(TotalDaFolha(f), f.Denominador);
+      const TSomaExata b = LimiteDaFolha(f);
       if (!menor || b < *menor) menor = b;
     }
   return menor;
@@ -495,6 +490,13 @@ TSomaExata TotalDaFolha(const TFolha& folha) {
   for (const TRamo& r : folha.Ramos)
     if (r.Lado) total += r.Peso;
   return total;
+}
+
+TSomaExata LimiteDaFolha(const TFolha& folha) {
+  const TSomaExata total = TotalDaFolha(folha);
+  // Division truncates towards zero, which rounds a negative quotient up already.
+  const TSomaExata q = total / folha.Denominador;
+  return total % folha.Denominador > 0 ? q + 1 : q;
 }
 
 std::optional<int64_t> LimiteDaArvore(const TCertificado& arvore) {

@@ -141,6 +141,9 @@ bool ColunaRespeitaFolha(const TFolha& folha, TModelo modelo, int64_t numero,
 // What a leaf proves: its weights and side-1 weights added up, over its denominator.
 TSomaExata TotalDaFolha(const TFolha& folha);
 
+// A limite leaf's bound rounded up: the least whole number not below TotalDaFolha / D.
+TSomaExata LimiteDaFolha(const TFolha& folha);
+
 // What a valid tree proves: the least bound of its limite leaves, each rounded up; empty when
 // every leaf is inviavel (no solution at all).
 std::optional<int64_t> LimiteDaArvore(const TCertificado& arvore);

@@ -660,11 +660,7 @@ TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const T
             [&](int64_t j, std::span<const uint16_t> ls) { return regras.Permite(j, ls); },
             controle.Fios());
         if (folha && !inviavel && r.TemSolucao) {
-          const TSomaExata total = SomaDaFolha(*folha);
-          // Whole bound: the least whole number not below total / D.
-          const TSomaExata d0 = folha->Denominador;
-          const TSomaExata teto = total >= 0 ? (total + d0 - 1) / d0 : -((-total) / d0);
-          if (teto < r.Custo) folha.reset();
+          if (LimiteDaFolha(*folha) < r.Custo) folha.reset();
         }
       }
     }

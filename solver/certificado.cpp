@@ -157,14 +157,6 @@ std::vector<double> PesosPorLinha(const TColunasCompactas& c, const TCertificado
   return y;
 }
 
-TSomaExata SomaDaFolha(const TFolha& folha) {
-  TSomaExata t = 0;
-  for (const int64_t p : folha.Pesos) t += p;
-  for (const TRamo& r : folha.Ramos)
-    if (r.Lado) t += r.Peso;
-  return t;
-}
-
 std::optional<TFolha> FolhaExata(
     const TColunasCompactas& c, std::span<const double> y, std::span<const double> w,
     const std::vector<TRamoExato>& ramos, TProva prova, bool cobertura,
@@ -254,21 +246,14 @@ std::optional<TFolha> FolhaExata(
     r.Peso = r.Lado ? peso_ramo[e] : 0;
     f.Ramos.push_back(r);
   }
-  if (prova == TProva::Inviavel && SomaDaFolha(f) <= 0) return std::nullopt;
+  if (prova == TProva::Inviavel && TotalDaFolha(f) <= 0) return std::nullopt;
   return f;
 }
 
 bool ArvoreValida(const TColunasCompactas& c, const TCertificado& arvore, int fios) {
-  for (const TFolha& f : arvore.Folhas) {
-    if (f.Denominador < 1 || f.Pesos.size() != static_cast<size_t>(c.NumTarefas)) return false;
-    if (f.Prova == TProva::Inviavel && SomaDaFolha(f) <= 0) return false;
-    if (arvore.Modelo == TModelo::Cobertura) {
-      for (const int64_t p : f.Pesos)
-        if (p < 0) return false;
-      for (const TRamo& r : f.Ramos)
-        if (r.Lado && r.Tipo == TRamo::TTipo::Seguida && r.Peso < 0) return false;
-    }
-  }
+  if (arvore.Tarefas != c.NumTarefas) return false;
+  for (const TFolha& f : arvore.Folhas)
+    if (f.Prova == TProva::Inviavel && TotalDaFolha(f) <= 0) return false;
   std::atomic<bool> valido{true};
   ParaCadaFaixa(fios, c.NumColunas(), [&](int, int64_t de, int64_t ate) {
     std::vector<int32_t> tarefas;

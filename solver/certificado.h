@@ -37,11 +37,8 @@ std::optional<TFolha> FolhaExata(
     const std::vector<TRamoExato>& ramos, TProva prova, bool cobertura,
     const std::function<bool(int64_t, std::span<const uint16_t>)>& permite, int fios);
 
-// A leaf's weights and side-1 weights added up (numerators over its denominator).
-TSomaExata SomaDaFolha(const TFolha& folha);
-
-// Every leaf of a tree against every column with ColunaRespeitaFolha; covering weights not
-// below 0, inviavel leaves above 0.
+// Every leaf of a tree against every column with ColunaRespeitaFolha, and inviavel leaves
+// above 0; the tree's shape and signs are ConferirFormaDaArvore's to check first.
 bool ArvoreValida(const TColunasCompactas& c, const TCertificado& arvore, int fios);
 
 // Every column checked with ColunaRespeita, and for inviavel the total above 0.
