@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "common/erro.h"
+#include "compress/gz.h"
 #include "reader/leitura.h"
 #include "solver/memoria.h"
 #include "solver/paralelo.h"
@@ -333,6 +334,20 @@ void TColunasCompactas::TarefasDa(int64_t j, std::vector<int32_t>& tarefas) cons
 
 TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColunas forma,
                                   int64_t memoria) {
+  // The store maps a plain file: a gzip columns file is decompressed beside itself first, and
+  // the messages name the file the caller gave.
+  if (NomeComprimido(nome)) {
+    const TDescomprimido texto(nome);
+    try {
+      return CarregarColunas(texto.Caminho(), fios, forma, memoria);
+    } catch (const EVorel& e) {
+      std::string mensagem = e.what();
+      for (size_t i = 0; (i = mensagem.find(texto.Caminho(), i)) != std::string::npos;
+           i += nome.size())
+        mensagem.replace(i, texto.Caminho().size(), nome);
+      throw EVorel(mensagem);
+    }
+  }
   int64_t linhas_cabecalho = 0;
   std::optional<int32_t> declaradas;
   TColunasCompactas c;

@@ -22,7 +22,8 @@ namespace vorel {
 enum class TFormaColunas { Compacta, Larga };
 
 class TColunasCompactas;
-// Reads `nome` on `fios` threads with the checks and messages of the line reader (the line of
+// Reads `nome` (a name ending in .gz decompressed beside itself first, under a temporary name)
+// on `fios` threads with the checks and messages of the line reader (the line of
 // every fault), plus task numbers within the header's count and the column count the header
 // states; a blank count (an incomplete file) is refused. The compact form when the file allows
 // it, unless `forma` asks for the wide one. A file whose solve cannot fit in `memoria` bytes

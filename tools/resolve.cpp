@@ -13,7 +13,6 @@
 #include "common/comando.h"
 #include "common/erro.h"
 #include "common/temporario.h"
-#include "compress/gz.h"
 #include "results/resposta_json.h"
 #include "results/resultado.h"
 #include "solver/resolucao.h"
@@ -97,25 +96,6 @@ int64_t LerContagem(const std::string& opcao, const std::string& texto) {
   return v;
 }
 
-// The loader maps a plain file: a gzip columns file is decompressed beside itself first, and
-// the loader's messages name the file the user gave.
-vorel::TResposta ResolverTalvezComprimido(const vorel::TOpcoesResolucao& o) {
-  using namespace vorel;
-  if (!NomeComprimido(o.Colunas)) return Resolver(o);
-  const TDescomprimido texto(o.Colunas);
-  TOpcoesResolucao plano = o;
-  plano.Colunas = texto.Caminho();
-  try {
-    return Resolver(plano);
-  } catch (const EVorel& e) {
-    std::string mensagem = e.what();
-    for (size_t i = 0; (i = mensagem.find(texto.Caminho(), i)) != std::string::npos;
-         i += o.Colunas.size())
-      mensagem.replace(i, texto.Caminho().size(), o.Colunas);
-    throw EVorel(mensagem);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,7 +167,7 @@ int main(int argc, char** argv) {
   try {
     // A card that cannot be read is found before the solve, not after it.
     const std::optional<TFicha> ficha = json.empty() ? std::nullopt : FichaAoLado(o.Colunas);
-    const TResposta r = ResolverTalvezComprimido(o);
+    const TResposta r = Resolver(o);
     std::string texto;
     switch (r.Situacao) {
       case TSituacao::Otimo:
