@@ -225,7 +225,8 @@ TArranjos LerArranjos(const std::string& caminho, int fios, const std::atomic<bo
       auto entrada = static_cast<size_t>(p.PrimeiraEntrada);
       const size_t fim_coluna = coluna + static_cast<size_t>(p.Colunas);
       const size_t fim_entrada = entrada + static_cast<size_t>(p.Entradas);
-      std::vector<int32_t> ordenadas;
+      TLinhaDeColuna linha;
+      TColunaLida lida;
       size_t guardados = 0;  // bytes of an unfinished line at the start of the buffer
       for (int64_t onde = p.De; onde < p.Ate || guardados > 0;) {
         if (parar.load(std::memory_order_relaxed)) throw EInterrompido();
@@ -244,31 +245,24 @@ TArranjos LerArranjos(const std::string& caminho, int fios, const std::atomic<bo
           const auto* eol =
               static_cast<const char*>(std::memchr(c, '\n', static_cast<size_t>(fim - c)));
           if (eol == nullptr) break;
-          TCamposDaLinha campos(c, eol);
-          int32_t numero = 0, custo = 0, garagem = 0, minutos = 0, tarefas = 0;
-          if (!campos.Inteiro(numero) || !campos.Inteiro(custo) || !campos.Inteiro(garagem) ||
-              !campos.Inteiro(minutos) || !campos.Inteiro(tarefas) || tarefas < 0 ||
-              tarefas > 100'000 || coluna >= fim_coluna ||
-              entrada + static_cast<size_t>(tarefas) > fim_entrada)
+          // The reader's own line parser: the same rules, and a fault is the reader's to name.
+          if (!linha.Ler(c, eol, lida) || coluna >= fim_coluna ||
+              entrada + lida.Tarefas.size() > fim_entrada)
             throw EDefeito();
+          const auto tarefas = static_cast<int32_t>(lida.Tarefas.size());
           int32_t* const linhas = a.Linhas.Dados() + entrada;
-          bool ascendente = true;
-          for (int32_t i = 0, t = 0; i < tarefas; ++i) {
-            if (!campos.Inteiro(t) || t < 1 || t > num_tarefas) throw EDefeito();
-            if (i > 0 && t <= linhas[i - 1]) ascendente = false;
+          for (int32_t i = 0; i < tarefas; ++i) {
+            const int32_t t = lida.Tarefas[static_cast<size_t>(i)];
+            if (t < 1 || t > num_tarefas) throw EDefeito();
             linhas[i] = t;
           }
-          if (!campos.Fim()) throw EDefeito();
-          if (!ascendente) {
-            // Out of order: the reader accepts it unless a task repeats; the matrix sorts it.
-            std::sort(linhas, linhas + tarefas);
-            if (std::adjacent_find(linhas, linhas + tarefas) != linhas + tarefas) throw EDefeito();
-          }
+          // Out of order: the reader accepts it (no task repeats); the matrix sorts it.
+          if (!linha.Crescente()) std::sort(linhas, linhas + tarefas);
           for (int32_t i = 0; i < tarefas; ++i) m.Marcar(linhas[i]);
-          a.Custos[coluna] = custo;
-          a.Garagens[coluna] = garagem;
-          a.Minutos[coluna] = minutos;
-          a.Numeros[coluna] = numero;
+          a.Custos[coluna] = lida.Custo;
+          a.Garagens[coluna] = lida.Garagem;
+          a.Minutos[coluna] = lida.Minutos;
+          a.Numeros[coluna] = lida.Numero;
           entrada += static_cast<size_t>(tarefas);
           a.Inicio[coluna + 1] = static_cast<int32_t>(entrada);
           ++coluna;
