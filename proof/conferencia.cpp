@@ -147,9 +147,10 @@ std::optional<std::string> ConferirArvoreSozinha(const TCertificado& c, bool cob
   return ConferirFormaDaArvore(c);
 }
 
-// The tree's least bound over its limite leaves.
+// The tree's least bound over its limite leaves and its cut.
 std::optional<TSomaExata> LimiteExatoDaArvore(const TCertificado& arvore) {
   std::optional<TSomaExata> menor;
+  if (!arvore.Pesos.empty()) menor = arvore.Corte;
   for (const TFolha& f : arvore.Folhas)
     if (f.Prova == TProva::Limite) {
       const TSomaExata b = LimiteDaFolha(f);
@@ -167,7 +168,9 @@ class TLoteDaArvore {
       fios_ = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
   }
 
-  void Acrescentar(const TColunaLida& c, int64_t n, std::optional<std::string>& falha) {
+  // `abaixo`: the column may be in a solution below the tree's cut (ColunaAbaixoDoCorte).
+  void Acrescentar(const TColunaLida& c, int64_t n, bool abaixo, std::optional<std::string>& falha) {
+    if (!abaixo) return;
     const size_t de = tarefas_.size();
     tarefas_.insert(tarefas_.end(), c.Tarefas.begin(), c.Tarefas.end());
     std::sort(tarefas_.begin() + static_cast<ptrdiff_t>(de), tarefas_.end());
@@ -281,6 +284,8 @@ TVeredito Conferir(const std::string& colunas, const TCertificado* certificado, 
   TSomaExata custo_escolhido = 0;
   TColunaLida c;
   TLoteDaArvore lote(arvore ? certificado : nullptr);
+  const bool raiz = arvore && !certificado->Pesos.empty();
+  const TSomaExata folga = raiz ? FolgaDoCorte(*certificado) : 0;
   int64_t n = 0;
   while (leitor.Proxima(c)) {
     ++n;
@@ -291,8 +296,15 @@ TVeredito Conferir(const std::string& colunas, const TCertificado* certificado, 
       tarefas.Garantir(t);
       tarefas.Contida[static_cast<size_t>(t)] = 1;
     }
+    if (raiz && !falha_certificado && !ColunaRespeita(*certificado, c.Tarefas, c.Custo))
+      falha_certificado =
+          Formatar("%s soma %s nos pesos da raiz, mais que o seu custo %d", Linha(c, n).c_str(),
+                   Fracao(SomaDosPesos(*certificado, c.Tarefas), certificado->Denominador).c_str(),
+                   c.Custo);
     if (arvore) {
-      if (!falha_certificado) lote.Acrescentar(c, n, falha_certificado);
+      if (!falha_certificado)
+        lote.Acrescentar(c, n, ColunaAbaixoDoCorte(*certificado, folga, c.Tarefas, c.Custo),
+                         falha_certificado);
     } else if (certificado != nullptr && !falha_certificado &&
                !ColunaRespeita(*certificado, c.Tarefas, c.Custo)) {
       const std::string soma =
@@ -323,6 +335,11 @@ TVeredito Conferir(const std::string& colunas, const TCertificado* certificado, 
   const size_t vistas = tarefas.Contida.size();
   TSomaExata total = 0;
   if (arvore) {
+    for (size_t t = 1; t <= certificado->Pesos.size() && !falha_certificado; ++t)
+      if (certificado->Pesos[t - 1] != 0 && (t >= vistas || !tarefas.Contida[t]))
+        falha_certificado = Formatar(
+            "a tarefa %zu nao esta em coluna alguma e deve pesar 0; pesa %s na raiz", t,
+            Fracao(certificado->Pesos[t - 1], certificado->Denominador).c_str());
     for (size_t k = 0; k < certificado->Folhas.size() && !falha_certificado; ++k) {
       const TFolha& f = certificado->Folhas[k];
       for (size_t t = 1; t <= static_cast<size_t>(m) && !falha_certificado; ++t)
@@ -439,6 +456,20 @@ std::optional<std::string> ConferirFormaDaArvore(const TCertificado& c) {
               "abaixo de 0",
               t + 1, Fracao(f.Pesos[t], f.Denominador).c_str(), k + 1);
   }
+  if (!c.Pesos.empty()) {
+    if (c.Denominador < 1)
+      return Formatar("raiz: denominador %lld; deve ser ao menos 1",
+                      static_cast<long long>(c.Denominador));
+    if (c.Pesos.size() != static_cast<size_t>(c.Tarefas))
+      return Formatar("a raiz tem %zu pesos, o certificado pesa %d tarefas", c.Pesos.size(),
+                      c.Tarefas);
+    if (c.Modelo == TModelo::Cobertura)
+      for (size_t t = 0; t < c.Pesos.size(); ++t)
+        if (c.Pesos[t] < 0)
+          return Formatar(
+              "a tarefa %zu pesa %s na raiz: no modelo de cobertura nenhum peso fica abaixo de 0",
+              t + 1, Fracao(c.Pesos[t], c.Denominador).c_str());
+  }
   std::vector<size_t> todas(c.Folhas.size());
   std::iota(todas.begin(), todas.end(), size_t{0});
   return ConferirNo(c, todas, 0);
@@ -482,6 +513,18 @@ bool ColunaRespeitaFolha(const TFolha& folha, TModelo modelo, int64_t numero,
   if (!FolhaPermite(folha, modelo, numero, tarefas, soma)) return true;
   if (folha.Prova == TProva::Inviavel) return soma <= 0;
   return soma <= static_cast<TSomaExata>(custo) * folha.Denominador;
+}
+
+TSomaExata FolgaDoCorte(const TCertificado& arvore) {
+  TSomaExata total = 0;
+  for (const int64_t p : arvore.Pesos) total += p;
+  return (TSomaExata{arvore.Corte} - 1) * arvore.Denominador - total;
+}
+
+bool ColunaAbaixoDoCorte(const TCertificado& arvore, TSomaExata folga,
+                         std::span<const int32_t> tarefas, int64_t custo) {
+  if (arvore.Pesos.empty()) return true;
+  return TSomaExata{custo} * arvore.Denominador - SomaDosPesos(arvore, tarefas) <= folga;
 }
 
 TSomaExata TotalDaFolha(const TFolha& folha) {

@@ -182,7 +182,15 @@ TRamo LerRamo(const TLinhas& linhas) {
 void LerArvore(TLinhas& linhas, TCertificado& c, int64_t m) {
   if (m > std::numeric_limits<int32_t>::max()) linhas.Falhar("tarefas demais");
   c.Tarefas = static_cast<int32_t>(m);
-  const int64_t l = LerCampo(linhas, "folhas", 1);
+  linhas.Exigir("a linha 'raiz' ou 'folhas'");
+  if (linhas.Texto().starts_with("raiz ")) {
+    c.Corte = Numero(linhas, Valor(linhas, "raiz"), "raiz");
+    c.Denominador = LerCampo(linhas, "denominador", 1);
+    LerPesos(linhas, m, c.Pesos);
+    linhas.Exigir("a linha 'folhas'");
+  }
+  const int64_t l = Numero(linhas, Valor(linhas, "folhas"), "folhas");
+  if (l < 1) linhas.Falhar("folhas deve ser ao menos 1");
   for (int64_t k = 1; k <= l; ++k) {
     linhas.Exigir(
         Formatar("a folha %lld de %lld", static_cast<long long>(k), static_cast<long long>(l))
@@ -266,6 +274,17 @@ std::string TextoDaArvore(const TCertificado& c) {
   std::string texto =
       Formatar("vorel certificado\nmodelo %s\nprova arvore\ntarefas %d\nfolhas %zu\n",
                NomeDoModelo(c.Modelo), c.Tarefas, c.Folhas.size());
+  if (!c.Pesos.empty()) {
+    if (c.Denominador < 1 || c.Pesos.size() != static_cast<size_t>(c.Tarefas))
+      throw EVorel(Formatar(
+          "certificado invalido: os pesos da raiz precisam de denominador ao menos 1 e %d pesos",
+          c.Tarefas));
+    std::string raiz = Formatar("raiz %lld\ndenominador %lld\n", static_cast<long long>(c.Corte),
+                                static_cast<long long>(c.Denominador));
+    for (size_t t = 0; t < c.Pesos.size(); ++t)
+      raiz += Formatar("%zu %lld\n", t + 1, static_cast<long long>(c.Pesos[t]));
+    texto.insert(texto.find("folhas "), raiz);
+  }
   for (size_t k = 0; k < c.Folhas.size(); ++k) {
     const TFolha& f = c.Folhas[k];
     if (f.Denominador < 1 || f.Pesos.size() != static_cast<size_t>(c.Tarefas) ||

@@ -25,6 +25,9 @@
 //   modelo particao|cobertura
 //   prova arvore
 //   tarefas M
+//   raiz C                   (optional, with the two lines below)
+//   denominador D
+//   <task> <numerator>       (M lines: the root's weights)
 //   folhas L
 //   folha <k>                (k = 1..L, in order)
 //   ramos R
@@ -44,6 +47,11 @@
 // are that one leaf or all go on with the same decision, both sides present. Every column a
 // leaf allows must respect its weights as above; the tree then proves the least bound of its
 // limite leaves rounded up (or, with none, that no solution exists).
+// The root's weights, when given, must hold as a limite certificate's do (every column within
+// its cost, none below 0 in the covering form, 0 on tasks no column holds). A solution that
+// costs less than C then holds only columns whose slack (cost * D less their weights' sum) is at
+// most (C - 1) * D less the weights' total, so the leaves need hold over those columns only; the
+// tree proves the least of C and its leaves' bounds (C when every leaf is inviavel).
 #pragma once
 
 #include <cstdint>
@@ -88,11 +96,22 @@ struct TFolha {
 struct TCertificado {
   TModelo Modelo = TModelo::Particao;
   TProva Prova = TProva::Limite;
-  int64_t Denominador = 1;     // >= 1 (not used by a tree)
-  std::vector<int64_t> Pesos;  // numerators, by task index (task number - 1); empty for a tree
+  int64_t Denominador = 1;     // >= 1
+  std::vector<int64_t> Pesos;  // numerators, by task index (task number - 1); a tree: the
+                               // root's weights, or empty
   int32_t Tarefas = 0;         // a tree: the task count M its leaves weigh
   std::vector<TFolha> Folhas{};  // a tree: its leaves
+  int64_t Corte = 0;             // a tree with the root's weights: C
 };
+
+// For a tree with the root's weights: the most slack a column may have and still be in a
+// solution below the cut, (C - 1) * D less the weights' total.
+TSomaExata FolgaDoCorte(const TCertificado& arvore);
+// Whether a column (task numbers, ascending; its cost) may be in a solution below the cut, and
+// so must respect the leaves; always, for a tree without the root's weights. `folga` is
+// FolgaDoCorte(arvore).
+bool ColunaAbaixoDoCorte(const TCertificado& arvore, TSomaExata folga,
+                         std::span<const int32_t> tarefas, int64_t custo);
 
 // Written under a temporary name and renamed when complete; throw EVorel naming the file.
 void EscreverSolucao(const std::string& nome, const TSolucao& solucao);
@@ -144,8 +163,8 @@ TSomaExata TotalDaFolha(const TFolha& folha);
 // A limite leaf's bound rounded up: the least whole number not below TotalDaFolha / D.
 TSomaExata LimiteDaFolha(const TFolha& folha);
 
-// What a valid tree proves: the least bound of its limite leaves, each rounded up; empty when
-// every leaf is inviavel (no solution at all).
+// What a valid tree proves: the least bound of its limite leaves, each rounded up, and of its
+// cut; empty when every leaf is inviavel and there is no cut (no solution at all).
 std::optional<int64_t> LimiteDaArvore(const TCertificado& arvore);
 
 // What a check found: Valido, and in Mensagem the Portuguese statement of what is proven

@@ -587,6 +587,15 @@ TCertificado ArvoreDosTriangulos(TModelo modelo, int decididos = 2) {
 
 const TSolucao SolucaoDosTriangulos(TModelo modelo) { return {modelo, 6, {1, 6, 7, 12, 13, 18}}; }
 
+// The linear optimum's weights (1/2 each) as the root's, and the cut at 6; it leaves out no
+// column (each single's slack, 1/2, is all a solution of cost 5 may have).
+TCertificado ComCorte(TCertificado c) {
+  c.Denominador = 2;
+  c.Pesos.assign(9, 1);
+  c.Corte = 6;
+  return c;
+}
+
 TEST(Arvores, WriteAndReadBack) {
   for (const TModelo m : {TModelo::Particao, TModelo::Cobertura}) {
     const TCertificado c = ArvoreDosTriangulos(m);
@@ -609,6 +618,20 @@ TEST(Arvores, WriteAndReadBack) {
   TCertificado c = ArvoreDosTriangulos(TModelo::Particao);
   c.Folhas[3].Ramos[1].Peso = 1;  // a weight on side 0
   EXPECT_THROW(TextoDoCertificado(c), EVorel);
+
+  // With the root's weights and a cut, between the task count and the leaves.
+  TCertificado corte = ComCorte(ArvoreDosTriangulos(TModelo::Cobertura));
+  const std::string texto = TextoDoCertificado(corte);
+  EXPECT_NE(texto.find("tarefas 9\nraiz 6\ndenominador 2\n1 1\n2 1\n"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("9 1\nfolhas 4\nfolha 1\n"), std::string::npos) << texto;
+  std::istringstream entrada(texto);
+  const TCertificado lido = LerCertificado(entrada, "arvore.txt");
+  EXPECT_EQ(TextoDoCertificado(lido), texto);
+  EXPECT_EQ(lido.Corte, 6);
+  EXPECT_EQ(lido.Pesos, corte.Pesos);
+  EXPECT_EQ(ConferirFormaDaArvore(lido), std::nullopt);
+  corte.Pesos.pop_back();
+  EXPECT_THROW(TextoDoCertificado(corte), EVorel);
 }
 
 TEST(Arvores, ReadersRefuseMalformedLeavesWithTheLine) {
@@ -628,6 +651,11 @@ TEST(Arvores, ReadersRefuseMalformedLeavesWithTheLine) {
        "linha 11: mais linhas do que as folhas declaradas (1)"},
       {inicio + "folhas 2\nfolha 1\nramos 0\nprova limite\ndenominador 1\n1 0\n",
        "linha 11: arquivo truncado; esperava a folha 2 de 2"},
+      {inicio, "linha 5: arquivo truncado; esperava a linha 'raiz' ou 'folhas'"},
+      {inicio + "raiz 6\ndenominador 0\n", "linha 6: denominador deve ser ao menos 1"},
+      {inicio + "raiz 6\ndenominador 1\n2 0\n", "linha 7: esperava a tarefa 1, achei 2"},
+      {inicio + "raiz 6\ndenominador 1\n1 0\n", "linha 8: arquivo truncado; esperava a linha 'folhas'"},
+      {inicio + "raiz 6\ndenominador 1\n1 0\nraiz 7\n", "linha 8: esperava 'folhas ...'"},
   };
   for (const Caso& c : casos) {
     std::istringstream entrada(c.texto);
@@ -704,6 +732,24 @@ TEST(Arvores, RefuseSpoiledTrees) {
          for (TFolha& f : c.Folhas) std::swap(f.Ramos[0].A, f.Ramos[0].B);
        },
        "precisa de 1 <= A < B <= 9"},
+      {"a root weight above a column", TModelo::Cobertura,
+       [](TCertificado& c) {
+         c = ComCorte(c);
+         c.Pesos[0] = 2;
+       },
+       "linha 4: a coluna 1 soma 3/2 nos pesos da raiz, mais que o seu custo 1"},
+      {"a negative covering root weight", TModelo::Cobertura,
+       [](TCertificado& c) {
+         c = ComCorte(c);
+         c.Pesos[4] = -1;
+       },
+       "a tarefa 5 pesa -1/2 na raiz"},
+      {"root weights for too few tasks", TModelo::Particao,
+       [](TCertificado& c) {
+         c = ComCorte(c);
+         c.Pesos.pop_back();
+       },
+       "a raiz tem 8 pesos"},
   };
   TDiretorioTemporario dir;
   Escrever("colunas.txt", Triangulos());
@@ -749,6 +795,46 @@ TEST(Arvores, SayWhatTheyProve) {
   EXPECT_EQ(v.Mensagem, "certificado valido: nao existe particao");
   nada.Folhas[1].Pesos = {1, 0, 0};  // {1,3} now sums 1
   EXPECT_FALSE(VerificarCertificado("pares.txt", nada, false).Valido);
+}
+
+// The leaves need hold only over columns a solution below the cut may hold. One task, two
+// columns of costs 1 and 9, a single leaf weighing the task 9: the column of cost 1 breaks it.
+// With the root's weights at 0, a solution below C holds only columns costing C - 1 or less.
+TEST(Arvores, ACutExcusesTheLeavesOnlyFromColumnsAboveIt) {
+  TDiretorioTemporario dir;
+  Escrever("colunas.txt", "1\n2         \n1 1 1.000000\n1 1 1 60 1 1\n2 9 1 60 1 1\n");
+  TCertificado k;
+  k.Modelo = TModelo::Cobertura;
+  k.Prova = TProva::Arvore;
+  k.Tarefas = 1;
+  k.Folhas.push_back({{}, TProva::Limite, 1, {9}});
+  struct Caso {
+    int64_t corte;  // 0: no root weights
+    bool valido;
+    const char* mensagem;
+  };
+  const Caso casos[] = {
+      {0, false, "linha 4: a coluna 1 soma 9 nos pesos da folha 1, que a permite, mais que o seu custo 1"},
+      {1, true, "certificado valido: nenhuma solucao custa menos que 1"},
+      {2, false, "linha 4: a coluna 1 soma 9 nos pesos da folha 1"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.corte);
+    k.Pesos.assign(c.corte > 0 ? 1 : 0, 0);
+    k.Corte = c.corte;
+    const TVeredito v = VerificarCertificado("colunas.txt", k, true);
+    EXPECT_EQ(v.Valido, c.valido);
+    EXPECT_NE(v.Mensagem.find(c.mensagem), std::string::npos) << v.Mensagem;
+  }
+  // The triangles' tree with the linear optimum's weights as its root proves 6 still.
+  Escrever("triangulos.txt", Triangulos());
+  for (const TModelo m : {TModelo::Particao, TModelo::Cobertura}) {
+    const TSolucao s = SolucaoDosTriangulos(m);
+    const TVeredito v = VerificarCertificado("triangulos.txt", ComCorte(ArvoreDosTriangulos(m)),
+                                             m == TModelo::Cobertura, &s);
+    EXPECT_TRUE(v.Valido) << v.Mensagem;
+    EXPECT_EQ(v.Limite, 6);
+  }
 }
 
 TEST(VerificaRespostas, ChecksATreeCertificate) {
