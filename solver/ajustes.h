@@ -21,7 +21,7 @@ struct TAjustes {
   int64_t CrescimentoDosNos = 2;
   // The exact set (no column outside it can be in a solution at the rounded bound) is
   // searched again with twice the nodes while nodes times its columns stay within this.
-  double TrabalhoNoConjuntoExato = 1e8;
+  double TrabalhoNoConjuntoExato = 1e7;
   // Nodes of the uncapped step that looks for a first good solution before branch and price.
   int64_t NosHeuristica = 0;
 

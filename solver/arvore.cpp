@@ -155,7 +155,7 @@ class TMestreArvore {
         const CoinBigIndex inicio[2] = {0, 1};
         const double baixo = 0.0, alto = COIN_DBL_MAX;
         lp_.addColumns(1, &baixo, &alto, &penal_, inicio, &i, &valor);
-        arquivo_.push_back(-1);
+        Guardar(-1, {});
       }
     const size_t por = static_cast<size_t>(a.NovasPorLinha) * static_cast<size_t>(m);
     por_rodada_ =
@@ -164,18 +164,21 @@ class TMestreArvore {
   }
 
   // Only columns whose root reduced cost is within `folga` can be in a solution cheaper than
-  // the best known: pricing looks at them first, and at every column before it trusts a
-  // node's value.
+  // the best known (the root's weights show it, and the certificate says so with its cut):
+  // from then on every node looks at those alone.
   void Filtrar(double folga) {
-    candidatas_.clear();
-    if (!std::isfinite(folga)) {
-      filtro_ = false;
-      return;
-    }
+    candidatas_ = TConjuntoDeColunas();
+    filtro_ = std::isfinite(folga);
+    folga_ = folga;
+    if (!filtro_) return;
+    std::vector<uint16_t> espaco;
     for (int64_t j = 0; j < c_.NumColunas(); ++j)
-      if (rc_raiz_[static_cast<size_t>(j)] <= folga) candidatas_.push_back(j);
-    filtro_ = static_cast<int64_t>(candidatas_.size()) < c_.NumColunas() / 2;
+      if (rc_raiz_[static_cast<size_t>(j)] <= folga)
+        candidatas_.Acrescentar(j, c_.CustoDa(j), c_.LinhasDa(j, espaco));
   }
+  bool Filtrado() const { return filtro_; }
+  const TConjuntoDeColunas& Candidatas() const { return candidatas_; }
+  bool Dentro(int64_t j) const { return !filtro_ || rc_raiz_[static_cast<size_t>(j)] <= folga_; }
 
   void Acrescentar(const std::vector<int64_t>& colunas) {
     std::vector<double> baixo, alto, custo, valores;
@@ -187,10 +190,10 @@ class TMestreArvore {
     for (const int64_t j : colunas) {
       if (no_mestre_[static_cast<size_t>(j)]) continue;
       no_mestre_[static_cast<size_t>(j)] = 1;
-      arquivo_.push_back(j);
-      baixo.push_back(0);
       const auto ls = c_.LinhasDa(j, espaco);
-      alto.push_back(regras_.Permite(j, ls) ? COIN_DBL_MAX : 0.0);
+      Guardar(j, ls);
+      baixo.push_back(0);
+      alto.push_back(Dentro(j) && regras_.Permite(j, ls) ? COIN_DBL_MAX : 0.0);
       custo.push_back(fase1_ ? 0.0 : c_.CustoDa(j));
       for (const uint16_t l : ls) {
         linhas.push_back(l);
@@ -263,6 +266,15 @@ class TMestreArvore {
   }
 
  private:
+  void Guardar(int64_t j, std::span<const uint16_t> ls) {
+    arquivo_.push_back(j);
+    linhas_mestre_.insert(linhas_mestre_.end(), ls.begin(), ls.end());
+    inicio_mestre_.push_back(linhas_mestre_.size());
+  }
+  std::span<const uint16_t> LinhasDoMestre(size_t i) const {
+    return {linhas_mestre_.data() + inicio_mestre_[i], linhas_mestre_.data() + inicio_mestre_[i + 1]};
+  }
+
   void Preparar(const std::vector<TDecisao>& caminho, bool mergulho) {
     const int m = c_.NumLinhas();
     if (lp_.numberRows() > m) {
@@ -279,13 +291,12 @@ class TMestreArvore {
       const double baixo = 0.0, alto = 0.0;
       lp_.addColumns(1, &baixo, &alto, &penal_, inicio, nullptr, nullptr);
       artificiais_extras_.push_back(static_cast<int>(arquivo_.size()));
-      arquivo_.push_back(-2);
+      Guardar(-2, {});
     }
     for (size_t k = 0; k < extras.size(); ++k) {
       std::vector<int> colunas;
       for (size_t i = 0; i < arquivo_.size(); ++i)
-        if (arquivo_[i] >= 0 &&
-            TRegras::Nomeia(extras[k], arquivo_[i], c_.LinhasDa(arquivo_[i], espaco)))
+        if (arquivo_[i] >= 0 && TRegras::Nomeia(extras[k], arquivo_[i], LinhasDoMestre(i)))
           colunas.push_back(static_cast<int>(i));
       colunas.push_back(artificiais_extras_[k]);
       const std::vector<double> uns(colunas.size(), 1.0);
@@ -296,7 +307,8 @@ class TMestreArvore {
       const bool fixa = std::binary_search(fixadas_.begin(), fixadas_.end(), arquivo_[i]);
       lp_.setColumnLower(static_cast<int>(i), fixa ? 1.0 : 0.0);
       lp_.setColumnUpper(static_cast<int>(i),
-                         fixa || regras_.Permite(arquivo_[i], c_.LinhasDa(arquivo_[i], espaco))
+                         fixa || (Dentro(arquivo_[i]) &&
+                                  regras_.Permite(arquivo_[i], LinhasDoMestre(i)))
                              ? COIN_DBL_MAX
                              : 0.0);
     }
@@ -330,7 +342,7 @@ class TMestreArvore {
   // Column generation to the end; false when the run must stop.
   bool Gerar(bool fase1, int64_t& varreduras) {
     bool primeira = true;
-    bool tudo = !filtro_;
+    const bool tudo = !filtro_;
     for (;;) {
       if (primeira) {
         lp_.dual();
@@ -343,12 +355,7 @@ class TMestreArvore {
         throw EVorel(Formatar("o simplex de um no terminou com a situacao %d", lp_.status()));
       if (controle_.Parar()) return false;
       ++varreduras;
-      std::vector<int64_t> novas = Precificar(fase1, tudo);
-      if (novas.empty() && !tudo) {
-        tudo = true;
-        ++varreduras;
-        novas = Precificar(fase1, true);
-      }
+      const std::vector<int64_t> novas = Precificar(fase1, tudo);
       if (novas.empty()) return true;
       Acrescentar(novas);
     }
@@ -360,7 +367,7 @@ class TMestreArvore {
     const auto& extras = regras_.Extras();
     const int fios = controle_.Fios();
     TMelhores melhores(fios, por_rodada_);
-    const int64_t n = tudo ? c_.NumColunas() : static_cast<int64_t>(candidatas_.size());
+    const int64_t n = tudo ? c_.NumColunas() : static_cast<int64_t>(candidatas_.Tamanho());
     ParaCadaFaixa(fios, n, [&](int f, int64_t de, int64_t ate) {
       const auto avaliar = [&](int64_t j, int32_t custo, std::span<const uint16_t> ls) {
         if (no_mestre_[static_cast<size_t>(j)]) return;
@@ -372,10 +379,11 @@ class TMestreArvore {
       };
       // Every column: the store's own scan, which decodes as it goes.
       if (tudo) return c_.ParaCadaColuna(de, ate, avaliar);
-      std::vector<uint16_t> espaco;
       for (int64_t i = de; i < ate; ++i) {
-        const int64_t j = candidatas_[static_cast<size_t>(i)];
-        if (!no_mestre_[static_cast<size_t>(j)]) avaliar(j, c_.CustoDa(j), c_.LinhasDa(j, espaco));
+        const size_t k = static_cast<size_t>(i);
+        const int64_t j = candidatas_.Coluna(k);
+        if (!no_mestre_[static_cast<size_t>(j)])
+          avaliar(j, candidatas_.Custo(k), candidatas_.Linhas(k));
       }
     });
     return melhores.Colunas();
@@ -390,9 +398,13 @@ class TMestreArvore {
   std::vector<uint8_t> no_mestre_;
   std::vector<int64_t> arquivo_;  // file column of each LP column; -1, -2 artificials
   std::vector<int> artificiais_extras_;
-  std::vector<int64_t> candidatas_;
+  TConjuntoDeColunas candidatas_;
+  // The rows of every column of the LP, by LP column (none for the artificials).
+  std::vector<size_t> inicio_mestre_{0};
+  std::vector<uint16_t> linhas_mestre_;
   std::vector<int64_t> fixadas_;
   bool filtro_ = false;
+  double folga_ = 0;
   bool fase1_ = false;
   double penal_ = 1;
   size_t por_rodada_ = 300;
@@ -418,6 +430,7 @@ int64_t Arredondar(double v, double folga) { return static_cast<int64_t>(std::ce
 TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
                              const TControle& controle, const std::vector<int64_t>& mestre,
                              const std::vector<double>& rc_raiz, double limite_raiz,
+                             const TCertificado* raiz,
                              const std::optional<std::vector<int64_t>>& solucao, bool so_mergulho) {
   TBuscaArvore r;
   const int32_t m = c.NumLinhas();
@@ -431,7 +444,9 @@ TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const T
     r.TemSolucao = true;
     r.Custo = custo;
     r.Colunas = ordenadas;
-    lp.Filtrar(static_cast<double>(custo) - limite_raiz + 1e-6);
+    // A better solution costs at most custo - 1; the margin keeps the set a superset of the
+    // exact one under rounding.
+    if (!so_mergulho) lp.Filtrar(static_cast<double>(custo - 1) - limite_raiz + 1e-6);
     controle.Registrar("arvore: solucao de custo %lld", static_cast<long long>(custo));
   };
   lp.Acrescentar(mestre);
@@ -557,28 +572,32 @@ TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const T
     no.Estado = TNo::TEstado::Resolvido;
     if (r.Nos % 10 == 1)
       controle.Registrar(
-          "arvore: no %lld, profundidade %zu, valor %.4f, %zu abertos, melhor %s",
+          "arvore: no %lld, profundidade %zu, valor %.4f, %zu abertos (desde %.4f), melhor %s",
           static_cast<long long>(r.Nos), d.size(), s.Valor, abertos.size(),
+          abertos.empty() ? s.Valor : std::min(s.Valor, abertos.top().first),
           r.TemSolucao ? Formatar("%lld", static_cast<long long>(r.Custo)).c_str() : "nenhum");
     if (fechado(s.Valor)) {
       atual = -1;
       continue;
     }
-    // The largest follow-on flow below 1 is branched on. Only such a flow is cut by both
-    // sides (a covering's may pass 1); side 1 then follows where the relaxation leans.
+    // Without a solution the flow nearest 1 is branched on, and side 1 followed: a dive that
+    // finds one early. With one, what is left is the proof: the flow nearest 1/2, where both
+    // sides move the bound. Only a flow below 1 is cut by both sides (a covering's may pass 1).
+    const bool prova = r.TemSolucao;
+    const auto distancia = [&](double f) { return prova ? std::abs(f - 0.5) : 1 - f; };
     TDecisao escolha;
     double melhor = 1;
     for (const auto& [k, f] : fluxos(s))
-      if (f > a.Inteiro && f < 1 - a.Inteiro && 1 - f < melhor) {
-        melhor = 1 - f;
+      if (f > a.Inteiro && f < 1 - a.Inteiro && distancia(f) < melhor) {
+        melhor = distancia(f);
         escolha.Seguida = true;
         escolha.A = static_cast<int32_t>(k / m);
         escolha.B = static_cast<int32_t>(k % m);
       }
     if (melhor >= 1) {
       for (const auto& [j, x] : s.X) {
-        if (x > a.Inteiro && x < 1 - a.Inteiro && 1 - x < melhor) {
-          melhor = 1 - x;
+        if (x > a.Inteiro && x < 1 - a.Inteiro && distancia(x) < melhor) {
+          melhor = distancia(x);
           escolha.Seguida = false;
           escolha.J = j;
         }
@@ -594,7 +613,7 @@ TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const T
       atual = -1;
       continue;
     }
-    // Side 1 first: a dive that follows the relaxation finds solutions early.
+    // Side 1 first: without a solution, a dive that follows the relaxation.
     const double valor = s.Valor;
     for (int lado = 0; lado < 2; ++lado) {
       TNo filho;
@@ -627,6 +646,14 @@ TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const T
   k.Modelo = cobertura ? TModelo::Cobertura : TModelo::Particao;
   k.Prova = TProva::Arvore;
   k.Tarefas = c.NumTarefas;
+  // Below the best solution's cost only the filtered columns count: the root's weights and
+  // that cost go with the tree, so the verifier knows which columns the leaves must hold.
+  const bool corte = lp.Filtrado() && r.TemSolucao && raiz != nullptr;
+  if (corte) {
+    k.Denominador = raiz->Denominador;
+    k.Pesos = raiz->Pesos;
+    k.Corte = r.Custo;
+  }
   std::vector<int64_t> pilha{0};
   while (!pilha.empty()) {
     const int64_t i = pilha.back();
@@ -657,8 +684,10 @@ TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const T
             w[e] = extra < no.W.size() ? no.W[extra++] : 0.0;
         folha = FolhaExata(
             c, no.Y, w, ramos, inviavel ? TProva::Inviavel : TProva::Limite, cobertura,
-            [&](int64_t j, std::span<const uint16_t> ls) { return regras.Permite(j, ls); },
-            controle.Fios());
+            [&](int64_t j, std::span<const uint16_t> ls) {
+              return lp.Dentro(j) && regras.Permite(j, ls);
+            },
+            controle.Fios(), corte ? &lp.Candidatas() : nullptr);
         if (folha && !inviavel && r.TemSolucao) {
           if (LimiteDaFolha(*folha) < r.Custo) folha.reset();
         }

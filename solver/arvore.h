@@ -31,10 +31,13 @@ struct TBuscaArvore {
 
 // Searches from the columns `mestre` (file columns, a start for the root's master) and an
 // optional known solution, until the tree closes or `controle` says stop. With `so_mergulho`,
-// only the first dive (a heuristic for a good solution).
+// only the first dive (a heuristic for a good solution). `rc_raiz` and `limite_raiz` come from
+// the exact weights `raiz`: once a solution is known, only columns whose reduced cost leaves
+// room below its cost take part, and the tree certificate carries `raiz` as its cut.
 TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
                              const TControle& controle, const std::vector<int64_t>& mestre,
                              const std::vector<double>& rc_raiz, double limite_raiz,
+                             const TCertificado* raiz,
                              const std::optional<std::vector<int64_t>>& solucao,
                              bool so_mergulho = false);
 

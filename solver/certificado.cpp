@@ -160,7 +160,8 @@ std::vector<double> PesosPorLinha(const TColunasCompactas& c, const TCertificado
 std::optional<TFolha> FolhaExata(
     const TColunasCompactas& c, std::span<const double> y, std::span<const double> w,
     const std::vector<TRamoExato>& ramos, TProva prova, bool cobertura,
-    const std::function<bool(int64_t, std::span<const uint16_t>)>& permite, int fios) {
+    const std::function<bool(int64_t, std::span<const uint16_t>)>& permite, int fios,
+    const TConjuntoDeColunas* colunas) {
   const int32_t m = c.NumLinhas();
   // Rows first, then one value per decision (0 on side 0): one denominator for all.
   std::vector<double> v(y.begin(), y.begin() + m);
@@ -191,10 +192,14 @@ std::optional<TFolha> FolhaExata(
   bool certo = false;
   for (int passada = 0; passada < 50 && !certo; ++passada) {
     std::vector<std::vector<int64_t>> acima(static_cast<size_t>(fios));
-    ParaCadaFaixa(fios, c.NumColunas(), [&](int fio, int64_t de, int64_t ate) {
+    const int64_t n =
+        colunas != nullptr ? static_cast<int64_t>(colunas->Tamanho()) : c.NumColunas();
+    ParaCadaFaixa(fios, n, [&](int fio, int64_t de, int64_t ate) {
       std::vector<uint16_t> espaco;
-      for (int64_t j = de; j < ate; ++j) {
-        const auto ls = c.LinhasDa(j, espaco);
+      for (int64_t i = de; i < ate; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        const int64_t j = colunas != nullptr ? colunas->Coluna(k) : i;
+        const auto ls = colunas != nullptr ? colunas->Linhas(k) : c.LinhasDa(j, espaco);
         if (soma(j, ls) > teto(j) && permite(j, ls)) acima[static_cast<size_t>(fio)].push_back(j);
       }
     });
@@ -254,11 +259,21 @@ bool ArvoreValida(const TColunasCompactas& c, const TCertificado& arvore, int fi
   if (arvore.Tarefas != c.NumTarefas) return false;
   for (const TFolha& f : arvore.Folhas)
     if (f.Prova == TProva::Inviavel && TotalDaFolha(f) <= 0) return false;
+  if (!arvore.Pesos.empty() && arvore.Pesos.size() != static_cast<size_t>(c.NumTarefas))
+    return false;
+  const TSomaExata folga = arvore.Pesos.empty() ? 0 : FolgaDoCorte(arvore);
   std::atomic<bool> valido{true};
   ParaCadaFaixa(fios, c.NumColunas(), [&](int, int64_t de, int64_t ate) {
     std::vector<int32_t> tarefas;
     for (int64_t j = de; j < ate && valido.load(std::memory_order_relaxed); ++j) {
       c.TarefasDa(j, tarefas);
+      if (!arvore.Pesos.empty()) {
+        if (!ColunaRespeita(arvore, tarefas, c.CustoDa(j))) {
+          valido = false;
+          break;
+        }
+        if (!ColunaAbaixoDoCorte(arvore, folga, tarefas, c.CustoDa(j))) continue;
+      }
       for (const TFolha& f : arvore.Folhas)
         if (!ColunaRespeitaFolha(f, arvore.Modelo, j + 1, tarefas, c.CustoDa(j))) {
           valido = false;

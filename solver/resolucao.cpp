@@ -239,7 +239,8 @@ class TResolucao {
         for (const int64_t j : r_.Colunas) solucao->push_back(j - 1);
       }
       const TBuscaArvore b =
-          BuscarComArvore(c_, o_.Cobertura, a, controle_, mestre, rc_, limite_, solucao, true);
+          BuscarComArvore(c_, o_.Cobertura, a, controle_, mestre, rc_, limite_, &*raiz_, solucao,
+                          true);
       if (b.TemSolucao) Guardar(b.Custo, b.Colunas);
     }
   }
@@ -309,7 +310,7 @@ class TResolucao {
       for (const int64_t j : r_.Colunas) solucao->push_back(j - 1);
     }
     const TBuscaArvore b =
-        BuscarComArvore(c_, o_.Cobertura, a_, controle_, mestre, rc_, limite_, solucao);
+        BuscarComArvore(c_, o_.Cobertura, a_, controle_, mestre, rc_, limite_, &*raiz_, solucao);
     r_.Nos += b.Nos;
     if (b.TemSolucao) Guardar(b.Custo, b.Colunas);
     if (!b.Completa) {

@@ -43,6 +43,9 @@ TEST(SolverArvore, TrianglesAreSixInBothModelsByATree) {
     const TCertificado k = LerCertificado("cert.txt");
     ASSERT_EQ(k.Prova, TProva::Arvore);
     EXPECT_EQ(static_cast<int64_t>(k.Folhas.size()), r.Folhas);
+    // Found before the tree closed, the solution's cost is the cut the root's weights make.
+    EXPECT_EQ(k.Corte, 6);
+    EXPECT_EQ(k.Pesos.size(), 9u);
     const TSolucao s = LerSolucao("sol.txt");
     const TVeredito v = VerificarCertificado("colunas.txt", k, cobertura, &s);
     EXPECT_TRUE(v.Valido) << v.Mensagem;
