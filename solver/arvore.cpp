@@ -14,6 +14,7 @@
 #include "solver/inteiro.h"
 #include "solver/paralelo.h"
 #include "solver/precos.h"
+#include "solver/simplex.h"
 
 namespace vorel {
 namespace {
@@ -345,10 +346,10 @@ class TMestreArvore {
     const bool tudo = !filtro_;
     for (;;) {
       if (primeira) {
-        lp_.dual();
-        if (lp_.status() != 0) lp_.primal();
+        ResolverNoTempo(lp_, controle_, [&] { lp_.dual(); });
+        if (lp_.status() != 0) ResolverNoTempo(lp_, controle_, [&] { lp_.primal(); });
       } else {
-        lp_.primal();
+        ResolverNoTempo(lp_, controle_, [&] { lp_.primal(); });
       }
       primeira = false;
       if (lp_.status() != 0 && lp_.status() != 3)

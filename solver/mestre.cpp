@@ -6,6 +6,7 @@
 
 #include "common/erro.h"
 #include "solver/precos.h"
+#include "solver/simplex.h"
 
 namespace vorel {
 namespace {
@@ -100,7 +101,9 @@ class TMestre {
                                   c_.CustoDa(indice_[i]));
   }
 
-  void Resolver() { lp_.primal(); }
+  void Resolver(const TControle& controle) {
+    ResolverNoTempo(lp_, controle, [&] { lp_.primal(); });
+  }
   double Valor() const { return lp_.objectiveValue(); }
   std::vector<double> Duais() const {
     const double* y = lp_.getRowPrice();
@@ -136,7 +139,7 @@ TRelaxacao ResolverRelaxacao(const TColunasCompactas& c, bool cobertura,
   if (fase1) mestre.Artificiais(true);
   mestre.Acrescentar(Sementes(c, 3), fase1);
   for (;;) {
-    mestre.Resolver();
+    mestre.Resolver(controle);
     ++r.Iteracoes;
     if (mestre.Status() != 0 && mestre.Status() != 3)
       throw EVorel(Formatar("o simplex terminou com a situacao %d", mestre.Status()));
