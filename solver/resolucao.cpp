@@ -257,7 +257,9 @@ class TResolucao {
       double limiar = std::min(Limiar(rc_, quantas, controle_.Fios()), exato);
       if (Contar(rc_, limiar, controle_.Fios()) > o_.MaxColunasInteiro)
         limiar = Limiar(rc_, o_.MaxColunasInteiro, controle_.Fios());
-      const bool completo = limiar >= exato;
+      // A threshold below the exact one may still take every column under it.
+      const bool completo = limiar >= exato || Contar(rc_, exato, controle_.Fios()) <=
+                                                   Contar(rc_, limiar, controle_.Fios());
       std::vector<int64_t> conjunto = Abaixo(rc_, limiar, rel_.Usadas);
       if (static_cast<int64_t>(conjunto.size()) > o_.MaxColunasInteiro) {
         // The threshold overshoots a little: the largest set the step takes, and no more.
@@ -369,8 +371,8 @@ class TResolucao {
   TInteiro Inteiro(const std::vector<int64_t>& conjunto, std::optional<int64_t> teto, int64_t nos,
                    bool completo) {
     r_.ColunasInteiro = static_cast<int64_t>(conjunto.size());
-    controle_.Registrar("passo inteiro: %zu colunas%s, custo ate %s, ate %lld nos", conjunto.size(),
-                        completo ? " (conjunto exato)" : "",
+    controle_.Registrar("passo inteiro: %zu colunas%s, custo ate %s, ate %lld nos",
+                        conjunto.size(), completo ? " (conjunto exato)" : "",
                         teto ? Formatar("%lld", static_cast<long long>(*teto)).c_str() : "qualquer",
                         static_cast<long long>(nos));
     const TInteiro s =
