@@ -432,7 +432,8 @@ TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const T
                              const TControle& controle, const std::vector<int64_t>& mestre,
                              const std::vector<double>& rc_raiz, double limite_raiz,
                              const TCertificado* raiz,
-                             const std::optional<std::vector<int64_t>>& solucao, bool so_mergulho) {
+                             const std::optional<std::vector<int64_t>>& solucao, bool so_mergulho,
+                             bool mergulho_no_corte) {
   TBuscaArvore r;
   const int32_t m = c.NumLinhas();
   TMestreArvore lp(c, cobertura, a, controle, rc_raiz);
@@ -447,7 +448,8 @@ TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const T
     r.Colunas = ordenadas;
     // A better solution costs at most custo - 1; the margin keeps the set a superset of the
     // exact one under rounding.
-    if (!so_mergulho) lp.Filtrar(static_cast<double>(custo - 1) - limite_raiz + 1e-6);
+    if (!so_mergulho || mergulho_no_corte)
+      lp.Filtrar(static_cast<double>(custo - 1) - limite_raiz + 1e-6);
     controle.Registrar("arvore: solucao de custo %lld", static_cast<long long>(custo));
   };
   lp.Acrescentar(mestre);

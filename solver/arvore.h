@@ -31,7 +31,8 @@ struct TBuscaArvore {
 
 // Searches from the columns `mestre` (file columns, a start for the root's master) and an
 // optional known solution, until the tree closes or `controle` says stop. With `so_mergulho`,
-// only the first dive (a heuristic for a good solution). `rc_raiz` and `limite_raiz` come from
+// only the first dive (a heuristic for a good solution); with `mergulho_no_corte` too, a dive
+// over the columns that leave room below the known solution alone. `rc_raiz` and `limite_raiz` come from
 // the exact weights `raiz`: once a solution is known, only columns whose reduced cost leaves
 // room below its cost take part, and the tree certificate carries `raiz` as its cut.
 TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
@@ -39,6 +40,6 @@ TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const T
                              const std::vector<double>& rc_raiz, double limite_raiz,
                              const TCertificado* raiz,
                              const std::optional<std::vector<int64_t>>& solucao,
-                             bool so_mergulho = false);
+                             bool so_mergulho = false, bool mergulho_no_corte = false);
 
 }  // namespace vorel

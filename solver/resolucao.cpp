@@ -225,12 +225,17 @@ class TResolucao {
 
   // A dive by column generation, fixing the columns the relaxation takes: a good solution
   // early, often at the rounded bound itself.
-  // When it stops above the bound, a second one fixes a single column at a time: slower,
-  // and closer to the relaxation.
+  // When it stops above the bound, a second one fixes a single column at a time over the
+  // columns that leave room below that solution (few, and quick), and a third over every
+  // column: slower, and closer to the relaxation.
   void Mergulho() {
     const std::vector<int64_t> mestre = Mestre();
-    for (const double fixar : {a_.FixarNoMergulho, 1.0}) {
+    // (fixing threshold, over the columns below the best solution only)
+    const std::pair<double, bool> mergulhos[] = {
+        {a_.FixarNoMergulho, false}, {1.0, true}, {1.0, false}};
+    for (const auto& [fixar, no_corte] : mergulhos) {
       if ((r_.TemSolucao && r_.Custo <= r_.LimiteProvado) || Parado()) return;
+      if (no_corte && !r_.TemSolucao) continue;
       TAjustes a = a_;
       a.FixarNoMergulho = fixar;
       std::optional<std::vector<int64_t>> solucao;
@@ -240,7 +245,7 @@ class TResolucao {
       }
       const TBuscaArvore b =
           BuscarComArvore(c_, o_.Cobertura, a, controle_, mestre, rc_, limite_, &*raiz_, solucao,
-                          true);
+                          true, no_corte);
       if (b.TemSolucao) Guardar(b.Custo, b.Colunas);
     }
   }
