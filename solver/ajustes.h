@@ -46,6 +46,13 @@ struct TAjustes {
   // A tree is checked against the columns file itself (the verifier's own pass) when its
   // leaves times the columns stay within this; above it, against the columns held in memory.
   int64_t ConferirNoArquivoAte = 400'000'000;
+
+  // A file read in passes (solver/fluxo.h): the pool of its linear bound starts with this many
+  // columns of least cost per task for each row, and each pass adds the columns of most
+  // negative reduced cost, this many per row within the bounds.
+  int SementesDoFluxo = 10;
+  int64_t NovasPorPassagemPorLinha = 100;
+  int64_t NovasPorPassagemMinimo = 5'000, NovasPorPassagemMaximo = 200'000;
 };
 
 }  // namespace vorel
