@@ -53,6 +53,8 @@ struct TAjustes {
   int SementesDoFluxo = 10;
   int64_t NovasPorPassagemPorLinha = 100;
   int64_t NovasPorPassagemMinimo = 5'000, NovasPorPassagemMaximo = 200'000;
+  // Bytes of a stretch of the file, which one thread reads and then hands back.
+  int64_t BytesPorFatia = int64_t{4} << 20;
 };
 
 }  // namespace vorel

@@ -11,8 +11,7 @@
 
 namespace vorel {
 
-TArquivoEmFluxo::TArquivoEmFluxo(const std::string& nome, int fios)
-    : nome_(nome), fios_(std::max(fios, 1)) {
+TArquivoEmFluxo::TArquivoEmFluxo(const std::string& nome, int64_t fatia) : nome_(nome) {
   std::string caminho = nome;
   if (NomeComprimido(nome)) {
     texto_ = std::make_unique<TDescomprimido>(nome);
@@ -50,7 +49,8 @@ TArquivoEmFluxo::TArquivoEmFluxo(const std::string& nome, int fios)
   if (corpo == nullptr)
     throw EVorel(Formatar("%s: o arquivo mudou durante a leitura", nome_.c_str()));
   for (const char* p = corpo; p < fim;) {
-    const char* q = p + std::min(Fatia, static_cast<size_t>(fim - p));
+    const char* q = p + std::min(static_cast<size_t>(std::max<int64_t>(fatia, 1)),
+                                 static_cast<size_t>(fim - p));
     if (q < fim) {
       const char* n =
           static_cast<const char*>(std::memchr(q - 1, '\n', static_cast<size_t>(fim - (q - 1))));
@@ -207,14 +207,14 @@ const char* TArquivoEmFluxo::Linha(TLeitura& l, const char* p, const char* ate) 
 }
 
 void TPiscina::Contar() {
-  antes_.assign(bits_.size() / 8 + 1, 0);
+  // One count per group of eight words, then the total.
+  antes_.assign((bits_.size() + 7) / 8 + 1, 0);
   int64_t n = 0;
   for (size_t w = 0; w < bits_.size(); ++w) {
     if (w % 8 == 0) antes_[w / 8] = n;
     n += std::popcount(bits_[w]);
   }
   antes_.back() = n;
-  if (bits_.size() % 8 != 0) antes_.push_back(n);
 }
 
 int64_t TPiscina::Indice(int64_t j) const {
@@ -381,9 +381,12 @@ TConferencia ConferirNoArquivo(const TArquivoEmFluxo& a, TCertificado& k, bool c
   // it are mended one after the other, and a pass that finds none proves the weights.
   for (int passada = 0; passada < 50; ++passada) {
     std::vector<double> y(tarefa.size());
-    for (size_t l = 0; l < tarefa.size(); ++l)
-      y[l] = static_cast<double>(k.Pesos[static_cast<size_t>(tarefa[l] - 1)]) /
-             static_cast<double>(k.Denominador);
+    std::vector<int64_t> p(tarefa.size());
+    for (size_t l = 0; l < tarefa.size(); ++l) {
+      p[l] = k.Pesos[static_cast<size_t>(tarefa[l] - 1)];
+      y[l] = static_cast<double>(p[l]) / static_cast<double>(k.Denominador);
+    }
+    const TSomaExata d = k.Denominador;
     const int fios = controle.Fios();
     std::vector<std::vector<std::pair<int32_t, std::vector<int32_t>>>> acima(
         static_cast<size_t>(fios));
@@ -395,14 +398,18 @@ TConferencia ConferirNoArquivo(const TArquivoEmFluxo& a, TCertificado& k, bool c
     const double inicio = controle.Decorrido();
     const bool inteira = a.Passar(controle, [&](int f, int64_t, int64_t, int32_t custo,
                                                 std::span<const uint16_t> ls) {
-      std::vector<int32_t>& t = tarefas[static_cast<size_t>(f)];
-      t.clear();
       double rc = custo;
+      TSomaExata soma = 0;
       for (const uint16_t l : ls) {
-        t.push_back(tarefa[l]);
+        soma += p[l];
         rc -= y[l];
       }
       if (histograma != nullptr) ++contagem[static_cast<size_t>(f)][Classe(rc)];
+      if (soma <= (inviavel ? TSomaExata{0} : custo * d)) return;
+      // Over its bound: the verifier's own test says so too, on the column's tasks.
+      std::vector<int32_t>& t = tarefas[static_cast<size_t>(f)];
+      t.clear();
+      for (const uint16_t l : ls) t.push_back(tarefa[l]);
       if (!ColunaRespeita(k, t, custo) && quantas.load(std::memory_order_relaxed) < MaisAcima) {
         ++quantas;
         acima[static_cast<size_t>(f)].emplace_back(custo, t);

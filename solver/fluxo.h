@@ -28,12 +28,10 @@ namespace vorel {
 
 class TArquivoEmFluxo {
  public:
-  // Bytes of a stretch: the pages a thread holds at a time.
-  static constexpr size_t Fatia = size_t{4} << 20;
-
-  // Reads the header of `nome` (a .gz decompressed beside itself first) and maps the file;
-  // throws EVorel with the loader's messages.
-  TArquivoEmFluxo(const std::string& nome, int fios);
+  // Reads the header of `nome` (a .gz decompressed beside itself first) and maps the file, to
+  // be read in stretches of about `fatia` bytes (the pages a thread holds at a time); throws
+  // EVorel with the loader's messages.
+  TArquivoEmFluxo(const std::string& nome, int64_t fatia);
 
   // The first pass: every line checked as the loader checks it (the same messages, with the
   // line), the count against the header's, the rows (the tasks some column holds), and for
@@ -107,7 +105,6 @@ class TArquivoEmFluxo {
   std::string nome_;
   std::unique_ptr<TDescomprimido> texto_;  // a .gz file's text
   std::unique_ptr<TArquivoMapeado> mapa_;
-  int fios_ = 1;
   int64_t linhas_cabecalho_ = 0;
   int32_t declaradas_ = 0;
   int32_t tarefas_ = 0;

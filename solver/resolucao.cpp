@@ -134,7 +134,7 @@ class TResolucao {
         controle_.Registrar("fluxo: %s; as colunas ficam no arquivo, lido em passagens", e.what());
       }
     }
-    fluxo_ = std::make_unique<TArquivoEmFluxo>(o_.Colunas, controle_.Fios());
+    fluxo_ = std::make_unique<TArquivoEmFluxo>(o_.Colunas, a_.BytesPorFatia);
     if (piso == 0) {
       // Asked for: the floor of the passes must fit all the same.
       piso = MemoriaDoFluxo(fluxo_->Declaradas(), fluxo_->Bytes(), controle_.Fios());
