@@ -53,6 +53,9 @@ struct TAjustes {
   int SementesDoFluxo = 10;
   int64_t NovasPorPassagemPorLinha = 100;
   int64_t NovasPorPassagemMinimo = 5'000, NovasPorPassagemMaximo = 200'000;
+  // The dive over a file read in passes takes this many columns per row (at least the largest
+  // set of the integer step), of least root reduced cost.
+  int64_t ColunasDoMergulhoPorLinha = 50'000;
   // Bytes of a stretch of the file, which one thread reads and then hands back.
   int64_t BytesPorFatia = int64_t{4} << 20;
 };

@@ -1,5 +1,7 @@
 #include "solver/fluxo.h"
 
+#include <malloc.h>
+
 #include <bit>
 #include <cfloat>
 #include <optional>
@@ -206,6 +208,8 @@ const char* TArquivoEmFluxo::Linha(TLeitura& l, const char* p, const char* ate) 
   return fim;
 }
 
+void DevolverMemoria() { malloc_trim(0); }
+
 void TPiscina::Contar() {
   // One count per group of eight words, then the total.
   antes_.assign((bits_.size() + 7) / 8 + 1, 0);
@@ -323,6 +327,7 @@ TPiscina Juntar(const TArquivoEmFluxo& a, const TPiscina& antes, std::vector<TAc
   }
   p.Contar();
   p.Colunas = MontarColunas(a.NumTarefas(), a.TarefaDaLinha(), pedacos, fios);
+  DevolverMemoria();
   return p;
 }
 

@@ -148,6 +148,10 @@ class TPiscina {
   std::vector<int64_t> antes_;  // marks before every 8th word
 };
 
+// The pieces of a pool are built on the threads of a pass, each in its own heap, and freed
+// on another: hands the freed pages back, or they stay resident beside the pool.
+void DevolverMemoria();
+
 // One pass: the pool of the file columns for which quer(j, custo, linhas) holds. Empty with
 // `parado` set when the control stopped the pass.
 template <class F>
@@ -165,6 +169,7 @@ TPiscina ExtrairPiscina(const TArquivoEmFluxo& a, const TControle& controle, con
   if (parado) return TPiscina();
   p.Contar();
   p.Colunas = MontarColunas(a.NumTarefas(), a.TarefaDaLinha(), pedacos, controle.Fios());
+  DevolverMemoria();
   return p;
 }
 
@@ -200,5 +205,12 @@ inline uint32_t Classe(double rc) {
   return b >> 16;
 }
 inline constexpr size_t Classes = size_t{1} << 15;
+// The least reduced cost above class c.
+inline double TetoDaClasse(uint32_t c) {
+  const uint32_t b = (c + 1) << 16;
+  float f;
+  std::memcpy(&f, &b, sizeof f);
+  return f;
+}
 
 }  // namespace vorel

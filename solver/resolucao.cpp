@@ -162,6 +162,7 @@ class TResolucao {
         static_cast<long long>((piso + (1 << 20) - 1) >> 20));
     if (fluxo_->NumLinhas() == 0) return Parado();
     const std::vector<int64_t>& sementes = fluxo_->Sementes();
+    const double antes = controle_.Decorrido();
     bool parado = false;
     piscina_ = ExtrairPiscina(
         *fluxo_, controle_,
@@ -170,8 +171,9 @@ class TResolucao {
         },
         parado);
     if (parado) return Parado();
-    controle_.Registrar("fluxo: piscina inicial de %lld colunas",
-                        static_cast<long long>(piscina_.Colunas.NumColunas()));
+    controle_.Registrar("fluxo: piscina inicial de %lld colunas, passagem em %.2f s",
+                        static_cast<long long>(piscina_.Colunas.NumColunas()),
+                        controle_.Decorrido() - antes);
     return Parado();
   }
 
@@ -295,38 +297,59 @@ class TResolucao {
 
   void Buscar() {
     Entrar(&r_.Tempos.Busca);
-    if (fluxo_ && !PiscinaDaBusca()) return;
-    rc_ = CustosReduzidos(c_, PesosPorLinha(c_, *raiz_), controle_.Fios());
+    if (fluxo_) {
+      if (!PiscinaDaBusca(true)) return;
+    } else {
+      rc_ = CustosReduzidos(c_, PesosPorLinha(c_, *raiz_), controle_.Fios());
+    }
     Mergulho();
     if (r_.TemSolucao && r_.Custo <= r_.LimiteProvado) {
       r_.Situacao = TSituacao::Otimo;  // the root's weights prove it
       return;
     }
-    if (Parado() || Limitada() || Parado()) return;
+    if (Parado() || (fluxo_ && !PiscinaDaBusca(false)) || Limitada() || Parado()) return;
     if (!r_.TemSolucao && a_.NosHeuristica > 0) Heuristica();
     if (Parado()) return;
     Arvore();
   }
 
   // A file read in passes: the search runs over the columns of least reduced cost under the
-  // root's weights that fit the budget (a threshold from the histogram the root's check
-  // counted) and those of the relaxation, held as c_; solutions and decisions map back to
-  // file columns.
-  bool PiscinaDaBusca() {
-    const int64_t cabem = o_.ColunasDoFluxo > 0
-                              ? o_.ColunasDoFluxo
-                              : ColunasDaPiscina(fluxo_->NumColunas(), fluxo_->Bytes(),
-                                                 controle_.Fios(), o_.Memoria);
-    std::vector<int64_t> usadas = rel_.Usadas;
-    std::sort(usadas.begin(), usadas.end());
+  // root's weights (a threshold from the histogram the root's check counted) and those of the
+  // relaxation, held as c_; solutions and decisions map back to file columns. The dive, a
+  // heuristic, runs over a few per row; the rest over what the budget holds, but no more than
+  // every column that a solution cheaper than the dive's can use (root reduced cost within the
+  // gap). False when the pass was stopped.
+  bool PiscinaDaBusca(bool mergulho) {
+    const int64_t orcamento = o_.ColunasDoFluxo > 0
+                                  ? o_.ColunasDoFluxo
+                                  : ColunasDaPiscina(fluxo_->NumColunas(), fluxo_->Bytes(),
+                                                     controle_.Fios(), o_.Memoria);
+    const int64_t cabem =
+        mergulho ? std::min(orcamento, std::max<int64_t>(a_.ColunasDoMergulhoPorLinha * Linhas(),
+                                                         o_.MaxColunasInteiro))
+                 : orcamento;
+    if (mergulho) {
+      usadas_ = rel_.Usadas;
+      std::sort(usadas_.begin(), usadas_.end());
+    }
     int64_t classe = -1, abaixo = 0;
     for (size_t i = 0; i < histograma_.size(); ++i) {
-      if (abaixo + histograma_[i] + static_cast<int64_t>(usadas.size()) > cabem) break;
+      if (abaixo + histograma_[i] + static_cast<int64_t>(usadas_.size()) > cabem) break;
       abaixo += histograma_[i];
       classe = static_cast<int64_t>(i);
     }
-    const std::vector<double> y = PesosPorLinha(Raiz(), *raiz_);
+    if (!mergulho && r_.TemSolucao) {
+      const double folga = static_cast<double>(r_.Custo) - limite_ + a_.Arredondamento;
+      classe = std::max(classe_, std::min<int64_t>(classe, Classe(folga)));
+    }
+    if (!mergulho && classe <= classe_) return true;  // the dive's pool holds them all
+    classe_ = classe;
+    const std::vector<double> y = PesosPorLinha(c_.NumLinhas() > 0 ? c_ : Raiz(), *raiz_);
     piscina_.Colunas = TColunasCompactas();
+    c_ = TColunasCompactas();
+    rc_.clear();
+    rc_.shrink_to_fit();
+    const double antes = controle_.Decorrido();
     bool parado = false;
     piscina_ = ExtrairPiscina(
         *fluxo_, controle_,
@@ -334,17 +357,21 @@ class TResolucao {
           double rc = custo;
           for (const uint16_t l : ls) rc -= y[l];
           return static_cast<int64_t>(Classe(rc)) <= classe ||
-                 std::binary_search(usadas.begin(), usadas.end(), j);
+                 std::binary_search(usadas_.begin(), usadas_.end(), j);
         },
         parado);
     if (parado) return !Parado();
     c_ = std::move(piscina_.Colunas);
-    for (int64_t& j : rel_.Usadas) j = piscina_.Indice(j);
+    rel_.Usadas.clear();
+    for (const int64_t j : usadas_) rel_.Usadas.push_back(piscina_.Indice(j));
+    rc_ = CustosReduzidos(c_, PesosPorLinha(c_, *raiz_), controle_.Fios());
     controle_.Registrar(
-        "fluxo: piscina da busca de %lld colunas (cabem %lld): as de custo reduzido na classe "
-        "%lld ou abaixo (%lld) e as %zu da relaxacao",
-        static_cast<long long>(c_.NumColunas()), static_cast<long long>(cabem),
-        static_cast<long long>(classe), static_cast<long long>(abaixo), usadas.size());
+        "fluxo: piscina %s de %lld colunas (cabem %lld), passagem em %.2f s: as de custo "
+        "reduzido abaixo de %.6g (%lld) e as %zu da relaxacao",
+        mergulho ? "do mergulho" : "da busca", static_cast<long long>(c_.NumColunas()),
+        static_cast<long long>(cabem), controle_.Decorrido() - antes,
+        classe < 0 ? 0.0 : TetoDaClasse(static_cast<uint32_t>(classe)),
+        static_cast<long long>(abaixo), usadas_.size());
     return !Parado();
   }
   // A column of the search as the file numbers it (from 1), and back.
@@ -569,6 +596,8 @@ class TResolucao {
   std::unique_ptr<TArquivoEmFluxo> fluxo_;
   TPiscina piscina_;
   std::vector<int64_t> histograma_;  // file columns by class of root reduced cost (Classe)
+  std::vector<int64_t> usadas_;      // the relaxation's file columns, ascending
+  int64_t classe_ = -1;              // the search pool's highest class
   TRelaxacao rel_;
   std::optional<TCertificado> raiz_, certificado_;
   std::vector<double> rc_;

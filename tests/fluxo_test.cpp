@@ -60,6 +60,9 @@ TResposta Resolver(bool cobertura, bool fluxo, int64_t piscina, const std::strin
   o.Ajustes.SementesDoFluxo = 1;
   o.Ajustes.NovasPorPassagemMinimo = 5;
   o.Ajustes.NovasPorPassagemPorLinha = 0;
+  // A dive over a pool smaller than the rest of the search's.
+  o.Ajustes.ColunasDoMergulhoPorLinha = 1;
+  o.MaxColunasInteiro = 20;
   return vorel::Resolver(o);
 }
 
