@@ -216,17 +216,17 @@ void TPiscina::Contar() {
   int64_t n = 0;
   for (size_t w = 0; w < bits_.size(); ++w) {
     if (w % 8 == 0) antes_[w / 8] = n;
-    n += std::popcount(bits_[w]);
+    n += std::popcount(Palavra(w));
   }
   antes_.back() = n;
 }
 
 int64_t TPiscina::Indice(int64_t j) const {
   const size_t w = static_cast<size_t>(j / 64);
-  if (w >= bits_.size() || !(bits_[w] >> (j % 64) & 1)) return -1;
+  if (w >= bits_.size() || !(Palavra(w) >> (j % 64) & 1)) return -1;
   int64_t n = antes_[w / 8];
-  for (size_t v = w / 8 * 8; v < w; ++v) n += std::popcount(bits_[v]);
-  return n + std::popcount(bits_[w] & ((uint64_t{1} << (j % 64)) - 1));
+  for (size_t v = w / 8 * 8; v < w; ++v) n += std::popcount(Palavra(v));
+  return n + std::popcount(Palavra(w) & ((uint64_t{1} << (j % 64)) - 1));
 }
 
 int64_t TPiscina::DoArquivo(int64_t i) const {
@@ -235,7 +235,7 @@ int64_t TPiscina::DoArquivo(int64_t i) const {
       std::upper_bound(antes_.begin(), antes_.end(), i) - antes_.begin() - 1);
   int64_t n = antes_[g];
   for (size_t w = g * 8; w < bits_.size(); ++w) {
-    uint64_t b = bits_[w];
+    uint64_t b = Palavra(w);
     const int64_t c = std::popcount(b);
     if (n + c > i) {
       for (int64_t r = i - n; r > 0; --r) b &= b - 1;
@@ -249,7 +249,7 @@ int64_t TPiscina::DoArquivo(int64_t i) const {
 std::vector<int64_t> TPiscina::Lista() const {
   std::vector<int64_t> l;
   for (size_t w = 0; w < bits_.size(); ++w)
-    for (uint64_t b = bits_[w]; b != 0; b &= b - 1)
+    for (uint64_t b = Palavra(w); b != 0; b &= b - 1)
       l.push_back(static_cast<int64_t>(w) * 64 + std::countr_zero(b));
   return l;
 }

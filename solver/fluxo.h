@@ -108,7 +108,6 @@ class TArquivoEmFluxo {
   int64_t linhas_cabecalho_ = 0;
   int32_t declaradas_ = 0;
   int32_t tarefas_ = 0;
-  const char* corpo_ = nullptr;
   std::vector<TFatia> fatias_;
   int64_t colunas_ = 0;
   std::vector<int32_t> tarefa_da_linha_;
@@ -128,11 +127,11 @@ class TPiscina {
 
   TPiscina() = default;
   explicit TPiscina(int64_t colunas_do_arquivo)
-      : bits_(static_cast<size_t>((colunas_do_arquivo + 63) / 64), 0) {}
+      : bits_(static_cast<size_t>((colunas_do_arquivo + 63) / 64)) {}
   // Safe from several threads at once.
   void Marcar(int64_t j) {
-    std::atomic_ref<uint64_t>(bits_[static_cast<size_t>(j / 64)])
-        .fetch_or(uint64_t{1} << (j % 64), std::memory_order_relaxed);
+    bits_[static_cast<size_t>(j / 64)].fetch_or(uint64_t{1} << (j % 64),
+                                                std::memory_order_relaxed);
   }
   // After the marks: the counts.
   void Contar();
@@ -144,7 +143,8 @@ class TPiscina {
   std::vector<int64_t> Lista() const;
 
  private:
-  std::vector<uint64_t> bits_;
+  uint64_t Palavra(size_t w) const { return bits_[w].load(std::memory_order_relaxed); }
+  std::vector<std::atomic<uint64_t>> bits_;
   std::vector<int64_t> antes_;  // marks before every 8th word
 };
 

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/erro.h"
+#include "common/temporario.h"
+#include "compress/gz.h"
 #include "proof/provas.h"
 #include "solver/fluxo.h"
 #include "solver/resolucao.h"
@@ -147,6 +150,30 @@ TEST(Fluxo, ABrokenLineGivesTheLoadersMessage) {
   } catch (const EVorel& e) {
     EXPECT_EQ(e.what(), carga);
   }
+}
+
+// A gzip file is read in passes from its text, decompressed beside it and removed at the end.
+TEST(Fluxo, AGzipFileGivesTheSameAnswer) {
+  TDiretorioTemporario dir;
+  GerarColunas(40, 100, 1);
+  {
+    TSaidaTemporaria gz("colunas.txt.gz");
+    Comprimir("colunas.txt", gz);
+    gz.Concluir();
+  }
+  TOpcoesResolucao o;
+  o.Cobertura = true;
+  o.Silencioso = true;
+  o.Fluxo = true;
+  o.Colunas = "colunas.txt";
+  const TResposta texto = vorel::Resolver(o);
+  o.Colunas = "colunas.txt.gz";
+  o.Solucao = "sol.txt";
+  const TResposta gz = vorel::Resolver(o);
+  ASSERT_EQ(gz.Situacao, TSituacao::Otimo) << gz.Motivo;
+  EXPECT_EQ(gz.Custo, texto.Custo);
+  EXPECT_EQ(gz.Colunas, texto.Colunas);
+  EXPECT_EQ(teste::Arquivos(), (std::set<std::string>{"colunas.txt", "colunas.txt.gz", "sol.txt"}));
 }
 
 // An interruption ends a pass, and the solve says so without a verdict.
