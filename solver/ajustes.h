@@ -51,8 +51,8 @@ struct TAjustes {
   // columns of least cost per task for each row, and each pass adds the columns of most
   // negative reduced cost, this many per row within the bounds.
   int SementesDoFluxo = 10;
-  int64_t NovasPorPassagemPorLinha = 500;
-  int64_t NovasPorPassagemMinimo = 5'000, NovasPorPassagemMaximo = 500'000;
+  int64_t NovasPorPassagemPorLinha = 100;
+  int64_t NovasPorPassagemMinimo = 5'000, NovasPorPassagemMaximo = 200'000;
   // The dive over a file read in passes takes this many columns per row (at least the largest
   // set of the integer step), of least root reduced cost.
   int64_t ColunasDoMergulhoPorLinha = 50'000;
