@@ -92,7 +92,7 @@ bool TArquivoEmFluxo::Levantar(const TControle& controle, int sementes) {
     f.Presente.assign(static_cast<size_t>(m), 0);
     f.Melhores.assign(static_cast<size_t>(m) * k, TSemente{});
   }
-  std::atomic<bool> parar{false};
+  std::atomic<bool> parar{false}, sem_memoria{false};
   ParaCadaItem(fios, static_cast<int64_t>(fatias_.size()), [&](int f, int64_t i) {
     if (parar.load(std::memory_order_relaxed)) return;
     if (controle.Parar()) {
@@ -104,47 +104,53 @@ bool TArquivoEmFluxo::Levantar(const TControle& controle, int sementes) {
     TLinhaDeColuna leitura;
     TColunaLida coluna;
     const TFatia& fatia = fatias_[static_cast<size_t>(i)];
-    for (const char* p = fatia.De; p < fatia.Ate;) {
-      ++b.Linhas;
-      const char* fim =
-          static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(fim_arquivo - p)));
-      if (fim == nullptr) {
-        b.Falha = "arquivo truncado: a linha nao termina";
-        break;
-      }
-      if (!leitura.Ler(p, fim, coluna)) {
-        b.Falha = leitura.Falha();
-        break;
-      }
-      bool fora = false;
-      for (const int32_t t : coluna.Tarefas)
-        if (t < 1 || t > m) {
-          b.Falha = Formatar("tarefa %d fora de 1 a %d", t, m);
-          fora = true;
+    // Memory that runs out on a worker ends the solve on this thread, not the program.
+    try {
+      for (const char* p = fatia.De; p < fatia.Ate;) {
+        ++b.Linhas;
+        const char* fim =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(fim_arquivo - p)));
+        if (fim == nullptr) {
+          b.Falha = "arquivo truncado: a linha nao termina";
           break;
         }
-      if (fora) break;
-      fio.Crescente = fio.Crescente && leitura.Crescente();
-      fio.Menor = std::min(fio.Menor, coluna.Custo);
-      if (!coluna.Tarefas.empty()) {
-        const double razao = coluna.Custo / static_cast<double>(coluna.Tarefas.size());
-        for (const int32_t t : coluna.Tarefas) {
-          fio.Presente[static_cast<size_t>(t - 1)] = 1;
-          TSemente* lista = &fio.Melhores[static_cast<size_t>(t - 1) * k];
-          if (razao >= lista[k - 1].Razao) continue;
-          size_t s = k - 1;
-          while (s > 0 && lista[s - 1].Razao > razao) {
-            lista[s] = lista[s - 1];
-            --s;
-          }
-          lista[s] = {razao, i, b.Colunas};
+        if (!leitura.Ler(p, fim, coluna)) {
+          b.Falha = leitura.Falha();
+          break;
         }
+        bool fora = false;
+        for (const int32_t t : coluna.Tarefas)
+          if (t < 1 || t > m) {
+            b.Falha = Formatar("tarefa %d fora de 1 a %d", t, m);
+            fora = true;
+            break;
+          }
+        if (fora) break;
+        fio.Crescente = fio.Crescente && leitura.Crescente();
+        fio.Menor = std::min(fio.Menor, coluna.Custo);
+        if (!coluna.Tarefas.empty()) {
+          const double razao = coluna.Custo / static_cast<double>(coluna.Tarefas.size());
+          for (const int32_t t : coluna.Tarefas) {
+            fio.Presente[static_cast<size_t>(t - 1)] = 1;
+            TSemente* lista = &fio.Melhores[static_cast<size_t>(t - 1) * k];
+            if (razao >= lista[k - 1].Razao) continue;
+            size_t s = k - 1;
+            while (s > 0 && lista[s - 1].Razao > razao) {
+              lista[s] = lista[s - 1];
+              --s;
+            }
+            lista[s] = {razao, i, b.Colunas};
+          }
+        }
+        ++b.Colunas;
+        p = fim + 1;
       }
-      ++b.Colunas;
-      p = fim + 1;
+    } catch (const std::bad_alloc&) {
+      sem_memoria = parar = true;
     }
     mapa_->Liberar(fatia.De, fatia.Ate);
   });
+  if (sem_memoria) throw std::bad_alloc();
   if (parar) return false;
 
   int64_t linha = linhas_cabecalho_;
@@ -231,8 +237,8 @@ int64_t TPiscina::Indice(int64_t j) const {
 
 int64_t TPiscina::DoArquivo(int64_t i) const {
   // The last group of eight words with fewer marks before it than i + 1.
-  const size_t g = static_cast<size_t>(
-      std::upper_bound(antes_.begin(), antes_.end(), i) - antes_.begin() - 1);
+  const size_t g =
+      static_cast<size_t>(std::upper_bound(antes_.begin(), antes_.end(), i) - antes_.begin() - 1);
   int64_t n = antes_[g];
   for (size_t w = g * 8; w < bits_.size(); ++w) {
     uint64_t b = Palavra(w);
@@ -269,7 +275,8 @@ struct TAchada {
 class TAchadas {
  public:
   TAchadas(int fios, size_t quantas)
-      : listas_(static_cast<size_t>(fios)), cortes_(static_cast<size_t>(fios), DBL_MAX),
+      : listas_(static_cast<size_t>(fios)),
+        cortes_(static_cast<size_t>(fios), DBL_MAX),
         quantas_(quantas) {}
   void Achar(int fio, double rc, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
     std::vector<TAchada>& l = listas_[static_cast<size_t>(fio)];
@@ -349,12 +356,12 @@ TRelaxacao RelaxacaoPorPassagens(const TArquivoEmFluxo& a, TPiscina& piscina, bo
     const bool fase1 = !r.Viavel;
     TAchadas achadas(controle.Fios(), static_cast<size_t>(por_passagem));
     const double inicio = controle.Decorrido();
-    const bool inteira = a.Passar(controle, [&](int f, int64_t, int64_t j, int32_t custo,
-                                                std::span<const uint16_t> ls) {
-      double rc = fase1 ? 0.0 : custo;
-      for (const uint16_t l : ls) rc -= r.Duais[l];
-      if (rc < -tolerancia && piscina.Indice(j) < 0) achadas.Achar(f, rc, j, custo, ls);
-    });
+    const bool inteira = a.Passar(
+        controle, [&](int f, int64_t, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
+          double rc = fase1 ? 0.0 : custo;
+          for (const uint16_t l : ls) rc -= r.Duais[l];
+          if (rc < -tolerancia && piscina.Indice(j) < 0) achadas.Achar(f, rc, j, custo, ls);
+        });
     if (!inteira) {
       r.Completa = false;
       return r;
@@ -401,25 +408,25 @@ TConferencia ConferirNoArquivo(const TArquivoEmFluxo& a, TCertificado& k, bool c
     std::atomic<int64_t> quantas{0};
     constexpr int64_t MaisAcima = 1 << 20;  // mended a batch at a time, in bounded memory
     const double inicio = controle.Decorrido();
-    const bool inteira = a.Passar(controle, [&](int f, int64_t, int64_t, int32_t custo,
-                                                std::span<const uint16_t> ls) {
-      double rc = custo;
-      TSomaExata soma = 0;
-      for (const uint16_t l : ls) {
-        soma += p[l];
-        rc -= y[l];
-      }
-      if (histograma != nullptr) ++contagem[static_cast<size_t>(f)][Classe(rc)];
-      if (soma <= (inviavel ? TSomaExata{0} : custo * d)) return;
-      // Over its bound: the verifier's own test says so too, on the column's tasks.
-      std::vector<int32_t>& t = tarefas[static_cast<size_t>(f)];
-      t.clear();
-      for (const uint16_t l : ls) t.push_back(tarefa[l]);
-      if (!ColunaRespeita(k, t, custo) && quantas.load(std::memory_order_relaxed) < MaisAcima) {
-        ++quantas;
-        acima[static_cast<size_t>(f)].emplace_back(custo, t);
-      }
-    });
+    const bool inteira = a.Passar(
+        controle, [&](int f, int64_t, int64_t, int32_t custo, std::span<const uint16_t> ls) {
+          double rc = custo;
+          TSomaExata soma = 0;
+          for (const uint16_t l : ls) {
+            soma += p[l];
+            rc -= y[l];
+          }
+          if (histograma != nullptr) ++contagem[static_cast<size_t>(f)][Classe(rc)];
+          if (soma <= (inviavel ? TSomaExata{0} : custo * d)) return;
+          // Over its bound: the verifier's own test says so too, on the column's tasks.
+          std::vector<int32_t>& t = tarefas[static_cast<size_t>(f)];
+          t.clear();
+          for (const uint16_t l : ls) t.push_back(tarefa[l]);
+          if (!ColunaRespeita(k, t, custo) && quantas.load(std::memory_order_relaxed) < MaisAcima) {
+            ++quantas;
+            acima[static_cast<size_t>(f)].emplace_back(custo, t);
+          }
+        });
     if (!inteira) return TConferencia::Parado;
     controle.Registrar("fluxo: certificado conferido no arquivo em %.2f s: %lld colunas acima",
                        controle.Decorrido() - inicio, static_cast<long long>(quantas.load()));
@@ -437,8 +444,8 @@ TConferencia ConferirNoArquivo(const TArquivoEmFluxo& a, TCertificado& k, bool c
     if (!corrigir) return TConferencia::Invalido;
     for (const auto& lista : acima)
       for (const auto& [custo, ts] : lista) {
-        TSomaExata excesso = SomaDosPesos(k, ts) -
-                             (inviavel ? TSomaExata{0} : TSomaExata{custo} * k.Denominador);
+        TSomaExata excesso =
+            SomaDosPesos(k, ts) - (inviavel ? TSomaExata{0} : TSomaExata{custo} * k.Denominador);
         while (excesso > 0) {
           // The heaviest weight of the column gives way first.
           size_t maior = SIZE_MAX;

@@ -51,8 +51,8 @@ class TArquivoEmFluxo {
 
   // Calls fazer(fio, fatia, j, custo, linhas) for every column j of the file (from 0), `linhas`
   // its rows ascending, on the control's threads: the stretches (`fatia`, 0 to NumFatias()) go
-  // to the threads as they come, each read by one thread in file order. False when the control stopped the pass (a stretch is not begun once it says
-  // stop). Only after Levantar.
+  // to the threads as they come, each read by one thread in file order. False when the control
+  // stopped the pass (a stretch is not begun once it says stop). Only after Levantar.
   template <class F>
   bool Passar(const TControle& controle, const F& fazer) const {
     ++passagens_;
@@ -130,8 +130,7 @@ class TPiscina {
       : bits_(static_cast<size_t>((colunas_do_arquivo + 63) / 64)) {}
   // Safe from several threads at once.
   void Marcar(int64_t j) {
-    bits_[static_cast<size_t>(j / 64)].fetch_or(uint64_t{1} << (j % 64),
-                                                std::memory_order_relaxed);
+    bits_[static_cast<size_t>(j / 64)].fetch_or(uint64_t{1} << (j % 64), std::memory_order_relaxed);
   }
   // After the marks: the counts.
   void Contar();
@@ -160,12 +159,12 @@ TPiscina ExtrairPiscina(const TArquivoEmFluxo& a, const TControle& controle, con
   // A piece of the store per stretch of the file, which one thread reads in order.
   std::vector<TPedacoDeColunas> pedacos(static_cast<size_t>(a.NumFatias()));
   TPiscina p(a.NumColunas());
-  parado = !a.Passar(controle, [&](int, int64_t fatia, int64_t j, int32_t custo,
-                                   std::span<const uint16_t> ls) {
-    if (!quer(j, custo, ls)) return;
-    p.Marcar(j);
-    pedacos[static_cast<size_t>(fatia)].Acrescentar(custo, ls);
-  });
+  parado = !a.Passar(
+      controle, [&](int, int64_t fatia, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
+        if (!quer(j, custo, ls)) return;
+        p.Marcar(j);
+        pedacos[static_cast<size_t>(fatia)].Acrescentar(custo, ls);
+      });
   if (parado) return TPiscina();
   p.Contar();
   p.Colunas = MontarColunas(a.NumTarefas(), a.TarefaDaLinha(), pedacos, controle.Fios());

@@ -113,12 +113,12 @@ void ConferirMemoria(const std::string& nome, int64_t colunas, int64_t bytes, in
   // Once the store is known, file and store are in the address space already: the budget alone.
   const int64_t limite = LimiteDeMemoria(bytes, orcamento, armazem < 0);
   if (precisa > limite)
-    throw EMemoria(Formatar(
-        "%s: memoria insuficiente: %lld colunas em %lld bytes pedem ao menos %s, "
-        "e o limite e %s%s",
-        nome.c_str(), static_cast<long long>(colunas), static_cast<long long>(bytes),
-        EmMiB(precisa, true).c_str(), EmMiB(std::max<int64_t>(limite, 0), false).c_str(),
-        limite < orcamento ? " (o espaco de enderecos do processo, menos o arquivo)" : ""),
+    throw EMemoria(
+        Formatar("%s: memoria insuficiente: %lld colunas em %lld bytes pedem ao menos %s, "
+                 "e o limite e %s%s",
+                 nome.c_str(), static_cast<long long>(colunas), static_cast<long long>(bytes),
+                 EmMiB(precisa, true).c_str(), EmMiB(std::max<int64_t>(limite, 0), false).c_str(),
+                 limite < orcamento ? " (o espaco de enderecos do processo, menos o arquivo)" : ""),
         colunas, bytes, limite, armazem < 0);
 }
 
@@ -132,7 +132,8 @@ int64_t ConferirMemoriaDoFluxo(const std::string& nome, const EMemoria& recusa, 
                  "lidas do arquivo em passagens), e o limite e %s",
                  nome.c_str(), static_cast<long long>(recusa.Colunas),
                  static_cast<long long>(recusa.Bytes), EmMiB(memoria, true).c_str(),
-                 EmMiB(fluxo, true).c_str(), EmMiB(std::max<int64_t>(recusa.Limite, 0), false).c_str()),
+                 EmMiB(fluxo, true).c_str(),
+                 EmMiB(std::max<int64_t>(recusa.Limite, 0), false).c_str()),
         recusa.Colunas, recusa.Bytes, recusa.Limite, true);
   return fluxo;
 }

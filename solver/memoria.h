@@ -39,8 +39,7 @@ int64_t ColunasDaPiscina(int64_t colunas, int64_t bytes, int fios, int64_t orcam
 // A solve refused for memory, with the figures of its message.
 class EMemoria : public EVorel {
  public:
-  EMemoria(const std::string& mensagem, int64_t colunas, int64_t bytes, int64_t limite,
-           bool antes)
+  EMemoria(const std::string& mensagem, int64_t colunas, int64_t bytes, int64_t limite, bool antes)
       : EVorel(mensagem), Colunas(colunas), Bytes(bytes), Limite(limite), Antes(antes) {}
   int64_t Colunas, Bytes, Limite;
   bool Antes;  // refused before the columns were read

@@ -127,8 +127,8 @@ class TMestre {
 
 }  // namespace
 
-TRelaxacao ResolverRelaxacao(const TColunasCompactas& c, bool cobertura,
-                             const TControle& controle, const std::vector<int64_t>& iniciais) {
+TRelaxacao ResolverRelaxacao(const TColunasCompactas& c, bool cobertura, const TControle& controle,
+                             const std::vector<int64_t>& iniciais) {
   TRelaxacao r;
   TMestre mestre(c, cobertura);
   const size_t por_rodada = std::clamp<size_t>(5 * static_cast<size_t>(c.NumLinhas()), 300, 2000);

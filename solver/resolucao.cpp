@@ -124,8 +124,7 @@ class TResolucao {
         r_.NumColunas = c_.NumColunas();
         r_.NumLinhas = c_.NumLinhas();
         controle_.Registrar("%lld colunas, %d tarefas no modelo (%d no arquivo)",
-                            static_cast<long long>(c_.NumColunas()), c_.NumLinhas(),
-                            c_.NumTarefas);
+                            static_cast<long long>(c_.NumColunas()), c_.NumLinhas(), c_.NumTarefas);
         return Parado();
       } catch (const EMemoria& e) {
         // Refused before a column was read: the file is read in passes when those fit.
@@ -140,13 +139,14 @@ class TResolucao {
       piso = MemoriaDoFluxo(fluxo_->Declaradas(), fluxo_->Bytes(), controle_.Fios());
       const int64_t limite = LimiteDeMemoria(fluxo_->Bytes(), o_.Memoria, false);
       if (piso > limite)
-        throw EMemoria(Formatar("%s: memoria insuficiente: %lld colunas em %lld bytes lidas do "
-                                "arquivo em passagens pedem ao menos %lld MiB, e o limite e %lld MiB",
-                                o_.Colunas.c_str(), static_cast<long long>(fluxo_->Declaradas()),
-                                static_cast<long long>(fluxo_->Bytes()),
-                                static_cast<long long>((piso + (1 << 20) - 1) >> 20),
-                                static_cast<long long>(std::max<int64_t>(limite, 0) >> 20)),
-                       fluxo_->Declaradas(), fluxo_->Bytes(), limite, true);
+        throw EMemoria(
+            Formatar("%s: memoria insuficiente: %lld colunas em %lld bytes lidas do "
+                     "arquivo em passagens pedem ao menos %lld MiB, e o limite e %lld MiB",
+                     o_.Colunas.c_str(), static_cast<long long>(fluxo_->Declaradas()),
+                     static_cast<long long>(fluxo_->Bytes()),
+                     static_cast<long long>((piso + (1 << 20) - 1) >> 20),
+                     static_cast<long long>(std::max<int64_t>(limite, 0) >> 20)),
+            fluxo_->Declaradas(), fluxo_->Bytes(), limite, true);
     }
     const double inicio = controle_.Decorrido();
     if (!fluxo_->Levantar(controle_, a_.SementesDoFluxo)) return Parado();
@@ -156,8 +156,8 @@ class TResolucao {
     controle_.Registrar(
         "%lld colunas, %d tarefas no modelo (%d no arquivo), lidas em passagens: a primeira em "
         "%.2f s (%.1f milhoes de colunas/s, %.2f GB/s); piso do fluxo %lld MiB",
-        static_cast<long long>(fluxo_->NumColunas()), fluxo_->NumLinhas(), fluxo_->NumTarefas(),
-        s, static_cast<double>(fluxo_->NumColunas()) / s / 1e6,
+        static_cast<long long>(fluxo_->NumColunas()), fluxo_->NumLinhas(), fluxo_->NumTarefas(), s,
+        static_cast<double>(fluxo_->NumColunas()) / s / 1e6,
         static_cast<double>(fluxo_->Bytes()) / s / 1e9,
         static_cast<long long>((piso + (1 << 20) - 1) >> 20));
     if (fluxo_->NumLinhas() == 0) return Parado();
@@ -320,10 +320,10 @@ class TResolucao {
   // every column that a solution cheaper than the dive's can use (root reduced cost within the
   // gap). False when the pass was stopped.
   bool PiscinaDaBusca(bool mergulho) {
-    const int64_t orcamento = o_.ColunasDoFluxo > 0
-                                  ? o_.ColunasDoFluxo
-                                  : ColunasDaPiscina(fluxo_->NumColunas(), fluxo_->Bytes(),
-                                                     controle_.Fios(), o_.Memoria);
+    const int64_t orcamento =
+        o_.ColunasDoFluxo > 0
+            ? o_.ColunasDoFluxo
+            : ColunasDaPiscina(fluxo_->NumColunas(), fluxo_->Bytes(), controle_.Fios(), o_.Memoria);
     const int64_t cabem =
         mergulho ? std::min(orcamento, std::max<int64_t>(a_.ColunasDoMergulhoPorLinha * Linhas(),
                                                          o_.MaxColunasInteiro))

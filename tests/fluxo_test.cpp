@@ -1,6 +1,8 @@
 // A file read in passes instead of held (solver/fluxo.h): the same verdicts and costs as the
 // solve in memory, certificates the verifier accepts over the whole file, and solutions and
 // tree decisions numbered as the file numbers its columns.
+#include "solver/fluxo.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +14,6 @@
 #include "common/temporario.h"
 #include "compress/gz.h"
 #include "proof/provas.h"
-#include "solver/fluxo.h"
 #include "solver/resolucao.h"
 #include "tests/apoio.h"
 #include "tests/geracao.h"
@@ -82,9 +83,12 @@ std::string Veredito(const TResposta& r, bool cobertura, const std::string& pref
 
 TEST(Fluxo, TheSameAnswersAsInMemoryWithCertificatesOverTheWholeFile) {
   const TCaso casos[] = {
-      {"40 tarefas", "", 40, 100, 1},  {"60 tarefas, aceite 50", "", 60, 50, 2},
-      {"80 tarefas", "", 80, 100, 4},  {"tres triangulos", teste::Triangulos()},
-      {"trinca", Trinca},              {"sem trinca", SemTrinca},
+      {"40 tarefas", "", 40, 100, 1},
+      {"60 tarefas, aceite 50", "", 60, 50, 2},
+      {"80 tarefas", "", 80, 100, 4},
+      {"tres triangulos", teste::Triangulos()},
+      {"trinca", Trinca},
+      {"sem trinca", SemTrinca},
   };
   for (const TCaso& c : casos)
     for (const bool cobertura : {false, true}) {
