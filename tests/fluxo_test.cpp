@@ -180,6 +180,34 @@ TEST(Fluxo, AGzipFileGivesTheSameAnswer) {
   EXPECT_EQ(teste::Arquivos(), (std::set<std::string>{"colunas.txt", "colunas.txt.gz", "sol.txt"}));
 }
 
+// A limit that ends the solve in any pass never leaves a verdict without its proof.
+TEST(Fluxo, TinyLimitsClaimOnlyWhatTheyProve) {
+  TDiretorioTemporario dir;
+  GerarColunas(60, 50, 2);
+  for (const bool cobertura : {false, true})
+    for (const double tempo : {1e-4, 1e-3, 3e-3, 1e-2}) {
+      SCOPED_TRACE(Formatar("%s, --tempo %g", cobertura ? "cobertura" : "particao", tempo));
+      TOpcoesResolucao o;
+      o.Colunas = "colunas.txt";
+      o.Cobertura = cobertura;
+      o.Solucao = "t.sol";
+      o.Certificado = "t.cert";
+      o.Silencioso = true;
+      o.Fluxo = true;
+      o.Tempo = tempo;
+      o.Ajustes.BytesPorFatia = 200;
+      const TResposta r = vorel::Resolver(o);
+      if (r.Situacao == TSituacao::Incompleto) {
+        EXPECT_FALSE(r.Motivo.empty());
+      }
+      if (r.Situacao != TSituacao::Incompleto || r.CertificadoEscrito) {
+        const std::string v = Veredito(r, cobertura, "t");
+        EXPECT_EQ(v.rfind("certificado valido", 0), 0u) << v;
+      }
+      for (const char* nome : {"t.sol", "t.cert"}) std::filesystem::remove(nome);
+    }
+}
+
 // An interruption ends a pass, and the solve says so without a verdict.
 TEST(Fluxo, AnInterruptionEndsThePasses) {
   TDiretorioTemporario dir;
