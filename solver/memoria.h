@@ -26,8 +26,8 @@ int64_t EspacoDeEnderecos();
 int64_t MemoriaNecessaria(int64_t colunas, int64_t bytes, int fios, int64_t armazem = -1);
 
 // The least a solve by passes over the file needs (solver/fluxo.h): the search's pool at its
-// smallest (13.5 bytes a column, as above, for up to a million columns), a bit per column of
-// the file for the pool's map, the pages of the stretches the threads read at a time, and
+// smallest (13.5 bytes a column, as above, for up to a million columns), two bits per column
+// of the file (the maps of the pool held and of the one being gathered), the pages of the stretches the threads read at a time, and
 // 160 MiB for the linear and integer steps and the pool of the linear bound.
 int64_t MemoriaDoFluxo(int64_t colunas, int64_t bytes, int fios);
 
