@@ -400,8 +400,12 @@ TConferencia ConferirNoArquivo(const TArquivoEmFluxo& a, TCertificado& k, bool c
     }
     const TSomaExata d = k.Denominador;
     const int fios = controle.Fios();
-    std::vector<std::vector<std::pair<int32_t, std::vector<int32_t>>>> acima(
-        static_cast<size_t>(fios));
+    struct TAcima {
+      int64_t J;
+      int32_t Custo;
+      std::vector<int32_t> Tarefas;
+    };
+    std::vector<std::vector<TAcima>> acima(static_cast<size_t>(fios));
     std::vector<std::vector<int64_t>> contagem(
         histograma != nullptr ? static_cast<size_t>(fios) : 0, std::vector<int64_t>(Classes, 0));
     std::vector<std::vector<int32_t>> tarefas(static_cast<size_t>(fios));
@@ -409,7 +413,7 @@ TConferencia ConferirNoArquivo(const TArquivoEmFluxo& a, TCertificado& k, bool c
     constexpr int64_t MaisAcima = 1 << 20;  // mended a batch at a time, in bounded memory
     const double inicio = controle.Decorrido();
     const bool inteira = a.Passar(
-        controle, [&](int f, int64_t, int64_t, int32_t custo, std::span<const uint16_t> ls) {
+        controle, [&](int f, int64_t, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
           double rc = custo;
           TSomaExata soma = 0;
           for (const uint16_t l : ls) {
@@ -424,7 +428,7 @@ TConferencia ConferirNoArquivo(const TArquivoEmFluxo& a, TCertificado& k, bool c
           for (const uint16_t l : ls) t.push_back(tarefa[l]);
           if (!ColunaRespeita(k, t, custo) && quantas.load(std::memory_order_relaxed) < MaisAcima) {
             ++quantas;
-            acima[static_cast<size_t>(f)].emplace_back(custo, t);
+            acima[static_cast<size_t>(f)].push_back({j, custo, t});
           }
         });
     if (!inteira) return TConferencia::Parado;
@@ -442,25 +446,30 @@ TConferencia ConferirNoArquivo(const TArquivoEmFluxo& a, TCertificado& k, bool c
       return !inviavel || Total(k) > 0 ? TConferencia::Valido : TConferencia::Invalido;
     }
     if (!corrigir) return TConferencia::Invalido;
-    for (const auto& lista : acima)
-      for (const auto& [custo, ts] : lista) {
-        TSomaExata excesso =
-            SomaDosPesos(k, ts) - (inviavel ? TSomaExata{0} : TSomaExata{custo} * k.Denominador);
-        while (excesso > 0) {
-          // The heaviest weight of the column gives way first.
-          size_t maior = SIZE_MAX;
-          for (const int32_t t : ts) {
-            const size_t i = static_cast<size_t>(t - 1);
-            if (maior == SIZE_MAX || k.Pesos[i] > k.Pesos[maior]) maior = i;
-          }
-          if (maior == SIZE_MAX) return TConferencia::Invalido;
-          TSomaExata corte = excesso;
-          if (cobertura) corte = std::min<TSomaExata>(corte, k.Pesos[maior]);
-          if (corte <= 0) return TConferencia::Invalido;
-          k.Pesos[maior] -= static_cast<int64_t>(corte);
-          excesso -= corte;
+    // In file order, whatever thread found them: the same weights on any number of threads.
+    std::vector<TAcima> todas;
+    for (auto& lista : acima)
+      for (TAcima& x : lista) todas.push_back(std::move(x));
+    std::sort(todas.begin(), todas.end(),
+              [](const TAcima& a, const TAcima& b) { return a.J < b.J; });
+    for (const auto& [j, custo, ts] : todas) {
+      TSomaExata excesso =
+          SomaDosPesos(k, ts) - (inviavel ? TSomaExata{0} : TSomaExata{custo} * k.Denominador);
+      while (excesso > 0) {
+        // The heaviest weight of the column gives way first.
+        size_t maior = SIZE_MAX;
+        for (const int32_t t : ts) {
+          const size_t i = static_cast<size_t>(t - 1);
+          if (maior == SIZE_MAX || k.Pesos[i] > k.Pesos[maior]) maior = i;
         }
+        if (maior == SIZE_MAX) return TConferencia::Invalido;
+        TSomaExata corte = excesso;
+        if (cobertura) corte = std::min<TSomaExata>(corte, k.Pesos[maior]);
+        if (corte <= 0) return TConferencia::Invalido;
+        k.Pesos[maior] -= static_cast<int64_t>(corte);
+        excesso -= corte;
       }
+    }
   }
   return TConferencia::Invalido;
 }

@@ -48,14 +48,15 @@ struct TCaso {
   int32_t tarefas = 0, aceite = 100, semente = 0;
 };
 
-TResposta Resolver(bool cobertura, bool fluxo, int64_t piscina, const std::string& prefixo) {
+TResposta Resolver(bool cobertura, bool fluxo, int64_t piscina, const std::string& prefixo,
+                   int fios = 3) {
   TOpcoesResolucao o;
   o.Colunas = "colunas.txt";
   o.Cobertura = cobertura;
   o.Solucao = prefixo + ".sol";
   o.Certificado = prefixo + ".cert";
   o.Silencioso = true;
-  o.Fios = 3;
+  o.Fios = fios;
   o.Fluxo = fluxo;
   o.ColunasDoFluxo = piscina;
   // Stretches of a few lines, so that the threads share even a small file, few columns per
@@ -126,6 +127,22 @@ TEST(Fluxo, TheSameAnswersAsInMemoryWithCertificatesOverTheWholeFile) {
           EXPECT_EQ(v.rfind("certificado valido", 0), 0u) << v;
       }
     }
+}
+
+// Decisions rest on counts of work, and a pass's findings on the file's order: one thread or
+// four, the same passes, pools and answer.
+TEST(Fluxo, TheSamePathOnAnyNumberOfThreads) {
+  TDiretorioTemporario dir;
+  GerarColunas(60, 50, 2);
+  for (const bool cobertura : {false, true}) {
+    const TResposta um = Resolver(cobertura, true, 300, "um", 1);
+    const TResposta quatro = Resolver(cobertura, true, 300, "quatro", 4);
+    EXPECT_EQ(um.Situacao, quatro.Situacao);
+    EXPECT_EQ(um.Passagens, quatro.Passagens);
+    EXPECT_EQ(um.Colunas, quatro.Colunas);
+    EXPECT_EQ(um.Nos, quatro.Nos);
+    EXPECT_EQ(teste::LerArquivo("um.cert"), teste::LerArquivo("quatro.cert"));
+  }
 }
 
 // The passes check each line as the loader does: the same message, at the same line, when
