@@ -46,6 +46,18 @@ struct TAjustes {
   // A tree is checked against the columns file itself (the verifier's own pass) when its
   // leaves times the columns stay within this; above it, against the columns held in memory.
   int64_t ConferirNoArquivoAte = 400'000'000;
+
+  // A file read in passes (solver/fluxo.h): the pool of its linear bound starts with this many
+  // columns of least cost per task for each row, and each pass adds the columns of most
+  // negative reduced cost, this many per row within the bounds.
+  int SementesDoFluxo = 10;
+  int64_t NovasPorPassagemPorLinha = 100;
+  int64_t NovasPorPassagemMinimo = 5'000, NovasPorPassagemMaximo = 200'000;
+  // The dive over a file read in passes takes this many columns per row (at least the largest
+  // set of the integer step), of least root reduced cost.
+  int64_t ColunasDoMergulhoPorLinha = 50'000;
+  // Bytes of a stretch of the file, which one thread reads and then hands back.
+  int64_t BytesPorFatia = int64_t{4} << 20;
 };
 
 }  // namespace vorel

@@ -15,61 +15,12 @@
 #include "common/erro.h"
 #include "compress/gz.h"
 #include "reader/leitura.h"
+#include "solver/mapa.h"
 #include "solver/memoria.h"
 #include "solver/paralelo.h"
 
 namespace vorel {
 namespace {
-
-// The file mapped read only; pages already parsed are handed back as the threads move on, so
-// that the mapping does not count against the memory the solver holds.
-class TMapa {
- public:
-  explicit TMapa(const std::string& nome) {
-    const int fd = open(nome.c_str(), O_RDONLY);
-    if (fd < 0)
-      throw EVorel(Formatar("nao foi possivel abrir o arquivo '%s': %s", nome.c_str(),
-                            MotivoDoSistema(errno).c_str()));
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-      const int e = errno;
-      close(fd);
-      throw EVorel(Formatar("nao foi possivel ler o arquivo '%s': %s", nome.c_str(),
-                            MotivoDoSistema(e).c_str()));
-    }
-    tamanho_ = static_cast<size_t>(st.st_size);
-    if (tamanho_ > 0) {
-      void* p = mmap(nullptr, tamanho_, PROT_READ, MAP_PRIVATE, fd, 0);
-      const int e = errno;
-      close(fd);
-      if (p == MAP_FAILED)
-        throw EVorel(Formatar("nao foi possivel ler o arquivo '%s': %s", nome.c_str(),
-                              MotivoDoSistema(e).c_str()));
-      dados_ = static_cast<const char*>(p);
-      madvise(p, tamanho_, MADV_SEQUENTIAL);
-    } else {
-      close(fd);
-    }
-  }
-  ~TMapa() {
-    if (dados_ != nullptr) munmap(const_cast<char*>(dados_), tamanho_);
-  }
-  TMapa(const TMapa&) = delete;
-  TMapa& operator=(const TMapa&) = delete;
-  const char* Dados() const { return dados_; }
-  size_t Tamanho() const { return tamanho_; }
-  // Drops the pages wholly inside [de, ate) from this process.
-  void Liberar(const char* de, const char* ate) const {
-    const size_t pagina = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t a = (static_cast<size_t>(de - dados_) + pagina - 1) / pagina * pagina;
-    const size_t b = static_cast<size_t>(ate - dados_) / pagina * pagina;
-    if (b > a) madvise(const_cast<char*>(dados_) + a, b - a, MADV_DONTNEED);
-  }
-
- private:
-  const char* dados_ = nullptr;
-  size_t tamanho_ = 0;
-};
 
 constexpr int64_t Reinicio = TColunasCompactas::Reinicio;
 
@@ -141,7 +92,7 @@ struct TBloco {
   std::string Falha;      // empty when the stretch is sound
 };
 
-void LerBloco(TBloco& b, const char* fim_arquivo, int32_t m, const TMapa& mapa) {
+void LerBloco(TBloco& b, const char* fim_arquivo, int32_t m, const TArquivoMapeado& mapa) {
   TLinhaDeColuna leitura;
   TColunaLida coluna;
   const std::vector<int32_t>& tarefas = coluna.Tarefas;
@@ -332,20 +283,76 @@ void TColunasCompactas::TarefasDa(int64_t j, std::vector<int32_t>& tarefas) cons
   for (const uint16_t l : LinhasDa(j, espaco)) tarefas.push_back(TarefaDaLinha[l]);
 }
 
+void TPedacoDeColunas::Acrescentar(int32_t custo, std::span<const uint16_t> linhas) {
+  const bool reiniciar = static_cast<int64_t>(custo_.size()) % Reinicio == 0;
+  if (reiniciar) reinicios_.push_back(static_cast<uint32_t>(codigo_.size()));
+  atual_.assign(linhas.begin(), linhas.end());
+  Codificar(codigo_, anterior_, atual_, reiniciar);
+  std::swap(anterior_, atual_);
+  custo_.push_back(custo);
+  maior_ = std::max(maior_, linhas.size());
+  entradas_ += static_cast<int64_t>(linhas.size());
+}
+
+TColunasCompactas MontarColunas(int32_t num_tarefas, std::vector<int32_t> tarefa_da_linha,
+                                std::vector<TPedacoDeColunas>& pedacos, int fios) {
+  TColunasCompactas c;
+  c.NumTarefas = num_tarefas;
+  c.TarefaDaLinha = std::move(tarefa_da_linha);
+  // As the loader's stretches, coded over rows already: the rows map to themselves.
+  std::vector<TBloco> blocos;
+  std::vector<int64_t> base, base_entrada{0};
+  int32_t menor = INT32_MAX, maior = INT32_MIN;
+  for (TPedacoDeColunas& p : pedacos) {
+    if (p.custo_.empty()) continue;
+    if (p.codigo_.size() > UINT32_MAX) throw EVorel("trecho grande demais para o resolvedor");
+    for (const int32_t v : p.custo_) {
+      menor = std::min(menor, v);
+      maior = std::max(maior, v);
+    }
+    TBloco b;
+    b.Custo = std::move(p.custo_);
+    b.Codigo = std::move(p.codigo_);
+    b.Codigo.shrink_to_fit();
+    b.Reinicios = std::move(p.reinicios_);
+    b.Entradas = p.entradas_;
+    b.Maior = p.maior_;
+    base.push_back(c.colunas_);
+    c.colunas_ += static_cast<int64_t>(b.Custo.size());
+    base_entrada.push_back(base_entrada.back() + b.Entradas);
+    c.maior_ = std::max(c.maior_, b.Maior);
+    blocos.push_back(std::move(b));
+    p = TPedacoDeColunas{};
+  }
+  std::vector<uint16_t> identidade(c.TarefaDaLinha.size());
+  for (size_t l = 0; l < identidade.size(); ++l) identidade[l] = static_cast<uint16_t>(l);
+  c.dono_ = proximo_dono++;
+  if (c.colunas_ > 0 && int64_t{maior} - menor > UINT16_MAX)
+    TMontagem::Larga(c, blocos, base, base_entrada, identidade, fios);
+  else
+    TMontagem::Compacta(c, blocos, base, identidade, true, c.colunas_ > 0 ? menor : 0, fios);
+  return c;
+}
+
 TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColunas forma,
                                   int64_t memoria) {
   // The store maps a plain file: a gzip columns file is decompressed beside itself first, and
   // the messages name the file the caller gave.
   if (NomeComprimido(nome)) {
     const TDescomprimido texto(nome);
-    try {
-      return CarregarColunas(texto.Caminho(), fios, forma, memoria);
-    } catch (const EVorel& e) {
+    const auto renomear = [&](const EVorel& e) {
       std::string mensagem = e.what();
       for (size_t i = 0; (i = mensagem.find(texto.Caminho(), i)) != std::string::npos;
            i += nome.size())
         mensagem.replace(i, texto.Caminho().size(), nome);
-      throw EVorel(mensagem);
+      return mensagem;
+    };
+    try {
+      return CarregarColunas(texto.Caminho(), fios, forma, memoria);
+    } catch (const EMemoria& e) {
+      throw EMemoria(renomear(e), e.Colunas, e.Bytes, e.Limite, e.Antes);
+    } catch (const EVorel& e) {
+      throw EVorel(renomear(e));
     }
   }
   int64_t linhas_cabecalho = 0;
@@ -368,7 +375,7 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
   // Before the file is mapped, which counts against an address-space limit.
   if (struct stat st{}; stat(nome.c_str(), &st) == 0)
     ConferirMemoria(nome, *declaradas, static_cast<int64_t>(st.st_size), fios, memoria);
-  const TMapa mapa(nome);
+  const TArquivoMapeado mapa(nome);
   const char* const fim = mapa.Dados() + mapa.Tamanho();
   const char* corpo = mapa.Dados();
   for (int64_t l = 0; l < linhas_cabecalho && corpo != nullptr && corpo < fim; ++l) {

@@ -33,6 +33,31 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios,
                                   TFormaColunas forma = TFormaColunas::Compacta,
                                   int64_t memoria = 0);
 
+// Chosen columns built into a store a piece at a time: each piece a run of columns in the
+// order they are to have (rows ascending), so that threads may each fill pieces of their own
+// stretch of a file; MontarColunas joins the pieces in order.
+class TPedacoDeColunas {
+ public:
+  void Acrescentar(int32_t custo, std::span<const uint16_t> linhas);
+  int64_t Colunas() const { return static_cast<int64_t>(custo_.size()); }
+
+ private:
+  friend TColunasCompactas MontarColunas(int32_t, std::vector<int32_t>,
+                                         std::vector<TPedacoDeColunas>&, int);
+  std::vector<int32_t> custo_;
+  std::vector<uint8_t> codigo_;
+  std::vector<uint32_t> reinicios_;
+  std::vector<uint16_t> anterior_, atual_;
+  size_t maior_ = 0;
+  int64_t entradas_ = 0;
+};
+
+// The store of the columns of `pedacos`, in order, over the rows `tarefa_da_linha` (a file's
+// rows, so that weights by task line up), of `num_tarefas` tasks: the compact form when the
+// costs allow it, else the wide one. Each piece is freed as it is taken.
+TColunasCompactas MontarColunas(int32_t num_tarefas, std::vector<int32_t> tarefa_da_linha,
+                                std::vector<TPedacoDeColunas>& pedacos, int fios);
+
 class TColunasCompactas {
  public:
   int32_t NumTarefas = 0;
@@ -109,6 +134,8 @@ class TColunasCompactas {
 
  private:
   friend class TMontagem;
+  friend TColunasCompactas MontarColunas(int32_t, std::vector<int32_t>,
+                                         std::vector<TPedacoDeColunas>&, int);
   friend TColunasCompactas CarregarColunas(const std::string&, int, TFormaColunas, int64_t);
 
   // The scratch holds the columns decoded last, up to Lote of them: this at its front, then

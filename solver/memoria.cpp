@@ -88,22 +88,54 @@ int64_t MemoriaNecessaria(int64_t colunas, int64_t bytes, int fios, int64_t arma
   return armazem + colunas * 9 + paginas + 128 * MiB;
 }
 
+int64_t MemoriaDoFluxo(int64_t colunas, int64_t bytes, int fios) {
+  const int64_t paginas = std::min<int64_t>(bytes, int64_t{8} * MiB * std::max(fios, 1));
+  return std::min<int64_t>(colunas, 1'000'000) * 27 / 2 + colunas / 4 + paginas + 160 * MiB;
+}
+
+int64_t ColunasDaPiscina(int64_t colunas, int64_t bytes, int fios, int64_t orcamento) {
+  const int64_t limite = LimiteDeMemoria(bytes, orcamento, false);
+  const int64_t livre = limite - MemoriaDoFluxo(colunas, bytes, fios) - limite / 4;
+  return std::max<int64_t>(std::min<int64_t>(colunas, 1'000'000), livre * 2 / 27);
+}
+
+int64_t LimiteDeMemoria(int64_t bytes, int64_t orcamento, bool mapear) {
+  if (orcamento <= 0) orcamento = OrcamentoPadrao();
+  // The whole file is mapped: its size counts against the address space, not against memory.
+  const int64_t enderecos = mapear ? EspacoDeEnderecos() : INT64_MAX;
+  return enderecos == INT64_MAX ? orcamento : std::min(orcamento, enderecos - bytes);
+}
+
 void ConferirMemoria(const std::string& nome, int64_t colunas, int64_t bytes, int fios,
                      int64_t orcamento, int64_t armazem) {
   const int64_t precisa = MemoriaNecessaria(colunas, bytes, fios, armazem);
   if (orcamento <= 0) orcamento = OrcamentoPadrao();
-  // The whole file is mapped: its size counts against the address space, not against memory.
-  // Once the store is known, file and store are in that space already: the budget alone.
-  const int64_t enderecos = armazem < 0 ? EspacoDeEnderecos() : INT64_MAX;
-  const int64_t limite =
-      enderecos == INT64_MAX ? orcamento : std::min(orcamento, enderecos - bytes);
+  // Once the store is known, file and store are in the address space already: the budget alone.
+  const int64_t limite = LimiteDeMemoria(bytes, orcamento, armazem < 0);
   if (precisa > limite)
-    throw EVorel(Formatar(
-        "%s: memoria insuficiente: %lld colunas em %lld bytes pedem ao menos %s, "
-        "e o limite e %s%s",
-        nome.c_str(), static_cast<long long>(colunas), static_cast<long long>(bytes),
-        EmMiB(precisa, true).c_str(), EmMiB(std::max<int64_t>(limite, 0), false).c_str(),
-        limite < orcamento ? " (o espaco de enderecos do processo, menos o arquivo)" : ""));
+    throw EMemoria(
+        Formatar("%s: memoria insuficiente: %lld colunas em %lld bytes pedem ao menos %s, "
+                 "e o limite e %s%s",
+                 nome.c_str(), static_cast<long long>(colunas), static_cast<long long>(bytes),
+                 EmMiB(precisa, true).c_str(), EmMiB(std::max<int64_t>(limite, 0), false).c_str(),
+                 limite < orcamento ? " (o espaco de enderecos do processo, menos o arquivo)" : ""),
+        colunas, bytes, limite, armazem < 0);
+}
+
+int64_t ConferirMemoriaDoFluxo(const std::string& nome, const EMemoria& recusa, int fios) {
+  const int64_t fluxo = MemoriaDoFluxo(recusa.Colunas, recusa.Bytes, fios);
+  const int64_t memoria = MemoriaNecessaria(recusa.Colunas, recusa.Bytes, fios);
+  if (fluxo >= memoria) throw recusa;
+  if (fluxo > recusa.Limite)
+    throw EMemoria(
+        Formatar("%s: memoria insuficiente: %lld colunas em %lld bytes pedem ao menos %s (ou %s "
+                 "lidas do arquivo em passagens), e o limite e %s",
+                 nome.c_str(), static_cast<long long>(recusa.Colunas),
+                 static_cast<long long>(recusa.Bytes), EmMiB(memoria, true).c_str(),
+                 EmMiB(fluxo, true).c_str(),
+                 EmMiB(std::max<int64_t>(recusa.Limite, 0), false).c_str()),
+        recusa.Colunas, recusa.Bytes, recusa.Limite, true);
+  return fluxo;
 }
 
 }  // namespace vorel

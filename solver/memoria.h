@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/erro.h"
+
 namespace vorel {
 
 // The default budget: the lesser of the memory the machine has available and what the
@@ -23,9 +25,38 @@ int64_t EspacoDeEnderecos();
 // on their smallest sets.
 int64_t MemoriaNecessaria(int64_t colunas, int64_t bytes, int fios, int64_t armazem = -1);
 
+// The least a solve by passes over the file needs (solver/fluxo.h): the search's pool at its
+// smallest (13.5 bytes a column, as above, for up to a million columns), two bits per column
+// of the file (the maps of the pool held and of the one being gathered), the pages of the stretches the threads read at a time, and
+// 160 MiB for the linear and integer steps and the pool of the linear bound.
+int64_t MemoriaDoFluxo(int64_t colunas, int64_t bytes, int fios);
+
+// How many columns the search's pool may hold within `orcamento` (0 for the default) when
+// the file is read in passes: what the floor above leaves, less a quarter of the budget for
+// the integer step and the trees, at 13.5 bytes a column.
+int64_t ColunasDaPiscina(int64_t colunas, int64_t bytes, int fios, int64_t orcamento);
+
+// A solve refused for memory, with the figures of its message.
+class EMemoria : public EVorel {
+ public:
+  EMemoria(const std::string& mensagem, int64_t colunas, int64_t bytes, int64_t limite, bool antes)
+      : EVorel(mensagem), Colunas(colunas), Bytes(bytes), Limite(limite), Antes(antes) {}
+  int64_t Colunas, Bytes, Limite;
+  bool Antes;  // refused before the columns were read
+};
+
+// The budget the checks use: `orcamento` (0 for the default), and for a file about to be
+// mapped the address-space limit less the file.
+int64_t LimiteDeMemoria(int64_t bytes, int64_t orcamento, bool mapear);
+
+// After `recusa` of a solve held in memory (before the file was read): refuses the solve by
+// passes too, with the figures of both, when its floor does not fit either (and with the
+// first message when it is no smaller); otherwise gives that floor.
+int64_t ConferirMemoriaDoFluxo(const std::string& nome, const EMemoria& recusa, int fios);
+
 // Refuses, with both figures, a solve that cannot fit: `orcamento` (0 for the default) for
 // what it holds, and before the file is read (no `armazem`) the address-space limit for that
-// and the mapped file. Throws EVorel naming `nome`.
+// and the mapped file. Throws EMemoria naming `nome`.
 void ConferirMemoria(const std::string& nome, int64_t colunas, int64_t bytes, int fios,
                      int64_t orcamento, int64_t armazem = -1);
 

@@ -130,14 +130,15 @@ class TMestre {
 
 }  // namespace
 
-TRelaxacao ResolverRelaxacao(const TColunasCompactas& c, bool cobertura,
-                             const TControle& controle) {
+TRelaxacao ResolverRelaxacao(const TColunasCompactas& c, bool cobertura, const TControle& controle,
+                             const std::vector<int64_t>& iniciais) {
   TRelaxacao r;
   TMestre mestre(c, cobertura);
   const size_t por_rodada = std::clamp<size_t>(5 * static_cast<size_t>(c.NumLinhas()), 300, 2000);
   bool fase1 = !cobertura;
   if (fase1) mestre.Artificiais(true);
   mestre.Acrescentar(Sementes(c, 3), fase1);
+  mestre.Acrescentar(iniciais, fase1);
   for (;;) {
     mestre.Resolver(controle);
     ++r.Iteracoes;

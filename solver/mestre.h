@@ -19,6 +19,8 @@ struct TRelaxacao {
   int Iteracoes = 0;
 };
 
-TRelaxacao ResolverRelaxacao(const TColunasCompactas& c, bool cobertura, const TControle& controle);
+// `iniciais` (columns of `c`) join the master's first columns: a warm start.
+TRelaxacao ResolverRelaxacao(const TColunasCompactas& c, bool cobertura, const TControle& controle,
+                             const std::vector<int64_t>& iniciais = {});
 
 }  // namespace vorel

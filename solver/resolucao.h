@@ -21,6 +21,10 @@ struct TOpcoesResolucao {
   int Fios = 0;                          // 0: the machine's processors, up to 8
   int64_t MaxColunasInteiro = 400'000;   // the largest set the integer step takes
   int64_t Memoria = 0;                   // bytes the solve may use; 0: what the machine allows
+  // The columns stay in the file, read in passes (solver/fluxo.h), also when the budget would
+  // hold them; with ColunasDoFluxo > 0 the search's pool takes at most about that many.
+  bool Fluxo = false;
+  int64_t ColunasDoFluxo = 0;
   const std::atomic<bool>* Interromper = nullptr;
   TAjustes Ajustes;                      // the search's thresholds (ajustes.h)
 };
@@ -48,6 +52,7 @@ struct TResposta {
   int64_t ColunasInteiro = 0;    // columns in the last integer step
   int64_t NumColunas = 0;
   int32_t NumLinhas = 0;
+  int Passagens = 0;             // passes over the file, when it was read in passes
   std::string Prova;             // the short reason for inviavel, in words, or empty
   std::string Motivo;            // why the solve ended without proof
   bool CertificadoEscrito = false, SolucaoEscrita = false;

@@ -216,6 +216,15 @@ const char* const SemTrinca =
     "4 40 1 60 2 3 5\n"
     "5 50 1 60 2 4 5\n";
 
+// SemTrinca's columns under a header that claims a hundred million.
+const char* const Cem =
+    "6\n100000000 \n1 1 1.000000\n"
+    "1 10 1 60 2 1 4\n"
+    "2 20 1 60 2 2 4\n"
+    "3 30 1 60 2 2 5\n"
+    "4 40 1 60 2 3 5\n"
+    "5 50 1 60 2 4 5\n";
+
 const std::string TresTriangulos = teste::Triangulos();
 
 TEST(ResolveFeitosAMao, OptimumAsCbcFindsIt) {
@@ -506,6 +515,18 @@ TEST(ResolveErros, BadCallsAndFilesLeaveNothing) {
        Formatar("colunas.txt: memoria insuficiente: 5 colunas em %zu bytes pedem ao menos 129 "
                 "MiB, e o limite e 0 MiB\n",
                 std::strlen(SemTrinca))},
+      // A header claiming a hundred million columns: the floor in memory is far beyond 1 GiB,
+      // the floor of the passes over the file (a pool of a million columns, a bit a column,
+      // 160 MiB) within it, and above 0.1 GiB; both refused before a line is read, the
+      // second by the count once the passes begin.
+      {"memoria abaixo do fluxo", Cem, saidas + "--memoria 0.1 colunas.txt", 1,
+       Formatar("colunas.txt: memoria insuficiente: 100000000 colunas em %zu bytes pedem ao "
+                "menos %zu MiB (ou %zu MiB lidas do arquivo em passagens), e o limite e 102 MiB\n",
+                std::strlen(Cem), (1484217728 + std::strlen(Cem) + (1 << 20) - 1) >> 20,
+                (206272160 + std::strlen(Cem) + (1 << 20) - 1) >> 20)},
+      {"fluxo de um arquivo menor que o cabecalho", Cem,
+       saidas + "--silencioso --memoria 1 colunas.txt", 1,
+       "colunas.txt: o cabecalho diz 100000000 colunas, o arquivo tem 5\n"},
       {"memoria zero", SemTrinca, saidas + "--memoria 0 colunas.txt", 2,
        "--memoria espera um numero de GiB acima de 0: '0'" + dica},
       {"o mesmo arquivo duas vezes", SemTrinca,

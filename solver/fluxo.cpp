@@ -1,0 +1,477 @@
+#include "solver/fluxo.h"
+
+#include <malloc.h>
+
+#include <bit>
+#include <cfloat>
+#include <optional>
+#include <utility>
+
+#include "common/erro.h"
+#include "solver/certificado.h"
+#include "solver/precos.h"
+
+namespace vorel {
+
+TArquivoEmFluxo::TArquivoEmFluxo(const std::string& nome, int64_t fatia) : nome_(nome) {
+  std::string caminho = nome;
+  if (NomeComprimido(nome)) {
+    texto_ = std::make_unique<TDescomprimido>(nome);
+    caminho = texto_->Caminho();
+  }
+  try {
+    std::optional<int32_t> declaradas;
+    {
+      TLeitorColunas leitor(caminho);
+      linhas_cabecalho_ = leitor.Linha();
+      declaradas = leitor.Cabecalho().NumColunas;
+      tarefas_ = leitor.Cabecalho().NumTarefas;
+    }
+    if (!declaradas)
+      throw EVorel(Formatar("%s: o numero de colunas esta em branco; o arquivo esta incompleto",
+                            caminho.c_str()));
+    declaradas_ = *declaradas;
+    if (tarefas_ > 65'536)
+      throw EVorel(
+          Formatar("%s: %d tarefas; o resolvedor aceita ate 65536", caminho.c_str(), tarefas_));
+    mapa_ = std::make_unique<TArquivoMapeado>(caminho);
+  } catch (const EVorel& e) {
+    if (!texto_) throw;
+    std::string mensagem = e.what();
+    for (size_t i = 0; (i = mensagem.find(caminho, i)) != std::string::npos; i += nome.size())
+      mensagem.replace(i, caminho.size(), nome);
+    throw EVorel(mensagem);
+  }
+  const char* const fim = mapa_->Dados() + mapa_->Tamanho();
+  const char* corpo = mapa_->Dados();
+  for (int64_t l = 0; l < linhas_cabecalho_ && corpo != nullptr && corpo < fim; ++l) {
+    corpo = static_cast<const char*>(std::memchr(corpo, '\n', static_cast<size_t>(fim - corpo)));
+    if (corpo != nullptr) ++corpo;
+  }
+  if (corpo == nullptr)
+    throw EVorel(Formatar("%s: o arquivo mudou durante a leitura", nome_.c_str()));
+  for (const char* p = corpo; p < fim;) {
+    const char* q = p + std::min(static_cast<size_t>(std::max<int64_t>(fatia, 1)),
+                                 static_cast<size_t>(fim - p));
+    if (q < fim) {
+      const char* n =
+          static_cast<const char*>(std::memchr(q - 1, '\n', static_cast<size_t>(fim - (q - 1))));
+      q = n == nullptr ? fim : n + 1;
+    }
+    fatias_.push_back({p, q, 0});
+    p = q;
+  }
+}
+
+bool TArquivoEmFluxo::Levantar(const TControle& controle, int sementes) {
+  ++passagens_;
+  const int32_t m = tarefas_;
+  const size_t k = static_cast<size_t>(std::max(sementes, 1));
+  const int fios = controle.Fios();
+  const char* const fim_arquivo = mapa_->Dados() + mapa_->Tamanho();
+  struct TFatiaLida {
+    int64_t Linhas = 0;  // lines read, the faulty one included
+    int64_t Colunas = 0;
+    std::string Falha;
+  };
+  // The seeds of a thread: for every task its k columns of least cost per task so far, as
+  // (cost per task, stretch, column within it).
+  struct TSemente {
+    double Razao = DBL_MAX;
+    int64_t Fatia = -1, Local = -1;
+  };
+  struct TFio {
+    std::vector<uint8_t> Presente;
+    std::vector<TSemente> Melhores;
+    int32_t Menor = INT32_MAX;
+    bool Crescente = true;
+  };
+  std::vector<TFatiaLida> lidas(fatias_.size());
+  std::vector<TFio> porfio(static_cast<size_t>(fios));
+  for (TFio& f : porfio) {
+    f.Presente.assign(static_cast<size_t>(m), 0);
+    f.Melhores.assign(static_cast<size_t>(m) * k, TSemente{});
+  }
+  std::atomic<bool> parar{false}, sem_memoria{false};
+  ParaCadaItem(fios, static_cast<int64_t>(fatias_.size()), [&](int f, int64_t i) {
+    if (parar.load(std::memory_order_relaxed)) return;
+    if (controle.Parar()) {
+      parar = true;
+      return;
+    }
+    TFatiaLida& b = lidas[static_cast<size_t>(i)];
+    TFio& fio = porfio[static_cast<size_t>(f)];
+    TLinhaDeColuna leitura;
+    TColunaLida coluna;
+    const TFatia& fatia = fatias_[static_cast<size_t>(i)];
+    // Memory that runs out on a worker ends the solve on this thread, not the program.
+    try {
+      for (const char* p = fatia.De; p < fatia.Ate;) {
+        ++b.Linhas;
+        const char* fim =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(fim_arquivo - p)));
+        if (fim == nullptr) {
+          b.Falha = "arquivo truncado: a linha nao termina";
+          break;
+        }
+        if (!leitura.Ler(p, fim, coluna)) {
+          b.Falha = leitura.Falha();
+          break;
+        }
+        bool fora = false;
+        for (const int32_t t : coluna.Tarefas)
+          if (t < 1 || t > m) {
+            b.Falha = Formatar("tarefa %d fora de 1 a %d", t, m);
+            fora = true;
+            break;
+          }
+        if (fora) break;
+        fio.Crescente = fio.Crescente && leitura.Crescente();
+        fio.Menor = std::min(fio.Menor, coluna.Custo);
+        if (!coluna.Tarefas.empty()) {
+          const double razao = coluna.Custo / static_cast<double>(coluna.Tarefas.size());
+          for (const int32_t t : coluna.Tarefas) {
+            fio.Presente[static_cast<size_t>(t - 1)] = 1;
+            TSemente* lista = &fio.Melhores[static_cast<size_t>(t - 1) * k];
+            if (razao >= lista[k - 1].Razao) continue;
+            size_t s = k - 1;
+            while (s > 0 && lista[s - 1].Razao > razao) {
+              lista[s] = lista[s - 1];
+              --s;
+            }
+            lista[s] = {razao, i, b.Colunas};
+          }
+        }
+        ++b.Colunas;
+        p = fim + 1;
+      }
+    } catch (const std::bad_alloc&) {
+      sem_memoria = parar = true;
+    }
+    mapa_->Liberar(fatia.De, fatia.Ate);
+  });
+  if (sem_memoria) throw std::bad_alloc();
+  if (parar) return false;
+
+  int64_t linha = linhas_cabecalho_;
+  colunas_ = 0;
+  for (size_t i = 0; i < fatias_.size(); ++i) {
+    const TFatiaLida& b = lidas[i];
+    if (!b.Falha.empty())
+      throw EVorel(Formatar("%s, linha %lld: %s", nome_.c_str(),
+                            static_cast<long long>(linha + b.Linhas), b.Falha.c_str()));
+    linha += b.Linhas;
+    fatias_[i].Base = colunas_;
+    colunas_ += b.Colunas;
+  }
+  if (colunas_ != declaradas_)
+    throw EVorel(Formatar("%s: o cabecalho diz %d colunas, o arquivo tem %lld", nome_.c_str(),
+                          declaradas_, static_cast<long long>(colunas_)));
+
+  linha_da_tarefa_.assign(static_cast<size_t>(m), 0);
+  std::vector<TSemente> todas;
+  for (int32_t t = 0; t < m; ++t) {
+    bool presente = false;
+    for (const TFio& f : porfio) presente = presente || f.Presente[static_cast<size_t>(t)];
+    if (!presente) continue;
+    linha_da_tarefa_[static_cast<size_t>(t)] = static_cast<uint16_t>(tarefa_da_linha_.size());
+    tarefa_da_linha_.push_back(t + 1);
+    todas.clear();
+    for (const TFio& f : porfio)
+      for (size_t s = 0; s < k; ++s)
+        if (const TSemente& x = f.Melhores[static_cast<size_t>(t) * k + s]; x.Fatia >= 0)
+          todas.push_back(x);
+    std::sort(todas.begin(), todas.end(), [&](const TSemente& a, const TSemente& b) {
+      const int64_t ja = fatias_[static_cast<size_t>(a.Fatia)].Base + a.Local;
+      const int64_t jb = fatias_[static_cast<size_t>(b.Fatia)].Base + b.Local;
+      return a.Razao < b.Razao || (a.Razao == b.Razao && ja < jb);
+    });
+    for (size_t s = 0; s < std::min(k, todas.size()); ++s)
+      sementes_.push_back(fatias_[static_cast<size_t>(todas[s].Fatia)].Base + todas[s].Local);
+  }
+  std::sort(sementes_.begin(), sementes_.end());
+  sementes_.erase(std::unique(sementes_.begin(), sementes_.end()), sementes_.end());
+  menor_custo_ = INT32_MAX;
+  for (const TFio& f : porfio) {
+    crescente_ = crescente_ && f.Crescente;
+    menor_custo_ = std::min(menor_custo_, f.Menor);
+  }
+  if (colunas_ == 0) menor_custo_ = 0;
+  return true;
+}
+
+const char* TArquivoEmFluxo::Linha(TLeitura& l, const char* p, const char* ate) const {
+  const char* fim = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(ate - p)));
+  if (fim == nullptr || !l.Leitor.Ler(p, fim, l.Coluna))
+    throw EVorel(Formatar("%s: o arquivo mudou durante a leitura", nome_.c_str()));
+  l.Linhas.clear();
+  for (const int32_t t : l.Coluna.Tarefas) {
+    if (t < 1 || t > tarefas_)
+      throw EVorel(Formatar("%s: o arquivo mudou durante a leitura", nome_.c_str()));
+    l.Linhas.push_back(linha_da_tarefa_[static_cast<size_t>(t - 1)]);
+  }
+  if (!l.Leitor.Crescente()) std::sort(l.Linhas.begin(), l.Linhas.end());
+  return fim;
+}
+
+void DevolverMemoria() { malloc_trim(0); }
+
+void TPiscina::Contar() {
+  // One count per group of eight words, then the total.
+  antes_.assign((bits_.size() + 7) / 8 + 1, 0);
+  int64_t n = 0;
+  for (size_t w = 0; w < bits_.size(); ++w) {
+    if (w % 8 == 0) antes_[w / 8] = n;
+    n += std::popcount(Palavra(w));
+  }
+  antes_.back() = n;
+}
+
+int64_t TPiscina::Indice(int64_t j) const {
+  const size_t w = static_cast<size_t>(j / 64);
+  if (w >= bits_.size() || !(Palavra(w) >> (j % 64) & 1)) return -1;
+  int64_t n = antes_[w / 8];
+  for (size_t v = w / 8 * 8; v < w; ++v) n += std::popcount(Palavra(v));
+  return n + std::popcount(Palavra(w) & ((uint64_t{1} << (j % 64)) - 1));
+}
+
+int64_t TPiscina::DoArquivo(int64_t i) const {
+  // The last group of eight words with fewer marks before it than i + 1.
+  const size_t g =
+      static_cast<size_t>(std::upper_bound(antes_.begin(), antes_.end(), i) - antes_.begin() - 1);
+  int64_t n = antes_[g];
+  for (size_t w = g * 8; w < bits_.size(); ++w) {
+    uint64_t b = Palavra(w);
+    const int64_t c = std::popcount(b);
+    if (n + c > i) {
+      for (int64_t r = i - n; r > 0; --r) b &= b - 1;
+      return static_cast<int64_t>(w) * 64 + std::countr_zero(b);
+    }
+    n += c;
+  }
+  return -1;
+}
+
+std::vector<int64_t> TPiscina::Lista() const {
+  std::vector<int64_t> l;
+  for (size_t w = 0; w < bits_.size(); ++w)
+    for (uint64_t b = Palavra(w); b != 0; b &= b - 1)
+      l.push_back(static_cast<int64_t>(w) * 64 + std::countr_zero(b));
+  return l;
+}
+
+namespace {
+
+// A column found by a pass, with its rows: it joins the pool without a pass of its own.
+struct TAchada {
+  double Rc = 0;
+  int64_t J = 0;
+  int32_t Custo = 0;
+  std::vector<uint16_t> Linhas;
+};
+
+// The `quantas` most negative reduced costs a pass finds, each thread keeping its own list,
+// trimmed whenever it doubles.
+class TAchadas {
+ public:
+  TAchadas(int fios, size_t quantas)
+      : listas_(static_cast<size_t>(fios)),
+        cortes_(static_cast<size_t>(fios), DBL_MAX),
+        quantas_(quantas) {}
+  void Achar(int fio, double rc, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
+    std::vector<TAchada>& l = listas_[static_cast<size_t>(fio)];
+    double& corte = cortes_[static_cast<size_t>(fio)];
+    if (rc > corte) return;  // the thread has `quantas` below it already
+    l.push_back({rc, j, custo, {ls.begin(), ls.end()}});
+    if (l.size() >= 2 * quantas_ + 1024) {
+      Aparar(l);
+      corte = l.front().Rc;
+      for (const TAchada& a : l) corte = std::max(corte, a.Rc);
+    }
+  }
+  std::vector<TAchada> Todas() {
+    std::vector<TAchada> todas;
+    for (auto& l : listas_)
+      for (TAchada& a : l) todas.push_back(std::move(a));
+    if (todas.size() > quantas_) Aparar(todas);
+    std::sort(todas.begin(), todas.end(),
+              [](const TAchada& a, const TAchada& b) { return a.J < b.J; });
+    return todas;
+  }
+
+ private:
+  void Aparar(std::vector<TAchada>& l) const {
+    std::nth_element(l.begin(), l.begin() + static_cast<ptrdiff_t>(quantas_), l.end(),
+                     [](const TAchada& a, const TAchada& b) {
+                       return a.Rc < b.Rc || (a.Rc == b.Rc && a.J < b.J);
+                     });
+    l.resize(quantas_);
+  }
+  std::vector<std::vector<TAchada>> listas_;
+  std::vector<double> cortes_;
+  size_t quantas_;
+};
+
+// The pool with the columns found added, in file order.
+TPiscina Juntar(const TArquivoEmFluxo& a, const TPiscina& antes, std::vector<TAchada>& novas,
+                int fios) {
+  TPiscina p(a.NumColunas());
+  std::vector<TPedacoDeColunas> pedacos(1);
+  TPedacoDeColunas& pedaco = pedacos[0];
+  const std::vector<int64_t> velhas = antes.Lista();
+  std::vector<uint16_t> espaco;
+  size_t n = 0;
+  for (size_t i = 0; i < velhas.size() || n < novas.size();) {
+    if (n == novas.size() || (i < velhas.size() && velhas[i] < novas[n].J)) {
+      const int64_t k = static_cast<int64_t>(i);
+      pedaco.Acrescentar(antes.Colunas.CustoDa(k), antes.Colunas.LinhasDa(k, espaco));
+      p.Marcar(velhas[i++]);
+    } else {
+      if (i < velhas.size() && velhas[i] == novas[n].J) ++i;  // never: found outside the pool
+      pedaco.Acrescentar(novas[n].Custo, novas[n].Linhas);
+      p.Marcar(novas[n++].J);
+    }
+  }
+  p.Contar();
+  p.Colunas = MontarColunas(a.NumTarefas(), a.TarefaDaLinha(), pedacos, fios);
+  DevolverMemoria();
+  return p;
+}
+
+}  // namespace
+
+TRelaxacao RelaxacaoPorPassagens(const TArquivoEmFluxo& a, TPiscina& piscina, bool cobertura,
+                                 int64_t por_passagem, double tolerancia,
+                                 const TControle& controle) {
+  TRelaxacao r;
+  std::vector<int64_t> iniciais;  // the last relaxation's columns, as pool columns
+  for (int passagem = 1;; ++passagem) {
+    r = ResolverRelaxacao(piscina.Colunas, cobertura, controle, iniciais);
+    for (int64_t& j : r.Usadas) j = piscina.DoArquivo(j);
+    if (controle.Parar()) {
+      r.Completa = false;
+      return r;
+    }
+    // In phase one every column costs 0 and the duals are phase one's weights.
+    const bool fase1 = !r.Viavel;
+    TAchadas achadas(controle.Fios(), static_cast<size_t>(por_passagem));
+    const double inicio = controle.Decorrido();
+    const bool inteira = a.Passar(
+        controle, [&](int f, int64_t, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
+          double rc = fase1 ? 0.0 : custo;
+          for (const uint16_t l : ls) rc -= r.Duais[l];
+          if (rc < -tolerancia && piscina.Indice(j) < 0) achadas.Achar(f, rc, j, custo, ls);
+        });
+    if (!inteira) {
+      r.Completa = false;
+      return r;
+    }
+    std::vector<TAchada> novas = achadas.Todas();
+    double menor = 0;
+    for (const TAchada& x : novas) menor = std::min(menor, x.Rc);
+    controle.Registrar(
+        "fluxo: passagem %d (%s) em %.2f s: %zu colunas novas (custo reduzido %.4f), %lld na "
+        "piscina",
+        passagem, fase1 ? "fase 1" : "relaxacao", controle.Decorrido() - inicio, novas.size(),
+        menor, static_cast<long long>(piscina.Colunas.NumColunas()));
+    if (novas.empty()) {
+      r.Completa = true;
+      return r;
+    }
+    iniciais = r.Usadas;
+    piscina = Juntar(a, piscina, novas, controle.Fios());
+    for (int64_t& j : iniciais) j = piscina.Indice(j);
+  }
+}
+
+TConferencia ConferirNoArquivo(const TArquivoEmFluxo& a, TCertificado& k, bool corrigir,
+                               const TControle& controle, std::vector<int64_t>* histograma) {
+  const bool cobertura = k.Modelo == TModelo::Cobertura;
+  const bool inviavel = k.Prova == TProva::Inviavel;
+  const auto& tarefa = a.TarefaDaLinha();
+  // Lowering a weight never breaks a column that was within its bound: the columns found over
+  // it are mended one after the other, and a pass that finds none proves the weights.
+  for (int passada = 0; passada < 50; ++passada) {
+    std::vector<double> y(tarefa.size());
+    std::vector<int64_t> p(tarefa.size());
+    for (size_t l = 0; l < tarefa.size(); ++l) {
+      p[l] = k.Pesos[static_cast<size_t>(tarefa[l] - 1)];
+      y[l] = static_cast<double>(p[l]) / static_cast<double>(k.Denominador);
+    }
+    const TSomaExata d = k.Denominador;
+    const int fios = controle.Fios();
+    struct TAcima {
+      int64_t J;
+      int32_t Custo;
+      std::vector<int32_t> Tarefas;
+    };
+    std::vector<std::vector<TAcima>> acima(static_cast<size_t>(fios));
+    std::vector<std::vector<int64_t>> contagem(
+        histograma != nullptr ? static_cast<size_t>(fios) : 0, std::vector<int64_t>(Classes, 0));
+    std::vector<std::vector<int32_t>> tarefas(static_cast<size_t>(fios));
+    std::atomic<int64_t> quantas{0};
+    constexpr int64_t MaisAcima = 1 << 20;  // mended a batch at a time, in bounded memory
+    const double inicio = controle.Decorrido();
+    const bool inteira = a.Passar(
+        controle, [&](int f, int64_t, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
+          double rc = custo;
+          TSomaExata soma = 0;
+          for (const uint16_t l : ls) {
+            soma += p[l];
+            rc -= y[l];
+          }
+          if (histograma != nullptr) ++contagem[static_cast<size_t>(f)][Classe(rc)];
+          if (soma <= (inviavel ? TSomaExata{0} : custo * d)) return;
+          // Over its bound: the verifier's own test says so too, on the column's tasks.
+          std::vector<int32_t>& t = tarefas[static_cast<size_t>(f)];
+          t.clear();
+          for (const uint16_t l : ls) t.push_back(tarefa[l]);
+          if (!ColunaRespeita(k, t, custo) && quantas.load(std::memory_order_relaxed) < MaisAcima) {
+            ++quantas;
+            acima[static_cast<size_t>(f)].push_back({j, custo, t});
+          }
+        });
+    if (!inteira) return TConferencia::Parado;
+    controle.Registrar("fluxo: certificado conferido no arquivo em %.2f s: %lld colunas acima",
+                       controle.Decorrido() - inicio, static_cast<long long>(quantas.load()));
+    if (quantas == 0) {
+      if (histograma != nullptr) {
+        histograma->assign(Classes, 0);
+        for (const auto& c : contagem)
+          for (size_t i = 0; i < Classes; ++i) (*histograma)[i] += c[i];
+      }
+      if (cobertura)
+        for (const int64_t p : k.Pesos)
+          if (p < 0) return TConferencia::Invalido;
+      return !inviavel || Total(k) > 0 ? TConferencia::Valido : TConferencia::Invalido;
+    }
+    if (!corrigir) return TConferencia::Invalido;
+    // In file order, whatever thread found them: the same weights on any number of threads.
+    std::vector<TAcima> todas;
+    for (auto& lista : acima)
+      for (TAcima& x : lista) todas.push_back(std::move(x));
+    std::sort(todas.begin(), todas.end(),
+              [](const TAcima& a, const TAcima& b) { return a.J < b.J; });
+    for (const auto& [j, custo, ts] : todas) {
+      TSomaExata excesso =
+          SomaDosPesos(k, ts) - (inviavel ? TSomaExata{0} : TSomaExata{custo} * k.Denominador);
+      while (excesso > 0) {
+        // The heaviest weight of the column gives way first.
+        size_t maior = SIZE_MAX;
+        for (const int32_t t : ts) {
+          const size_t i = static_cast<size_t>(t - 1);
+          if (maior == SIZE_MAX || k.Pesos[i] > k.Pesos[maior]) maior = i;
+        }
+        if (maior == SIZE_MAX) return TConferencia::Invalido;
+        TSomaExata corte = excesso;
+        if (cobertura) corte = std::min<TSomaExata>(corte, k.Pesos[maior]);
+        if (corte <= 0) return TConferencia::Invalido;
+        k.Pesos[maior] -= static_cast<int64_t>(corte);
+        excesso -= corte;
+      }
+    }
+  }
+  return TConferencia::Invalido;
+}
+
+}  // namespace vorel
