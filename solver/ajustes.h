@@ -38,6 +38,9 @@ struct TAjustes {
   // The first dive fixes at once every follow-on pair whose flow reaches this (and always the
   // largest).
   double FixarNoMergulho = 0.9;
+  // A quick dive beside the search on a thread of its own, over a master of
+  // ColunasDoMestrePorLinha columns per row and no more: a solution for a short --tempo.
+  bool MergulhoAoLado = true;
   // Columns of least reduced cost under the root's weights that start the branch and price's
   // master, per row.
   int64_t ColunasDoMestrePorLinha = 20;

@@ -107,6 +107,15 @@ class TResolucao {
                       ? o.Fios
                       : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8)) {}
 
+  ~TResolucao() {
+    if (ao_lado_.joinable()) {
+      parar_ao_lado_ = true;
+      ao_lado_.join();
+    }
+  }
+  TResolucao(const TResolucao&) = delete;
+  TResolucao& operator=(const TResolucao&) = delete;
+
   TResposta Executar() {
     if (Carregar() || SemLinhas() || ProvaCurta() || Limitar()) return Escrever();
     Buscar();
@@ -301,7 +310,61 @@ class TResolucao {
       if (!PiscinaDaBusca(true)) return;
     } else {
       rc_ = CustosReduzidos(c_, PesosPorLinha(c_, *raiz_), controle_.Fios());
+      if (a_.MergulhoAoLado) ComecarAoLado();
     }
+    Procurar();
+    TerminarAoLado();
+  }
+
+  // A quick dive beside the search, on a thread of its own, its master no more than the
+  // columns of least reduced cost (a degenerate file ties tens of thousands at exactly 0, which
+  // slow every relaxation of the full master): an early solution for a short --tempo. Nothing
+  // the search does reads it, so the search takes the same path with or without it; it
+  // answers at the end only when the search has nothing better. Half the threads
+  // price for it, so that it takes little from the search.
+  void ComecarAoLado() {
+    const int64_t quantas = a_.ColunasDoMestrePorLinha * c_.NumLinhas();
+    std::vector<int64_t> mestre = Abaixo(rc_, Limiar(rc_, quantas, controle_.Fios()), {});
+    if (static_cast<int64_t>(mestre.size()) > quantas) {
+      const auto menor = [&](int64_t x, int64_t y) {
+        const double a = rc_[static_cast<size_t>(x)], b = rc_[static_cast<size_t>(y)];
+        return a < b || (a == b && x < y);
+      };
+      std::nth_element(mestre.begin(), mestre.begin() + quantas, mestre.end(), menor);
+      mestre.resize(static_cast<size_t>(quantas));
+    }
+    mestre.insert(mestre.end(), rel_.Usadas.begin(), rel_.Usadas.end());
+    std::sort(mestre.begin(), mestre.end());
+    mestre.erase(std::unique(mestre.begin(), mestre.end()), mestre.end());
+    controle_ao_lado_.emplace(o_.Tempo > 0 ? std::max(1e-3, o_.Tempo - controle_.Decorrido()) : 0,
+                              &parar_ao_lado_, true, std::max(1, controle_.Fios() / 2));
+    ao_lado_ = std::thread([this, mestre = std::move(mestre)] {
+      try {
+        TBuscaArvore b = BuscarComArvore(c_, o_.Cobertura, a_, *controle_ao_lado_, mestre, rc_,
+                                         limite_, &*raiz_, std::nullopt, true);
+        if (b.TemSolucao) ao_lado_achou_.emplace(b.Custo, std::move(b.Colunas));
+      } catch (...) {
+        // A heuristic: its failure costs its answer and nothing else.
+      }
+    });
+  }
+
+  void TerminarAoLado() {
+    if (!ao_lado_.joinable()) return;
+    parar_ao_lado_ = true;
+    ao_lado_.join();
+    if (!ao_lado_achou_ || r_.Situacao != TSituacao::Incompleto) return;
+    const auto& [custo, colunas] = *ao_lado_achou_;
+    if (r_.TemSolucao && custo >= r_.Custo) return;
+    controle_.Registrar("mergulho ao lado: solucao de custo %lld", static_cast<long long>(custo));
+    Guardar(custo, colunas);
+    if (custo <= r_.LimiteProvado) {
+      r_.Situacao = TSituacao::Otimo;  // the root's weights prove it
+      r_.Motivo.clear();
+    }
+  }
+
+  void Procurar() {
     Mergulho();
     if (r_.TemSolucao && r_.Custo <= r_.LimiteProvado) {
       r_.Situacao = TSituacao::Otimo;  // the root's weights prove it
@@ -608,6 +671,11 @@ class TResolucao {
   int64_t classe_ = -1;              // the search pool's highest class
   TRelaxacao rel_;
   std::optional<TCertificado> raiz_, certificado_;
+  // The quick dive beside the search (ComecarAoLado): its thread, its clock, what it found.
+  std::atomic<bool> parar_ao_lado_{false};
+  std::optional<TControle> controle_ao_lado_;
+  std::optional<std::pair<int64_t, std::vector<int64_t>>> ao_lado_achou_;
+  std::thread ao_lado_;
   std::vector<double> rc_;
   double limite_ = 0;
   double marco_ = 0;

@@ -103,6 +103,30 @@ TEST(SolverArvore, TheSamePathOnAnyNumberOfThreads) {
   EXPECT_EQ(um.Nos, quatro.Nos);
 }
 
+// The quick dive beside the search is read by nothing in it: with it or without, the same
+// nodes, the same answer and the same certificate.
+TEST(SolverArvore, TheQuickDiveBesideChangesNothingInTheSearch) {
+  for (const bool cobertura : {false, true}) {
+    SCOPED_TRACE(cobertura ? "cobertura" : "particao");
+    TDiretorioTemporario dir;
+    Escrever("colunas.txt", Triangulos());
+    TOpcoesResolucao o;
+    o.Colunas = "colunas.txt";
+    o.Cobertura = cobertura;
+    o.Certificado = "com.txt";
+    o.Silencioso = true;
+    const TResposta com = vorel::Resolver(o);
+    o.Ajustes.MergulhoAoLado = false;
+    o.Certificado = "sem.txt";
+    const TResposta sem = vorel::Resolver(o);
+    EXPECT_EQ(com.Situacao, sem.Situacao);
+    EXPECT_EQ(com.Custo, sem.Custo);
+    EXPECT_EQ(com.Colunas, sem.Colunas);
+    EXPECT_EQ(com.Nos, sem.Nos);
+    EXPECT_EQ(teste::LerArquivo("com.txt"), teste::LerArquivo("sem.txt"));
+  }
+}
+
 // A limit that ends the solve anywhere never leaves a verdict without its proof.
 TEST(SolverArvore, TinyLimitsClaimOnlyWhatTheyProve) {
   for (const bool cobertura : {false, true})
