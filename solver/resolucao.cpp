@@ -67,6 +67,18 @@ std::vector<int64_t> Abaixo(const std::vector<double>& rc, double limiar,
   return s;
 }
 
+// Keeps the `quantas` columns of `s` of least reduced cost (ties: the lower number), ascending.
+void Menores(std::vector<int64_t>& s, const std::vector<double>& rc, int64_t quantas) {
+  if (static_cast<int64_t>(s.size()) <= quantas) return;
+  const auto menor = [&](int64_t x, int64_t y) {
+    const double a = rc[static_cast<size_t>(x)], b = rc[static_cast<size_t>(y)];
+    return a < b || (a == b && x < y);
+  };
+  std::nth_element(s.begin(), s.begin() + quantas, s.end(), menor);
+  s.resize(static_cast<size_t>(quantas));
+  std::sort(s.begin(), s.end());
+}
+
 double Dividir(TSomaExata numerador, int64_t denominador) {
   return static_cast<double>(numerador) / static_cast<double>(denominador);
 }
@@ -325,14 +337,7 @@ class TResolucao {
   void ComecarAoLado() {
     const int64_t quantas = a_.ColunasDoMestrePorLinha * c_.NumLinhas();
     std::vector<int64_t> mestre = Abaixo(rc_, Limiar(rc_, quantas, controle_.Fios()), {});
-    if (static_cast<int64_t>(mestre.size()) > quantas) {
-      const auto menor = [&](int64_t x, int64_t y) {
-        const double a = rc_[static_cast<size_t>(x)], b = rc_[static_cast<size_t>(y)];
-        return a < b || (a == b && x < y);
-      };
-      std::nth_element(mestre.begin(), mestre.begin() + quantas, mestre.end(), menor);
-      mestre.resize(static_cast<size_t>(quantas));
-    }
+    Menores(mestre, rc_, quantas);
     mestre.insert(mestre.end(), rel_.Usadas.begin(), rel_.Usadas.end());
     std::sort(mestre.begin(), mestre.end());
     mestre.erase(std::unique(mestre.begin(), mestre.end()), mestre.end());
@@ -492,17 +497,8 @@ class TResolucao {
       const bool completo = limiar >= exato || Contar(rc_, exato, controle_.Fios()) <=
                                                    Contar(rc_, limiar, controle_.Fios());
       std::vector<int64_t> conjunto = Abaixo(rc_, limiar, rel_.Usadas);
-      if (static_cast<int64_t>(conjunto.size()) > o_.MaxColunasInteiro) {
-        // The threshold overshoots a little: the largest set the step takes, and no more.
-        const auto menor = [&](int64_t x, int64_t y) {
-          const double a = rc_[static_cast<size_t>(x)], b = rc_[static_cast<size_t>(y)];
-          return a < b || (a == b && x < y);
-        };
-        std::nth_element(conjunto.begin(), conjunto.begin() + o_.MaxColunasInteiro,
-                         conjunto.end(), menor);
-        conjunto.resize(static_cast<size_t>(o_.MaxColunasInteiro));
-        std::sort(conjunto.begin(), conjunto.end());
-      }
+      // The threshold overshoots a little: the largest set the step takes, and no more.
+      Menores(conjunto, rc_, o_.MaxColunasInteiro);
       const int64_t tamanho = static_cast<int64_t>(conjunto.size());
       if (tamanho <= anterior) return false;  // no larger set
       anterior = tamanho;
