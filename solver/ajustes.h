@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace vorel {
 
@@ -38,9 +39,15 @@ struct TAjustes {
   // The first dive fixes at once every follow-on pair whose flow reaches this (and always the
   // largest).
   double FixarNoMergulho = 0.9;
-  // A quick dive beside the search on a thread of its own, over a master of
-  // ColunasDoMestrePorLinha columns per row and no more: a solution for a short --tempo.
-  bool MergulhoAoLado = true;
+  // Quick dives before the others, each over the columns whose root reduced cost leaves room
+  // for a solution this fraction above the rounded bound (and at least 1 above it), the next
+  // only while none has reached that bound: a small master, priced over those columns alone,
+  // so each ends in seconds. Each may take back this many batches that raised its rounded bound. A
+  // solution at the rounded bound is optimal; one above it answers only if the search ends with
+  // nothing better, for the search never sees it and takes the same path with or without it. Empty:
+  // no quick dive.
+  std::vector<double> FolgasDoMergulhoRapido = {1e-4, 1e-3};
+  int64_t VoltasDoMergulhoRapido = 20;
   // Columns of least reduced cost under the root's weights that start the branch and price's
   // master, per row.
   int64_t ColunasDoMestrePorLinha = 20;

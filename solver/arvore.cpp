@@ -166,12 +166,14 @@ class TMestreArvore {
 
   // Only columns whose root reduced cost is within `folga` can be in a solution cheaper than
   // the best known (the root's weights show it, and the certificate says so with its cut):
-  // from then on every node looks at those alone.
-  void Filtrar(double folga) {
+  // from then on every node looks at those alone. Held with their rows (`guardar`) when few,
+  // so that pricing reads no more; otherwise picked out of every scan.
+  void Filtrar(double folga, bool guardar = true) {
     candidatas_ = TConjuntoDeColunas();
     filtro_ = std::isfinite(folga);
     folga_ = folga;
-    if (!filtro_) return;
+    guardadas_ = filtro_ && guardar;
+    if (!guardadas_) return;
     std::vector<uint16_t> espaco;
     for (int64_t j = 0; j < c_.NumColunas(); ++j)
       if (rc_raiz_[static_cast<size_t>(j)] <= folga)
@@ -273,7 +275,8 @@ class TMestreArvore {
     inicio_mestre_.push_back(linhas_mestre_.size());
   }
   std::span<const uint16_t> LinhasDoMestre(size_t i) const {
-    return {linhas_mestre_.data() + inicio_mestre_[i], linhas_mestre_.data() + inicio_mestre_[i + 1]};
+    return {linhas_mestre_.data() + inicio_mestre_[i],
+            linhas_mestre_.data() + inicio_mestre_[i + 1]};
   }
 
   void Preparar(const std::vector<TDecisao>& caminho, bool mergulho) {
@@ -307,11 +310,11 @@ class TMestreArvore {
       if (arquivo_[i] < 0) continue;
       const bool fixa = std::binary_search(fixadas_.begin(), fixadas_.end(), arquivo_[i]);
       lp_.setColumnLower(static_cast<int>(i), fixa ? 1.0 : 0.0);
-      lp_.setColumnUpper(static_cast<int>(i),
-                         fixa || (Dentro(arquivo_[i]) &&
-                                  regras_.Permite(arquivo_[i], LinhasDoMestre(i)))
-                             ? COIN_DBL_MAX
-                             : 0.0);
+      lp_.setColumnUpper(
+          static_cast<int>(i),
+          fixa || (Dentro(arquivo_[i]) && regras_.Permite(arquivo_[i], LinhasDoMestre(i)))
+              ? COIN_DBL_MAX
+              : 0.0);
     }
     for (size_t k = 0; k < artificiais_extras_.size(); ++k)
       lp_.setColumnUpper(artificiais_extras_[k], k < extras.size() ? COIN_DBL_MAX : 0.0);
@@ -343,7 +346,7 @@ class TMestreArvore {
   // Column generation to the end; false when the run must stop.
   bool Gerar(bool fase1, int64_t& varreduras) {
     bool primeira = true;
-    const bool tudo = !filtro_;
+    const bool tudo = !guardadas_;
     for (;;) {
       if (primeira) {
         ResolverNoTempo(lp_, controle_, [&] { lp_.dual(); });
@@ -371,7 +374,7 @@ class TMestreArvore {
     const int64_t n = tudo ? c_.NumColunas() : static_cast<int64_t>(candidatas_.Tamanho());
     ParaCadaFaixa(fios, n, [&](int f, int64_t de, int64_t ate) {
       const auto avaliar = [&](int64_t j, int32_t custo, std::span<const uint16_t> ls) {
-        if (no_mestre_[static_cast<size_t>(j)]) return;
+        if (no_mestre_[static_cast<size_t>(j)] || !Dentro(j)) return;
         double rc = fase1 ? 0.0 : custo;
         for (const uint16_t l : ls) rc -= y[l];
         for (size_t k = 0; k < extras.size(); ++k)
@@ -404,7 +407,7 @@ class TMestreArvore {
   std::vector<size_t> inicio_mestre_{0};
   std::vector<uint16_t> linhas_mestre_;
   std::vector<int64_t> fixadas_;
-  bool filtro_ = false;
+  bool filtro_ = false, guardadas_ = false;
   double folga_ = 0;
   bool fase1_ = false;
   double penal_ = 1;
@@ -432,8 +435,8 @@ TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const T
                              const TControle& controle, const std::vector<int64_t>& mestre,
                              const std::vector<double>& rc_raiz, double limite_raiz,
                              const TCertificado* raiz,
-                             const std::optional<std::vector<int64_t>>& solucao, bool so_mergulho,
-                             bool mergulho_no_corte) {
+                             const std::optional<std::vector<int64_t>>& solucao,
+                             const std::optional<TSoMergulho>& mergulho) {
   TBuscaArvore r;
   const int32_t m = c.NumLinhas();
   TMestreArvore lp(c, cobertura, a, controle, rc_raiz);
@@ -448,10 +451,17 @@ TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const T
     r.Colunas = ordenadas;
     // A better solution costs at most custo - 1; the margin keeps the set a superset of the
     // exact one under rounding.
-    if (!so_mergulho || mergulho_no_corte)
+    if (!mergulho || mergulho->NoCorte)
       lp.Filtrar(static_cast<double>(custo - 1) - limite_raiz + 1e-6);
     controle.Registrar("arvore: solucao de custo %lld", static_cast<long long>(custo));
   };
+  if (mergulho && std::isfinite(mergulho->Folga)) {
+    lp.Filtrar(mergulho->Folga, false);
+    controle.Registrar("mergulho: %td colunas de custo reduzido ate %.6g",
+                       std::count_if(rc_raiz.begin(), rc_raiz.end(),
+                                     [&](double x) { return x <= mergulho->Folga; }),
+                       mergulho->Folga);
+  }
   lp.Acrescentar(mestre);
   if (solucao) {
     lp.Acrescentar(*solucao);
@@ -481,11 +491,17 @@ TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const T
 
   // A dive for a good first solution: every column the relaxation takes whole or nearly
   // whole is fixed at 1 at once (in the partition, what overlaps it leaves), then solved
-  // again by column generation, until the solution is whole. A heuristic: its fixings prove
-  // nothing and stay out of the tree.
+  // again by column generation, until the solution is whole. A batch that raises the rounded
+  // bound may be taken back: its first column forbidden instead, the rest left free. A
+  // heuristic: its decisions prove nothing and stay out of the tree.
   const auto mergulhar = [&] {
     std::vector<TDecisao> d;
     size_t antes = 0;  // decisions before the last batch
+    int64_t voltas = mergulho->Voltas;
+    // The rounded value before the last batch, and whether that batch's first column was
+    // forbidden instead of fixed.
+    int64_t pai = std::numeric_limits<int64_t>::max();
+    bool virada = false;
     for (;;) {
       if (controle.Parar()) return;
       const TSolucaoNo s = lp.Resolver(d, varreduras, true);
@@ -494,11 +510,32 @@ TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const T
         d.resize(antes + 1);  // the batch went too far together: only its first column
         continue;
       }
+      if (s.Estado == TSolucaoNo::TEstado::Inviavel && virada) {
+        d.back().Lado = true;  // nothing without it: fixed after all, and the value with it
+        virada = false;
+        pai = std::numeric_limits<int64_t>::max();
+        continue;
+      }
       if (s.Estado != TSolucaoNo::TEstado::Resolvido) return;
       // A relaxation of a large file takes seconds: say how the dive goes.
-      controle.Registrar("mergulho: relaxacao %lld, valor %.6f, %zu colunas fixas",
-                         static_cast<long long>(r.Mergulho), s.Valor, d.size());
-      if (r.TemSolucao && Arredondar(s.Valor, a.Arredondamento) >= r.Custo) return;
+      const auto proibidas =
+          std::count_if(d.begin(), d.end(), [](const TDecisao& e) { return !e.Lado; });
+      controle.Registrar("mergulho: relaxacao %lld, valor %.6f, %zu colunas fixas%s",
+                         static_cast<long long>(r.Mergulho), s.Valor,
+                         d.size() - static_cast<size_t>(proibidas),
+                         proibidas > 0 ? Formatar(", %td proibidas", proibidas).c_str() : "");
+      const int64_t valor = Arredondar(s.Valor, a.Arredondamento);
+      if (voltas > 0 && !virada && d.size() > antes && valor > pai) {
+        // The batch raised the rounded bound: its first column forbidden instead.
+        d.resize(antes + 1);
+        d.back().Lado = false;
+        virada = true;
+        --voltas;
+        continue;
+      }
+      virada = false;
+      pai = valor;
+      if (r.TemSolucao && valor >= r.Custo) return;
       antes = d.size();
       std::vector<std::pair<double, int64_t>> fracas;  // (-x, column)
       for (const auto& [j, x] : s.X)
@@ -521,7 +558,7 @@ TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const T
       }
     }
   };
-  if (so_mergulho) {
+  if (mergulho) {
     mergulhar();
     controle.Registrar(
         "mergulho: %lld relaxacoes, melhor %s", static_cast<long long>(r.Mergulho),

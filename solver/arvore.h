@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,17 +30,27 @@ struct TBuscaArvore {
   std::string Motivo;  // why no complete tree, when there is none
 };
 
+// A dive alone instead of the whole search: a heuristic for a good solution.
+struct TSoMergulho {
+  // Over the columns that leave room below the known solution alone.
+  bool NoCorte = false;
+  // Over the columns whose root reduced cost is at most this, from the start.
+  double Folga = std::numeric_limits<double>::infinity();
+  // Batches that raised the dive's rounded bound that it may take back, forbidding the batch's
+  // first column instead of fixing it.
+  int64_t Voltas = 0;
+};
+
 // Searches from the columns `mestre` (file columns, a start for the root's master) and an
-// optional known solution, until the tree closes or `controle` says stop. With `so_mergulho`,
-// only the first dive (a heuristic for a good solution); with `mergulho_no_corte` too, a dive
-// over the columns that leave room below the known solution alone. `rc_raiz` and `limite_raiz` come from
-// the exact weights `raiz`: once a solution is known, only columns whose reduced cost leaves
-// room below its cost take part, and the tree certificate carries `raiz` as its cut.
+// optional known solution, until the tree closes or `controle` says stop; with `mergulho`, only
+// a dive. `rc_raiz` and `limite_raiz` come from the exact weights `raiz`: once a solution is
+// known, only columns whose reduced cost leaves room below its cost take part, and the tree
+// certificate carries `raiz` as its cut.
 TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
                              const TControle& controle, const std::vector<int64_t>& mestre,
                              const std::vector<double>& rc_raiz, double limite_raiz,
                              const TCertificado* raiz,
                              const std::optional<std::vector<int64_t>>& solucao,
-                             bool so_mergulho = false, bool mergulho_no_corte = false);
+                             const std::optional<TSoMergulho>& mergulho = std::nullopt);
 
 }  // namespace vorel

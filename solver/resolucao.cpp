@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "common/arquivo.h"
@@ -119,12 +120,6 @@ class TResolucao {
                       ? o.Fios
                       : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8)) {}
 
-  ~TResolucao() {
-    if (ao_lado_.joinable()) {
-      parar_ao_lado_ = true;
-      ao_lado_.join();
-    }
-  }
   TResolucao(const TResolucao&) = delete;
   TResolucao& operator=(const TResolucao&) = delete;
 
@@ -322,54 +317,20 @@ class TResolucao {
       if (!PiscinaDaBusca(true)) return;
     } else {
       rc_ = CustosReduzidos(c_, PesosPorLinha(c_, *raiz_), controle_.Fios());
-      if (a_.MergulhoAoLado) ComecarAoLado();
     }
     Procurar();
-    TerminarAoLado();
-  }
-
-  // A quick dive beside the search, on a thread of its own, its master no more than the
-  // columns of least reduced cost (a degenerate file ties tens of thousands at exactly 0, which
-  // slow every relaxation of the full master): an early solution for a short --tempo. Nothing
-  // the search does reads it, so the search takes the same path with or without it; it
-  // answers at the end only when the search has nothing better. Half the threads
-  // price for it, so that it takes little from the search.
-  void ComecarAoLado() {
-    const int64_t quantas = a_.ColunasDoMestrePorLinha * c_.NumLinhas();
-    std::vector<int64_t> mestre = Abaixo(rc_, Limiar(rc_, quantas, controle_.Fios()), {});
-    Menores(mestre, rc_, quantas);
-    mestre.insert(mestre.end(), rel_.Usadas.begin(), rel_.Usadas.end());
-    std::sort(mestre.begin(), mestre.end());
-    mestre.erase(std::unique(mestre.begin(), mestre.end()), mestre.end());
-    controle_ao_lado_.emplace(o_.Tempo > 0 ? std::max(1e-3, o_.Tempo - controle_.Decorrido()) : 0,
-                              &parar_ao_lado_, true, std::max(1, controle_.Fios() / 2));
-    ao_lado_ = std::thread([this, mestre = std::move(mestre)] {
-      try {
-        TBuscaArvore b = BuscarComArvore(c_, o_.Cobertura, a_, *controle_ao_lado_, mestre, rc_,
-                                         limite_, &*raiz_, std::nullopt, true);
-        if (b.TemSolucao) ao_lado_achou_.emplace(b.Custo, std::move(b.Colunas));
-      } catch (...) {
-        // A heuristic: its failure costs its answer and nothing else.
-      }
-    });
-  }
-
-  void TerminarAoLado() {
-    if (!ao_lado_.joinable()) return;
-    parar_ao_lado_ = true;
-    ao_lado_.join();
-    if (!ao_lado_achou_ || r_.Situacao != TSituacao::Incompleto) return;
-    const auto& [custo, colunas] = *ao_lado_achou_;
-    if (r_.TemSolucao && custo >= r_.Custo) return;
-    controle_.Registrar("mergulho ao lado: solucao de custo %lld", static_cast<long long>(custo));
-    Guardar(custo, colunas);
-    if (custo <= r_.LimiteProvado) {
-      r_.Situacao = TSituacao::Otimo;  // the root's weights prove it
-      r_.Motivo.clear();
+    if (rapido_ && r_.Situacao == TSituacao::Incompleto &&
+        (!r_.TemSolucao || rapido_->first < r_.Custo)) {
+      controle_.Registrar("mergulho rapido: a melhor solucao, de custo %lld",
+                          static_cast<long long>(rapido_->first));
+      r_.TemSolucao = true;
+      std::tie(r_.Custo, r_.Colunas) = std::move(*rapido_);
     }
   }
 
   void Procurar() {
+    MergulhoRapido();
+    if (r_.Situacao == TSituacao::Otimo) return;
     Mergulho();
     if (r_.TemSolucao && r_.Custo <= r_.LimiteProvado) {
       r_.Situacao = TSituacao::Otimo;  // the root's weights prove it
@@ -454,6 +415,41 @@ class TResolucao {
     return Abaixo(rc_, Limiar(rc_, quantas, controle_.Fios()), rel_.Usadas);
   }
 
+  // Quick dives over the columns of least root reduced cost alone
+  // (TAjustes::FolgasDoMergulhoRapido), each while none has reached the rounded bound. Their
+  // best solution, in file numbers (a file read in passes changes its pool after them), is
+  // kept apart: the search's own dives must not see it.
+  void MergulhoRapido() {
+    if (a_.FolgasDoMergulhoRapido.empty()) return;
+    // The master holds the cheapest columns and no more: a degenerate file ties tens of
+    // thousands at exactly 0, and CLP's dual simplex over them is most of every relaxation.
+    const int64_t quantas = a_.ColunasDoMestrePorLinha * c_.NumLinhas();
+    std::vector<int64_t> mestre = Abaixo(rc_, Limiar(rc_, quantas, controle_.Fios()), {});
+    Menores(mestre, rc_, quantas);
+    mestre.insert(mestre.end(), rel_.Usadas.begin(), rel_.Usadas.end());
+    std::sort(mestre.begin(), mestre.end());
+    mestre.erase(std::unique(mestre.begin(), mestre.end()), mestre.end());
+    for (const double folga : a_.FolgasDoMergulhoRapido) {
+      if (Parado()) return;
+      TSoMergulho m;
+      m.Folga = static_cast<double>(r_.LimiteProvado) - limite_ + a_.Arredondamento +
+                std::max(1.0, folga * std::abs(limite_));
+      m.Voltas = a_.VoltasDoMergulhoRapido;
+      const TBuscaArvore b = BuscarComArvore(c_, o_.Cobertura, a_, controle_, mestre, rc_, limite_,
+                                             &*raiz_, std::nullopt, m);
+      if (!b.TemSolucao || (rapido_ && b.Custo >= rapido_->first)) continue;
+      if (b.Custo <= r_.LimiteProvado) {
+        Guardar(b.Custo, b.Colunas);
+        r_.Situacao = TSituacao::Otimo;  // the root's weights prove it
+        rapido_.reset();
+        return;
+      }
+      std::vector<int64_t> numeros;
+      for (const int64_t j : b.Colunas) numeros.push_back(NumeroNoArquivo(j));
+      rapido_.emplace(b.Custo, std::move(numeros));
+    }
+  }
+
   // A dive by column generation, fixing the columns the relaxation takes: a good solution
   // early, often at the rounded bound itself.
   // When it stops above the bound, a second one fixes a single column at a time over the
@@ -474,9 +470,10 @@ class TResolucao {
         solucao.emplace();
         for (const int64_t j : r_.Colunas) solucao->push_back(IndiceNaBusca(j));
       }
-      const TBuscaArvore b =
-          BuscarComArvore(c_, o_.Cobertura, a, controle_, mestre, rc_, limite_, &*raiz_, solucao,
-                          true, no_corte);
+      TSoMergulho m;
+      m.NoCorte = no_corte;
+      const TBuscaArvore b = BuscarComArvore(c_, o_.Cobertura, a, controle_, mestre, rc_, limite_,
+                                             &*raiz_, solucao, m);
       if (b.TemSolucao) Guardar(b.Custo, b.Colunas);
     }
   }
@@ -603,8 +600,8 @@ class TResolucao {
   TInteiro Inteiro(const std::vector<int64_t>& conjunto, std::optional<int64_t> teto, int64_t nos,
                    bool completo) {
     r_.ColunasInteiro = static_cast<int64_t>(conjunto.size());
-    controle_.Registrar("passo inteiro: %zu colunas%s, custo ate %s, ate %lld nos",
-                        conjunto.size(), completo ? " (conjunto exato)" : "",
+    controle_.Registrar("passo inteiro: %zu colunas%s, custo ate %s, ate %lld nos", conjunto.size(),
+                        completo ? " (conjunto exato)" : "",
                         teto ? Formatar("%lld", static_cast<long long>(*teto)).c_str() : "qualquer",
                         static_cast<long long>(nos));
     const TInteiro s =
@@ -667,11 +664,8 @@ class TResolucao {
   int64_t classe_ = -1;              // the search pool's highest class
   TRelaxacao rel_;
   std::optional<TCertificado> raiz_, certificado_;
-  // The quick dive beside the search (ComecarAoLado): its thread, its clock, what it found.
-  std::atomic<bool> parar_ao_lado_{false};
-  std::optional<TControle> controle_ao_lado_;
-  std::optional<std::pair<int64_t, std::vector<int64_t>>> ao_lado_achou_;
-  std::thread ao_lado_;
+  // The quick dive's solution when above the rounded bound: its cost and file columns.
+  std::optional<std::pair<int64_t, std::vector<int64_t>>> rapido_;
   std::vector<double> rc_;
   double limite_ = 0;
   double marco_ = 0;

@@ -2,11 +2,16 @@
 // verifier accepts, spoiled trees refused, the same path whatever the threads, the phases timed.
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/erro.h"
 #include "proof/provas.h"
+#include "solver/arvore.h"
+#include "solver/carga.h"
+#include "solver/controle.h"
 #include "solver/resolucao.h"
 #include "tests/apoio.h"
 
@@ -103,9 +108,9 @@ TEST(SolverArvore, TheSamePathOnAnyNumberOfThreads) {
   EXPECT_EQ(um.Nos, quatro.Nos);
 }
 
-// The quick dive beside the search is read by nothing in it: with it or without, the same
+// The quick dive's solution is kept from the search: with the dive or without, the same
 // nodes, the same answer and the same certificate.
-TEST(SolverArvore, TheQuickDiveBesideChangesNothingInTheSearch) {
+TEST(SolverArvore, TheQuickDiveChangesNothingInTheSearch) {
   for (const bool cobertura : {false, true}) {
     SCOPED_TRACE(cobertura ? "cobertura" : "particao");
     TDiretorioTemporario dir;
@@ -116,7 +121,7 @@ TEST(SolverArvore, TheQuickDiveBesideChangesNothingInTheSearch) {
     o.Certificado = "com.txt";
     o.Silencioso = true;
     const TResposta com = vorel::Resolver(o);
-    o.Ajustes.MergulhoAoLado = false;
+    o.Ajustes.FolgasDoMergulhoRapido.clear();
     o.Certificado = "sem.txt";
     const TResposta sem = vorel::Resolver(o);
     EXPECT_EQ(com.Situacao, sem.Situacao);
@@ -124,6 +129,31 @@ TEST(SolverArvore, TheQuickDiveBesideChangesNothingInTheSearch) {
     EXPECT_EQ(com.Colunas, sem.Colunas);
     EXPECT_EQ(com.Nos, sem.Nos);
     EXPECT_EQ(teste::LerArquivo("com.txt"), teste::LerArquivo("sem.txt"));
+  }
+}
+
+// Five tasks whose cheapest covering, {1, 2, 4, 5} and {3}, costs 9: a dive that fixes what
+// its relaxation takes ends at 10, and one that may take back a batch that raised its rounded
+// bound (forbidding the batch's column instead) finds 9.
+TEST(SolverArvore, ADiveTakesBackTheBatchThatRaisedItsBound) {
+  const std::vector<std::pair<int32_t, std::vector<uint16_t>>> colunas = {
+      {3, {0}},          {7, {1}},           {6, {2}},          {4, {3}},          {8, {4}},
+      {7, {0, 1, 2, 4}}, {11, {0, 2, 3, 4}}, {8, {0, 2, 3, 4}}, {3, {0, 1, 3, 4}}, {11, {3, 4}}};
+  std::vector<TPedacoDeColunas> pedacos(1);
+  for (const auto& [custo, linhas] : colunas) pedacos[0].Acrescentar(custo, linhas);
+  const TColunasCompactas c = MontarColunas(5, {1, 2, 3, 4, 5}, pedacos, 1);
+  std::vector<int64_t> todas(colunas.size());
+  std::iota(todas.begin(), todas.end(), 0);
+  const std::vector<double> rc(colunas.size(), 0.0);
+  const TControle controle(0, nullptr, true, 1);
+  for (const auto& [voltas, custo] : {std::pair<int64_t, int64_t>{0, 10}, {20, 9}}) {
+    SCOPED_TRACE(Formatar("%lld voltas", static_cast<long long>(voltas)));
+    TSoMergulho m;
+    m.Voltas = voltas;
+    const TBuscaArvore b =
+        BuscarComArvore(c, true, TAjustes(), controle, todas, rc, 0, nullptr, std::nullopt, m);
+    ASSERT_TRUE(b.TemSolucao);
+    EXPECT_EQ(b.Custo, custo);
   }
 }
 
