@@ -9,7 +9,6 @@
 #include <optional>
 #include <span>
 #include <thread>
-#include <tuple>
 #include <utility>
 
 #include "common/arquivo.h"
@@ -57,14 +56,19 @@ double Limiar(const std::vector<double>& rc, int64_t quantas, int fios) {
   return alto;
 }
 
+// `tambem` joined to `s`, ascending and without repeats.
+void Juntar(std::vector<int64_t>& s, const std::vector<int64_t>& tambem) {
+  s.insert(s.end(), tambem.begin(), tambem.end());
+  std::sort(s.begin(), s.end());
+  s.erase(std::unique(s.begin(), s.end()), s.end());
+}
+
 std::vector<int64_t> Abaixo(const std::vector<double>& rc, double limiar,
                             const std::vector<int64_t>& tambem) {
   std::vector<int64_t> s;
   for (size_t j = 0; j < rc.size(); ++j)
     if (rc[j] <= limiar) s.push_back(static_cast<int64_t>(j));
-  s.insert(s.end(), tambem.begin(), tambem.end());
-  std::sort(s.begin(), s.end());
-  s.erase(std::unique(s.begin(), s.end()), s.end());
+  Juntar(s, tambem);
   return s;
 }
 
@@ -320,12 +324,9 @@ class TResolucao {
     }
     Procurar();
     if (rapido_ && r_.Situacao == TSituacao::Incompleto &&
-        (!r_.TemSolucao || rapido_->first < r_.Custo)) {
+        GuardarNumeros(rapido_->first, std::move(rapido_->second)))
       controle_.Registrar("mergulho rapido: a melhor solucao, de custo %lld",
-                          static_cast<long long>(rapido_->first));
-      r_.TemSolucao = true;
-      std::tie(r_.Custo, r_.Colunas) = std::move(*rapido_);
-    }
+                          static_cast<long long>(r_.Custo));
   }
 
   void Procurar() {
@@ -426,9 +427,7 @@ class TResolucao {
     const int64_t quantas = a_.ColunasDoMestrePorLinha * c_.NumLinhas();
     std::vector<int64_t> mestre = Abaixo(rc_, Limiar(rc_, quantas, controle_.Fios()), {});
     Menores(mestre, rc_, quantas);
-    mestre.insert(mestre.end(), rel_.Usadas.begin(), rel_.Usadas.end());
-    std::sort(mestre.begin(), mestre.end());
-    mestre.erase(std::unique(mestre.begin(), mestre.end()), mestre.end());
+    Juntar(mestre, rel_.Usadas);
     for (const double folga : a_.FolgasDoMergulhoRapido) {
       if (Parado()) return;
       TSoMergulho m;
@@ -615,10 +614,17 @@ class TResolucao {
 
   void Guardar(int64_t custo, const std::vector<int64_t>& colunas) {
     if (r_.TemSolucao && custo >= r_.Custo) return;
+    std::vector<int64_t> numeros;
+    for (const int64_t j : colunas) numeros.push_back(NumeroNoArquivo(j));
+    GuardarNumeros(custo, std::move(numeros));
+  }
+  // A solution by file numbers; false when it is no better than the best.
+  bool GuardarNumeros(int64_t custo, std::vector<int64_t> numeros) {
+    if (r_.TemSolucao && custo >= r_.Custo) return false;
     r_.TemSolucao = true;
     r_.Custo = custo;
-    r_.Colunas.clear();
-    for (const int64_t j : colunas) r_.Colunas.push_back(NumeroNoArquivo(j));
+    r_.Colunas = std::move(numeros);
+    return true;
   }
 
   TResposta Escrever() {

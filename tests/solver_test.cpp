@@ -22,13 +22,18 @@ using teste::Escrever;
 using teste::TDiretorioTemporario;
 using teste::Triangulos;
 
-TResposta Resolver(bool cobertura, int fios = 0, const std::string& certificado = "cert.txt") {
+TOpcoesResolucao Opcoes(bool cobertura, const std::string& certificado = "cert.txt") {
   TOpcoesResolucao o;
   o.Colunas = "colunas.txt";
   o.Cobertura = cobertura;
   o.Solucao = "sol.txt";
   o.Certificado = certificado;
   o.Silencioso = true;
+  return o;
+}
+
+TResposta Resolver(bool cobertura, int fios = 0, const std::string& certificado = "cert.txt") {
+  TOpcoesResolucao o = Opcoes(cobertura, certificado);
   o.Fios = fios;
   return vorel::Resolver(o);
 }
@@ -115,11 +120,7 @@ TEST(SolverArvore, TheQuickDiveChangesNothingInTheSearch) {
     SCOPED_TRACE(cobertura ? "cobertura" : "particao");
     TDiretorioTemporario dir;
     Escrever("colunas.txt", Triangulos());
-    TOpcoesResolucao o;
-    o.Colunas = "colunas.txt";
-    o.Cobertura = cobertura;
-    o.Certificado = "com.txt";
-    o.Silencioso = true;
+    TOpcoesResolucao o = Opcoes(cobertura, "com.txt");
     const TResposta com = vorel::Resolver(o);
     o.Ajustes.FolgasDoMergulhoRapido.clear();
     o.Certificado = "sem.txt";
@@ -164,12 +165,7 @@ TEST(SolverArvore, TinyLimitsClaimOnlyWhatTheyProve) {
       SCOPED_TRACE(Formatar("%s, --tempo %g", cobertura ? "cobertura" : "particao", tempo));
       TDiretorioTemporario dir;
       Escrever("colunas.txt", Triangulos());
-      TOpcoesResolucao o;
-      o.Colunas = "colunas.txt";
-      o.Cobertura = cobertura;
-      o.Solucao = "sol.txt";
-      o.Certificado = "cert.txt";
-      o.Silencioso = true;
+      TOpcoesResolucao o = Opcoes(cobertura);
       o.Tempo = tempo;
       const TResposta r = vorel::Resolver(o);
       if (r.Situacao == TSituacao::Incompleto) {
