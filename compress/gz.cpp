@@ -177,7 +177,7 @@ void TArquivoGz::Fechar() {
   arquivo_.Fechar();
 }
 
-void Comprimir(const std::string& origem, const TSaidaTemporaria& destino) {
+int64_t Comprimir(const std::string& origem, const TSaidaTemporaria& destino) {
   errno = 0;
   std::FILE* entrada = std::fopen(origem.c_str(), "rb");
   if (entrada == nullptr)
@@ -195,6 +195,7 @@ void Comprimir(const std::string& origem, const TSaidaTemporaria& destino) {
   if (std::ferror(entrada) != 0)
     throw EVorel(Formatar("nao foi possivel ler o arquivo '%s'", origem.c_str()));
   saida.Fechar();
+  return saida.Tamanho();
 }
 
 TDescomprimido::TDescomprimido(const std::string& gz) : saida_(gz.substr(0, gz.size() - 3)) {
