@@ -8,6 +8,8 @@
 
 #include "common/comando.h"
 #include "common/erro.h"
+#include "common/saida.h"
+#include "sidecar/ficha.h"
 #include "common/temporario.h"
 
 namespace {
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
 
   RemoverTemporariosEmSinais();
   try {
+    RecusarSaidas({arquivos[1]},
+                  {arquivos[0], NomeDaFicha(arquivos[0]), solucao, certificado});
     const TRelatorio r = MontarRelatorio(arquivos[0], solucao, certificado);
     EscreverPagina(TextoDaPagina(r), arquivos[1]);
     std::printf("relatorio escrito em %s: %zu escalas, custo %lld, %s\n", arquivos[1].c_str(),
