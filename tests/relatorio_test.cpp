@@ -39,6 +39,12 @@ std::set<std::string> Arquivos() {
   return nomes;
 }
 
+size_t Vezes(const std::string& texto, const std::string& trecho) {
+  size_t n = 0;
+  for (size_t i = texto.find(trecho); i != std::string::npos; i = texto.find(trecho, i + 1)) ++n;
+  return n;
+}
+
 // 40 tasks, seed 1: 110 columns, three tasks left out, a covering optimum of 19 duties that
 // covers some tasks twice; the partition is infeasible.
 constexpr int32_t Tarefas = 40, Semente = 1;
@@ -78,7 +84,7 @@ struct TBarra {
 };
 std::map<int32_t, std::vector<TBarra>> Barras(const std::string& pagina, int& linhas) {
   std::map<int32_t, std::vector<TBarra>> r;
-  const std::regex escala("<g class=\"escala\" data-coluna=\"([0-9]+)\">");
+  const std::regex escala("<g class=\"escala\" data-coluna=\"([0-9]+)\"[^>]*>");
   const std::regex barra(
       "<g class=\"tarefa( repetida)?\" data-tarefa=\"([0-9]+)\"><title>([^<]*)</title>");
   linhas = 0;
@@ -151,10 +157,12 @@ TEST_F(Relatorio, ChartHoldsEveryChosenColumnAndEveryTaskItCovers) {
   EXPECT_NE(pagina.find("Parametros do cartao colunas.txt.json"), std::string::npos);
   EXPECT_NE(pagina.find("<th>fora das colunas</th><td>25 35 40</td>"), std::string::npos);
 
-  // Self-contained: nothing runs, nothing is fetched.
-  for (const char* proibido : {"<script", "src=", "href=", "@import", "http:", "https:"})
+  // Self-contained: nothing is fetched; the one script is inline and only sorts.
+  for (const char* proibido : {"<script src", "src=", "href=", "@import", "http:", "https:",
+                               "fetch(", "XMLHttpRequest", "import("})
     EXPECT_EQ(pagina.find(proibido), std::string::npos) << proibido;
   EXPECT_FALSE(std::regex_search(pagina, std::regex("url\\([^#]")));
+  EXPECT_EQ(Vezes(pagina, "<script"), 1u);
 }
 
 TEST_F(Relatorio, CostOfEachDutyTakenApart) {
@@ -168,7 +176,7 @@ TEST_F(Relatorio, CostOfEachDutyTakenApart) {
   TColunaLida c;
   const std::set<int64_t> numeros(solucao_.Colunas.begin(), solucao_.Colunas.end());
   const std::regex linha(
-      "<tr data-coluna=\"([0-9]+)\"><td class=\"n\">[0-9]+</td><td class=\"n\">([0-9]+)</td>"
+      "<tr data-coluna=\"([0-9]+)\"[^>]*><td class=\"n\">[0-9]+</td><td class=\"n\">([0-9]+)</td>"
       "<td>[^\n]*</td><td class=\"n\">([0-9]+)</td><td class=\"n\">([0-9]+)</td>"
       "<td class=\"n\">([0-9]+)</td><td class=\"n\">([0-9]+)</td><td class=\"n\">([0-9]+)</td>"
       "<td class=\"n\">([0-9]+)</td></tr>");
