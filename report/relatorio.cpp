@@ -66,7 +66,7 @@ std::string DeOndeVem(const TRelatorio& r) {
 
 // Every field of the solve's JSON that the page shows is read here, and only here.
 TExecucao LerExecucao(const std::string& arquivo) {
-  using TJson = nlohmann::json;
+  using TJson = nlohmann::ordered_json;
   TJson j;
   try {
     j = TJson::parse(LerTexto(arquivo));
