@@ -227,7 +227,7 @@ std::string Visao(const TRelatorio& r, const THorizonte& h) {
       LarguraDaVisao, altura, LarguraDaVisao, altura, LinhaDaVisao, EixoDaVisao);
   for (int i = 1; i < linhas; i += 2)
     s += Formatar("<rect x=\"0\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#f4f4f4\"/>\n",
-                  EixoDaVisao + i * LinhaDaVisao, LarguraDaVisao, LinhaDaVisao);
+                  EixoDaVisao + i * LinhaDaVisao, NomesDaVisao + largura, LinhaDaVisao);
   const int fundo = EixoDaVisao + linhas * LinhaDaVisao;
   for (int32_t m = h.PrimeiraHora(); m <= h.Minutos; m += 60) {
     const TDateTime t = h.Inicio + m / 1440.0;
