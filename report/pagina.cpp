@@ -71,7 +71,6 @@ std::string Linha(std::string_view nome, const std::string& valor) {
   return "<tr><th>" + std::string(nome) + "</th><td>" + valor + "</td></tr>\n";
 }
 
-
 const char* const Estilo = R"(<style>
 body{font-family:"DejaVu Sans",Arial,sans-serif;font-size:14px;color:#1a1a1a;margin:16px 20px;
   max-width:1240px}
@@ -260,8 +259,8 @@ std::string Visao(const TRelatorio& r, const THorizonte& h) {
       s += Formatar(
           "<rect class=\"barra\" data-tarefa=\"%d\" x=\"%.2f\" y=\"%d\" width=\"%.2f\" "
           "height=\"%d\" fill=\"%s\" shape-rendering=\"crispEdges\"/>\n",
-          numero, x0, (LinhaDaVisao - BarraDaVisao) / 2, std::max(1.0, x(t.Fim) - x0),
-          BarraDaVisao, CorDaGaragem(e.Garagem));
+          numero, x0, (LinhaDaVisao - BarraDaVisao) / 2, std::max(1.0, x(t.Fim) - x0), BarraDaVisao,
+          CorDaGaragem(e.Garagem));
     }
     s += "</g>\n";
   }
@@ -338,9 +337,9 @@ std::string Grafico(const TRelatorio& r, const THorizonte& h) {
           repetida ? Formatar(", coberta %d vezes", vezes).c_str() : "", x, w, AlturaDaLinha - 6,
           CorDaGaragem(e.Garagem), repetida ? "#c1121f" : "#555", repetida ? "2" : "0.6");
       if (repetida)
-        quadro += Formatar(
-            "<rect x=\"%d\" y=\"3\" width=\"%d\" height=\"%d\" fill=\"url(#hachura)\"/>\n", x, w,
-            AlturaDaLinha - 6);
+        quadro +=
+            Formatar("<rect x=\"%d\" y=\"3\" width=\"%d\" height=\"%d\" fill=\"url(#hachura)\"/>\n",
+                     x, w, AlturaDaLinha - 6);
       quadro += Formatar(
           "<text x=\"%d\" y=\"13\" font-size=\"9.5\" font-weight=\"bold\">%d</text>\n"
           "<text x=\"%d\" y=\"24\" font-size=\"9\">%d&#8594;%d</text></g>\n",
@@ -379,8 +378,9 @@ std::string Instancia(const TRelatorio& r) {
   for (const std::string& opcao : r.Dadas) dadas += (dadas.empty() ? "" : ", ") + opcao;
   std::string t = "<h2>Instancia</h2>\n<p class=\"nota\">Parametros";
   if (r.Ficha.empty())
-    t += dadas.empty() ? std::string(": sem cartao ao lado do arquivo, os padroes dos "
-                                     "entregaveis, como o vorel-verifica os toma.")
+    t += dadas.empty() ? std::string(
+                             ": sem cartao ao lado do arquivo, os padroes dos "
+                             "entregaveis, como o vorel-verifica os toma.")
                        : ": sem cartao ao lado do arquivo, os das opcoes " + Escapar(dadas) +
                              " e, no resto, os padroes dos entregaveis.";
   else
@@ -461,12 +461,12 @@ std::string Execucao(const TRelatorio& r) {
                                     (x.Motivo ? " (" + Escapar(*x.Motivo) + ")" : std::string()));
   if (x.Modelo) linhas += Linha("modelo", Escapar(*x.Modelo));
   if (x.Custo)
-    linhas += Linha("custo", Inteiro(*x.Custo) +
-                                 (*x.Custo != r.Solucao.Custo
-                                      ? Formatar(" <span class=\"nao\">(a solucao lida custa "
-                                                 "%lld)</span>",
-                                                 static_cast<long long>(r.Solucao.Custo))
-                                      : std::string()));
+    linhas += Linha(
+        "custo", Inteiro(*x.Custo) + (*x.Custo != r.Solucao.Custo
+                                          ? Formatar(" <span class=\"nao\">(a solucao lida custa "
+                                                     "%lld)</span>",
+                                                     static_cast<long long>(r.Solucao.Custo))
+                                          : std::string()));
   if (x.Limite) linhas += Linha("limite", Inteiro(*x.Limite));
   if (x.Diferenca) linhas += Linha("diferenca", Diferenca(*x.Diferenca, x.Custo.value_or(0)));
   if (x.Nos) linhas += Linha("nos", Inteiro(*x.Nos));
@@ -480,7 +480,8 @@ std::string Execucao(const TRelatorio& r) {
     opcoes += (opcoes.empty() ? "" : ", ") + Escapar(nome) + " " + Escapar(valor);
   if (!opcoes.empty()) linhas += Linha("opcoes", opcoes);
   if (linhas.empty())
-    linhas = "<tr><td>o arquivo nao traz resposta, custo, limite, nos, tempos nem opcoes</td></tr>\n";
+    linhas =
+        "<tr><td>o arquivo nao traz resposta, custo, limite, nos, tempos nem opcoes</td></tr>\n";
   return t + linhas + "</table>\n";
 }
 
