@@ -450,6 +450,12 @@ std::string Veredito(const TRelatorio& r) {
 
 std::string Segundos(double s) { return Formatar(s < 0.001 ? "%.6f s" : "%.3f s", s); }
 
+// A JSON name as words: "primeira_solucao" as "primeira solucao".
+std::string Nome(std::string nome) {
+  std::replace(nome.begin(), nome.end(), '_', ' ');
+  return Escapar(nome);
+}
+
 // What the solve's JSON says; a field it lacks is left out.
 std::string Execucao(const TRelatorio& r) {
   const TExecucao& x = *r.Execucao;
@@ -473,11 +479,11 @@ std::string Execucao(const TRelatorio& r) {
   if (x.Segundos) linhas += Linha("tempo", Segundos(*x.Segundos));
   std::string partes;
   for (const auto& [nome, s] : x.Tempos)
-    partes += (partes.empty() ? "" : ", ") + Escapar(nome) + " " + Segundos(s);
+    partes += (partes.empty() ? "" : ", ") + Nome(nome) + " " + Segundos(s);
   if (!partes.empty()) linhas += Linha("tempos", partes);
   std::string opcoes;
   for (const auto& [nome, valor] : x.Opcoes)
-    opcoes += (opcoes.empty() ? "" : ", ") + Escapar(nome) + " " + Escapar(valor);
+    opcoes += (opcoes.empty() ? "" : ", ") + Nome(nome) + " " + Escapar(valor);
   if (!opcoes.empty()) linhas += Linha("opcoes", opcoes);
   if (linhas.empty())
     linhas =

@@ -451,14 +451,17 @@ TEST_F(Relatorio, RunFiguresFromTheSolvesJson) {
       {.nome = "tudo",
        .json = Formatar("{\"resposta\": \"incompleto\", \"motivo\": \"tempo\", \"custo\": %lld, "
                         "\"limite\": %lld, \"diferenca\": 1, \"nos\": 7, \"tempos\": {\"busca\": "
-                        "1.25, \"total\": 1.5}, \"opcoes\": {\"tempo\": 30, \"threads\": 2, "
-                        "\"memoria\": \"4G\", \"cobertura\": true}}",
+                        "1.25, \"total\": 1.5, \"primeira_solucao\": 0.5}, \"opcoes\": "
+                        "{\"tempo\": 30, \"fios\": null, \"memoria\": \"4G\", "
+                        "\"max_colunas\": 5, \"cobertura\": true}}",
                         custo, custo - 1),
        .linhas = {"<th>resposta</th><td>incompleto (tempo)</td>",
                   Formatar("<th>limite</th><td>%lld</td>", custo - 1),
                   "<th>diferenca</th><td>1 (0.00", "<th>nos</th><td>7</td>",
-                  "<th>tempo</th><td>1.500 s</td>", "<th>tempos</th><td>busca 1.250 s</td>",
-                  "<th>opcoes</th><td>tempo 30, threads 2, memoria 4G, cobertura true</td>"},
+                  "<th>tempo</th><td>1.500 s</td>",
+                  "<th>tempos</th><td>busca 1.250 s, primeira solucao 0.500 s</td>",
+                  "<th>opcoes</th><td>tempo 30, fios nenhum, memoria 4G, max colunas 5, "
+                  "cobertura true</td>"},
        .ausentes = {}},
       {.nome = "vazio",
        .json = "{}",
