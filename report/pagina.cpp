@@ -619,8 +619,9 @@ std::string TextoDaPagina(const TRelatorio& r) {
   t += Garagens(r);
   t += "<h2>Escalas</h2>\n";
   t += Formatar(
-      "<p class=\"nota\">Uma linha por escala, em ordem de partida; %d barras, uma por tarefa de "
-      "cada escala. O quadro rola nas duas direcoes, com os eixos e os nomes fixos.</p>\n",
+      "<p class=\"nota\">Uma linha por escala, em ordem de partida ou na escolhida no alto; %d "
+      "barras, uma por tarefa de cada escala. O quadro rola nas duas direcoes, com os eixos e os "
+      "nomes fixos.</p>\n",
       barras);
   t += Legenda(r, repetidas > 0);
   t += Grafico(r, h);
