@@ -347,6 +347,15 @@ TEST_F(Relatorio, OverviewFitsTheWholeHorizonIntoThePageWidth) {
     }
   }
   EXPECT_EQ(desenhadas, Escolhidas());
+  // Without the script: the rows by first start, the sorting buttons hidden.
+  std::vector<int32_t> partidas;
+  for (auto i = std::sregex_iterator(pagina.begin(), pagina.end(), linha);
+       i != std::sregex_iterator(); ++i)
+    partidas.push_back(MinutosDoIntervalo(
+        tarefas.Lista[static_cast<size_t>(desenhadas.at(std::stoi((*i)[1])).front() - 1)].Inicio -
+        inicio));
+  EXPECT_TRUE(std::is_sorted(partidas.begin(), partidas.end()));
+  EXPECT_NE(pagina.find("<div id=\"ordem\" hidden>"), std::string::npos);
   const double escala = largura / MinutosDoIntervalo(fim - inicio);
   for (const TPosicao& q : posicoes) {
     SCOPED_TRACE(Formatar("barra em %.2f", q.x));
