@@ -162,7 +162,10 @@ reescrever() {
         while ((getline linha < arquivo) > 0)
         close(arquivo)
         novo = "\n" novo "\n"
-        if (mascara(novo) != mascara(atual)) print pagina ": " nome > mudaram
+        # An excerpt whose only change is its times keeps them, so that a page changes only
+        # when what the tools print does.
+        if (mascara(novo) == mascara(atual)) novo = atual
+        else print pagina ": " nome > mudaram
         printf "%s", novo
       }
       dentro = 0
