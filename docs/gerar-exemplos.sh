@@ -105,7 +105,7 @@ exemplo_vorel100() { trecho 2 10 < vorel100.saida; tail -n 4 vorel100.saida | he
 exemplo_gera() { cat gera.saida; }
 exemplo_gera-recusa() { tail -n 1 estimar.saida; }
 exemplo_verifica() { cat verifica.saida; }
-exemplo_resumo() { trecho 1 9 < resumo.saida; tail -n 1 resumo.saida; }
+exemplo_resumo() { trecho 1 8 < resumo.saida; tail -n 2 resumo.saida; }
 exemplo_mps() { cat mps.saida; head -n 5 modelo.mps; echo "..."; }
 exemplo_orlib() { cat orlib.saida; head -n 3 modelo.txt; echo "..."; }
 exemplo_resolve() { cat resolve.saida; }
