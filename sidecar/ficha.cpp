@@ -1,10 +1,13 @@
 #include "sidecar/ficha.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "common/arquivo.h"
 #include "common/erro.h"
@@ -34,6 +37,14 @@ const TCampo Campos[] = {
     {"--inicio", "inicio", nullptr, &TParametrosInstancia::Inicio},
     {"--fim", "fim", nullptr, &TParametrosInstancia::Fim},
     {"--margem", "margem_final", nullptr, &TParametrosInstancia::MargemFinal},
+};
+
+// The generators name their members; the tools' users know the options.
+constexpr std::pair<const char*, const char*> Membros[] = {
+    {"NumTarefas", "--tarefas"},     {"NumLocais", "--locais"},
+    {"NumGaragens", "--garagens"},   {"PercentualAceite", "--aceite"},
+    {"MinTarefas", "--min-tarefas"}, {"MaxTarefas", "--max-tarefas"},
+    {"MargemFinal", "--margem"},
 };
 
 [[noreturn]] void Malformada(const std::string& nome, const std::string& motivo) {
@@ -148,6 +159,15 @@ void AplicarFicha(const TFicha& ficha, const std::set<std::string>& dadas,
     else
       p.*c.Texto = ficha.Parametros.*c.Texto;
   }
+}
+
+std::string ComNomesDeOpcao(std::string mensagem) {
+  for (const auto& [membro, opcao] : Membros) {
+    const std::string_view m(membro);
+    for (size_t i = 0; (i = mensagem.find(m, i)) != std::string::npos; i += std::strlen(opcao))
+      mensagem.replace(i, m.size(), opcao);
+  }
+  return mensagem;
 }
 
 }  // namespace vorel
