@@ -309,6 +309,7 @@ class TResolucao {
     controle_.Registrar("limite %.6f (relaxacao %.6f), arredondado %lld", limite_, rel_.Valor,
                         static_cast<long long>(r_.LimiteProvado));
     if (!rel_.Completa) {
+      r_.RelaxacaoIncompleta = true;
       r_.Motivo = MotivoDeParada();
       return true;
     }
@@ -621,6 +622,7 @@ class TResolucao {
   // A solution by file numbers; false when it is no better than the best.
   bool GuardarNumeros(int64_t custo, std::vector<int64_t> numeros) {
     if (r_.TemSolucao && custo >= r_.Custo) return false;
+    if (!r_.TemSolucao) r_.PrimeiraSolucao = controle_.Decorrido();
     r_.TemSolucao = true;
     r_.Custo = custo;
     r_.Colunas = std::move(numeros);
