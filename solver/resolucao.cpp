@@ -99,15 +99,7 @@ void Gravar(const TOpcoesResolucao& o, TResposta& r, const std::optional<TCertif
     saidas.emplace_back(o.Solucao, TextoDaSolucao(s));
   }
   if (!o.Certificado.empty() && k) saidas.emplace_back(o.Certificado, TextoDoCertificado(*k));
-  std::vector<std::unique_ptr<TSaidaTemporaria>> destinos;
-  for (const auto& [nome, texto] : saidas) {
-    destinos.push_back(std::make_unique<TSaidaTemporaria>(nome));
-    TArquivo arquivo;
-    arquivo.Abrir(*destinos.back());
-    arquivo.EscreverBloco(texto);
-    arquivo.Fechar();
-  }
-  for (const auto& d : destinos) d->Concluir();
+  GravarProvas(saidas);
   r.SolucaoEscrita = !o.Solucao.empty() && r.TemSolucao;
   r.CertificadoEscrito = !o.Certificado.empty() && k.has_value();
 }
