@@ -469,7 +469,7 @@ TEST_F(Relatorio, RunFiguresFromTheSolvesJson) {
                   "<th>diferenca</th><td>1 (0.00", "<th>nos</th><td>7</td>",
                   "<th>tempo</th><td>1.500 s</td>",
                   "<th>tempos</th><td>busca 1.250 s, primeira solucao 0.500 s</td>",
-                  "<th>opcoes</th><td>tempo 30, fios nenhum, memoria 4G, max colunas 5, "
+                  "<th>opcoes</th><td>tempo 30, fios padrao, memoria 4G, max colunas 5, "
                   "cobertura true</td>"},
        .ausentes = {}},
       {.nome = "vazio",
