@@ -358,8 +358,9 @@ def test_ctrl_c_interrompe_com_keyboardinterrupt(tmp_path):
             print("terminou")
         except KeyboardInterrupt:
             print("interrompido", time.time() - inicio)
-        # Python's own handler is back.
+        # Python's own handler is back. The second signal is sent only once this try holds.
         try:
+            print("esperando", flush=True)
             time.sleep(30)
         except KeyboardInterrupt:
             print("de novo")
@@ -372,6 +373,7 @@ def test_ctrl_c_interrompe_com_keyboardinterrupt(tmp_path):
         p.send_signal(signal.SIGINT)
         linha = p.stdout.readline().split()
         assert linha[0] == "interrompido"
+        assert p.stdout.readline().strip() == "esperando"
         p.send_signal(signal.SIGINT)
         assert p.stdout.readline().strip() == "de novo"
         assert p.wait(timeout=30) == 0
