@@ -353,17 +353,19 @@ def test_ctrl_c_interrompe_com_keyboardinterrupt(tmp_path):
         inst = vorel.gerar()
         print("pronto", flush=True)
         inicio = time.time()
+        interrompido = False
         try:
             vorel.resolver(inst)
-            print("terminou")
+            print("terminou", flush=True)
         except KeyboardInterrupt:
-            print("interrompido", time.time() - inicio)
-        # Python's own handler is back. The second signal is sent only once this try holds.
+            interrompido = True
+        # Python's own handler is back; the second Ctrl-C may come as soon as the line is out.
         try:
-            print("esperando", flush=True)
+            if interrompido:
+                print("interrompido", time.time() - inicio, flush=True)
             time.sleep(30)
         except KeyboardInterrupt:
-            print("de novo")
+            print("de novo", flush=True)
     """)
     p = subprocess.Popen([sys.executable, "-c", codigo], stdout=subprocess.PIPE, text=True,
                          cwd=tmp_path, stdin=subprocess.DEVNULL)
@@ -373,7 +375,6 @@ def test_ctrl_c_interrompe_com_keyboardinterrupt(tmp_path):
         p.send_signal(signal.SIGINT)
         linha = p.stdout.readline().split()
         assert linha[0] == "interrompido"
-        assert p.stdout.readline().strip() == "esperando"
         p.send_signal(signal.SIGINT)
         assert p.stdout.readline().strip() == "de novo"
         assert p.wait(timeout=30) == 0
