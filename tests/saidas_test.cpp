@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -242,6 +243,45 @@ TEST(Saidas, TheEstimateStaysWithinASecondAnd100MB) {
     EXPECT_EQ(r.status, 2) << opcao;
     EXPECT_NE(r.erros.find(" aceita ate "), std::string::npos) << r.erros;
     EXPECT_NE(r.erros.find("(vorel-gera --help mostra o uso)\n"), std::string::npos) << r.erros;
+  }
+}
+
+// A bad option value, in every tool: two lines, the option as typed, status 2, nothing written.
+TEST(Saidas, EveryBadOptionValueIsAUsageError) {
+  TDiretorioTemporario dir;
+  ASSERT_EQ(Executar(Gera + " --silencioso --tarefas 40 --saida c.txt").status, 0);
+  struct Caso {
+    std::string programa, argumentos, mensagem;
+  };
+  const Caso casos[] = {
+      {"vorel-verifica", "--margem 25:00 c.txt",
+       "--margem espera uma hora HH:MM (de 00:00 a 23:59): '25:00'"},
+      {"vorel-verifica", "--margem abc c.txt",
+       "--margem espera uma hora HH:MM (de 00:00 a 23:59): 'abc'"},
+      {"vorel-verifica", "--garagens x c.txt", "--garagens espera um numero inteiro, nao 'x'"},
+      {"vorel-gera", "--tarefas 10001", "--tarefas aceita ate 10000: '10001'"},
+      {"vorel-gera", "--locais 99999999999",
+       "--locais espera um numero inteiro de 32 bits (de -2147483648 a 2147483647), nao "
+       "'99999999999'"},
+      {"vorel-gera", "--garagens=tres", "--garagens espera um numero inteiro, nao 'tres'"},
+      {"vorel-resolve", "--tempo abc c.txt",
+       "--tempo espera um numero de segundos acima de 0: 'abc'"},
+      {"vorel-mps", "--cobertura=sim c.txt m.mps", "--cobertura nao leva valor"},
+      {"vorel-orlib", "--formato x c.txt o.txt", "opcao desconhecida: --formato"},
+      {"vorel-relatorio", "c.txt --solucao= p.html", "--solucao espera um valor"},
+  };
+  const std::map<std::string, std::string> programas = {
+      {"vorel-verifica", Verifica}, {"vorel-gera", Gera},   {"vorel-resolve", Resolve},
+      {"vorel-mps", Mps},           {"vorel-orlib", OrLib}, {"vorel-relatorio", Relatorio}};
+  for (const Caso& c : casos) {
+    const TSaida r = Executar(programas.at(c.programa) + " " + c.argumentos);
+    EXPECT_EQ(r.status, 2) << c.argumentos;
+    EXPECT_EQ(r.erros, c.programa + ": " + c.mensagem + "\n(" + c.programa +
+                           " --help mostra o uso)\n")
+        << c.argumentos;
+    EXPECT_EQ(teste::Arquivos(), (std::set<std::string>{"c.txt", "c.txt.json", "vazio",
+                                                        "saida.txt", "erros.txt"}))
+        << c.argumentos;
   }
 }
 
