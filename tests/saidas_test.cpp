@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,9 +57,14 @@ const TEscritor Escritores[] = {
      .le_entrada = true, .fixo = true},
 };
 
-// Root writes into a read-only folder all the same: the refusal is seen as another user.
-std::string ComoOutroUsuario() {
-  return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups -- " : "";
+// Root writes into a read-only folder all the same: the refusal is seen as another user, when
+// that user can reach the programs (a build under /root cannot).
+std::optional<std::string> ComoOutroUsuario() {
+  if (geteuid() != 0) return "";
+  const std::string prefixo = "setpriv --reuid=65534 --regid=65534 --clear-groups -- ";
+  if (std::system((prefixo + Gera + " --help > /dev/null 2>&1 < /dev/null").c_str()) != 0)
+    return std::nullopt;
+  return prefixo;
 }
 
 bool EhLink(const std::string& nome) {
@@ -75,6 +82,7 @@ TEST(Saidas, NoOutputDestroysWhatItShouldNot) {
   ASSERT_EQ(Executar(Gera + " --silencioso --tarefas 40 --saida c.txt").status, 0);
   ASSERT_EQ(Executar(Resolve + " --cobertura --silencioso --solucao s.txt c.txt").status, 0);
   const std::string colunas = LerArquivo("c.txt");
+  const std::optional<std::string> outro = ComoOutroUsuario();
   for (const TEscritor& w : Escritores) {
     SCOPED_TRACE(w.nome);
     TDiretorioTemporario dir;
@@ -149,17 +157,21 @@ TEST(Saidas, NoOutputDestroysWhatItShouldNot) {
       fs::remove("mole");
     }
 
-    fs::create_directory("ro");
-    fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read |
-                              fs::perms::others_exec);
-    r = Executar(ComoOutroUsuario() + w.Comando("ro/out"));
-    EXPECT_EQ(r.status, 1) << r.saida;
-    EXPECT_NE(r.erros.find("'ro/out'"), std::string::npos) << r.erros;
-    EXPECT_TRUE(fs::is_empty("ro"));
+    if (outro) {
+      fs::create_directory("ro");
+      fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+      r = Executar(*outro + w.Comando("ro/out"));
+      EXPECT_EQ(r.status, 1) << r.saida;
+      EXPECT_NE(r.erros.find("'ro/out'"), std::string::npos) << r.erros;
+      EXPECT_TRUE(fs::is_empty("ro"));
+    }
     EXPECT_EQ(LerArquivo("c.txt"), colunas);
     SemTemporarios(dir.Caminho());
   }
+  if (!outro) GTEST_SKIP() << "no unprivileged user can run the programs here: the read-only "
+                              "folder was not tried";
 }
 
 // A gzip file is decompressed into TMPDIR, never beside itself: its folder may be read-only.
@@ -173,8 +185,9 @@ TEST(Saidas, AGzipFileInAReadOnlyFolderIsSolved) {
   fs::permissions("trabalho", fs::perms::all);
   fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                             fs::perms::others_exec);
-  const TSaida r =
-      Executar("TMPDIR=trabalho " + ComoOutroUsuario() + Resolve + " --cobertura ro/c.txt.gz");
+  const std::optional<std::string> outro = ComoOutroUsuario();
+  if (!outro) GTEST_SKIP() << "no unprivileged user can run the programs here";
+  const TSaida r = Executar("TMPDIR=trabalho " + *outro + Resolve + " --cobertura ro/c.txt.gz");
   EXPECT_EQ(r.status, 0) << r.erros;
   EXPECT_EQ(r.Primeira(), "otimo 23965") << r.saida;
   EXPECT_EQ(teste::Arquivos(), (std::set<std::string>{"ro", "trabalho", "vazio", "saida.txt",
@@ -216,6 +229,9 @@ TGasto Medir(const std::vector<std::string>& argumentos) {
 // Not a measurement: a bound every accepted set of parameters must keep, the densest graphs
 // (two locations, no cap on the chain) and the largest counts included.
 TEST(Saidas, TheEstimateStaysWithinASecondAnd100MB) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own time and memory are not the program's";
+#endif
   TDiretorioTemporario dir;
   const std::vector<std::vector<std::string>> casos = {
       {"--tarefas", "1000"},
