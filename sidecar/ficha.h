@@ -14,7 +14,7 @@
 namespace vorel {
 
 struct TFicha {
-  std::string Programa;  // name and version of the program that wrote the file
+  std::string Programa;  // name and version of the program that wrote the file, one space between
   TParametrosInstancia Parametros;
   int64_t Colunas = 0;
   int64_t Bytes = 0;

@@ -312,7 +312,7 @@ def test_resolver_e_verificar_com_os_arquivos(tmp_path):
                  "mensagem": f"certificado valido: a solucao de custo {r['custo']} e otima"}
     assert vorel.verificar(caminho, solucao=sol, cobertura=True)["valido"]
     # The partition model is not what the files were made for.
-    assert not vorel.verificar(caminho, certificado=cert)["valido"]
+    assert not vorel.verificar(caminho, certificado=cert, cobertura=False)["valido"]
     # A weight raised by one breaks some column.
     linhas = cert.read_text().splitlines()
     i = next(i for i, l in enumerate(linhas) if l.split()[-1] != "0" and l[0].isdigit())
