@@ -20,9 +20,6 @@ class TSaidaTemporaria {
   TSaidaTemporaria(const TSaidaTemporaria&) = delete;
   TSaidaTemporaria& operator=(const TSaidaTemporaria&) = delete;
 
-  // Whether `destino` would be written in place.
-  static bool NoLugar(const std::string& destino);
-
   // The file written until Concluir: the temporary, or the resolved path itself when direct.
   // Empty for a descriptor, which has no name to open.
   const std::string& Temporario() const { return temporario_; }
