@@ -131,8 +131,10 @@ void RemoverTemporariosEmSinais() {
   struct sigaction acao {};
   acao.sa_handler = AoSinal;
   sigemptyset(&acao.sa_mask);
-  for (const int sinal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&acao.sa_mask, sinal);
-  for (const int sinal : {SIGINT, SIGTERM, SIGHUP}) sigaction(sinal, &acao, nullptr);
+  // SIGPIPE too: a pipe's reader that quits ends the program as before, now without leaving
+  // the scratch file of a column run behind in the temporary folder.
+  for (const int sinal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&acao.sa_mask, sinal);
+  for (const int sinal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(sinal, &acao, nullptr);
 }
 
 void FalharNoLimiteDeTamanho() {

@@ -195,6 +195,17 @@ TEST(Saidas, AGzipFileInAReadOnlyFolderIsSolved) {
   EXPECT_TRUE(fs::is_empty("trabalho"));
 }
 
+// A pipe cannot take the count's patch: the columns wait in a scratch file of TMPDIR, which goes
+// also when the pipe's reader quits halfway (SIGPIPE).
+TEST(Saidas, APipeThatClosesLeavesNoScratchFile) {
+  TDiretorioTemporario dir;
+  fs::create_directory("trabalho");
+  const TSaida r = Executar("{ TMPDIR=trabalho " + Gera +
+                            " --silencioso --tarefas 80 --saida /dev/stdout | head -c 10; }");
+  EXPECT_EQ(r.saida, "80\n4864   ") << r.erros;
+  EXPECT_TRUE(fs::is_empty("trabalho"));
+}
+
 struct TGasto {
   int status = -1;
   double segundos = 0;  // processor time, user and system
