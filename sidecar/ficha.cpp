@@ -1,10 +1,12 @@
 #include "sidecar/ficha.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "common/arquivo.h"
@@ -37,6 +39,13 @@ const TCampo Campos[] = {
     {"--margem", "margem_final", nullptr, &TParametrosInstancia::MargemFinal},
 };
 
+// The generators name their members; the tools' users know the options.
+constexpr std::pair<const char*, const char*> Membros[] = {
+    {"NumTarefas", "--tarefas"},     {"NumLocais", "--locais"},
+    {"NumGaragens", "--garagens"},   {"PercentualAceite", "--aceite"},
+    {"MinTarefas", "--min-tarefas"}, {"MaxTarefas", "--max-tarefas"},
+    {"MargemFinal", "--margem"},
+};
 constexpr const char* ChaveForaAntiga = "tarefas_fora_das_colunas";
 
 // "vorel-gera 1.0.0" as its name and its version; a name without a version gives "".
@@ -171,6 +180,15 @@ void AplicarFicha(const TFicha& ficha, const std::set<std::string>& dadas,
     else
       p.*c.Texto = ficha.Parametros.*c.Texto;
   }
+}
+
+std::string ComNomesDeOpcao(std::string mensagem) {
+  for (const auto& [membro, opcao] : Membros) {
+    const std::string_view m(membro);
+    for (size_t i = 0; (i = mensagem.find(m, i)) != std::string::npos; i += std::strlen(opcao))
+      mensagem.replace(i, m.size(), opcao);
+  }
+  return mensagem;
 }
 
 }  // namespace vorel

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/comando.h"
+#include "common/datahora.h"
 #include "common/erro.h"
 #include "common/saida.h"
 #include "common/temporario.h"
@@ -100,6 +101,11 @@ TChamada LerChamada(const std::vector<std::string>& args) {
       {"--margem",
        [&](const std::string& v) {
          da_instancia("--margem");
+         try {
+           LerHora(v);
+         } catch (const EVorel&) {
+           throw EUso("--margem espera uma hora HH:MM (de 00:00 a 23:59): '" + v + "'");
+         }
          p.MargemFinal = v;
        }},
       inteiro("--min-tarefas", p.MinTarefas),
@@ -171,7 +177,7 @@ int VerificarResposta(const TChamada& c,
     if (std::fflush(stdout) != 0) throw EVorel("nao foi possivel escrever na saida padrao");
     return r.Valido ? 0 : 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-verifica: %s\n", e.what());
+    std::fprintf(stderr, "vorel-verifica: %s\n", ComNomesDeOpcao(e.what()).c_str());
     return 1;
   }
 }
@@ -195,7 +201,7 @@ int main(int argc, char** argv) {
   try {
     RecusarSaidas({c.Json}, {c.Arquivo, NomeDaFicha(c.Arquivo), c.Solucao, c.Certificado});
   } catch (const EVorel& e) {
-    std::fprintf(stderr, "vorel-verifica: %s\n", e.what());
+    std::fprintf(stderr, "vorel-verifica: %s\n", ComNomesDeOpcao(e.what()).c_str());
     return 1;
   }
   if (!c.Solucao.empty() || !c.Certificado.empty()) return VerificarResposta(c, inicio);
@@ -238,7 +244,7 @@ int main(int argc, char** argv) {
     ConcluirSaidaPadrao("vorel-verifica");
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-verifica: %s\n", e.what());
+    std::fprintf(stderr, "vorel-verifica: %s\n", ComNomesDeOpcao(e.what()).c_str());
     return 1;
   }
 }
