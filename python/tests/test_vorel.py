@@ -353,16 +353,15 @@ def test_ctrl_c_interrompe_com_keyboardinterrupt(tmp_path):
         inst = vorel.gerar()
         print("pronto", flush=True)
         inicio = time.time()
-        interrompido = False
         try:
             vorel.resolver(inst)
-            print("terminou", flush=True)
+            fim = "terminou"
         except KeyboardInterrupt:
-            interrompido = True
-        # Python's own handler is back; the second Ctrl-C may come as soon as the line is out.
+            fim = "interrompido"
+        # Python's own handler is back. The line goes out inside the try, so that a second
+        # SIGINT sent as soon as it is read is caught, however soon that is.
         try:
-            if interrompido:
-                print("interrompido", time.time() - inicio, flush=True)
+            print(fim, time.time() - inicio, flush=True)
             time.sleep(30)
         except KeyboardInterrupt:
             print("de novo", flush=True)
