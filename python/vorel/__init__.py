@@ -198,7 +198,8 @@ class _Registro:
         self.logger, self.linhas = logger, []
 
     def __enter__(self):
-        _sys.stderr.flush()
+        if _sys.stderr is not None:
+            _sys.stderr.flush()
         leitura, escrita = _os.pipe()
         self.antes = _os.dup(2)
         _os.dup2(escrita, 2)
