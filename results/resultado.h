@@ -1,5 +1,5 @@
 // Results for scripts: one JSON object per run, written like every output (complete or not at
-// all). The names of the fields are those the Python binding reads; the README lists them.
+// all). The names of the fields are those docs/json.md lists, and its schemas check.
 #pragma once
 
 #include <cstdint>
