@@ -1,0 +1,187 @@
+#include "grafo/grafo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "columns/colunas.h"
+#include "common/arquivo.h"
+#include "common/comando.h"
+#include "common/erro.h"
+#include "tests/apoio.h"
+
+namespace vorel {
+namespace {
+
+using teste::TDiretorioTemporario;
+
+std::string Texto(const TParametrosInstancia& p) {
+  return Formatar("--tarefas %d --locais %d --garagens %d --aceite %d --min-tarefas %d "
+                  "--max-tarefas %d --semente %d",
+                  p.NumTarefas, p.NumLocais, p.NumGaragens, p.PercentualAceite, p.MinTarefas,
+                  p.MaxTarefas, p.Semente);
+}
+
+struct TLinha {
+  int64_t numero;
+  int32_t custo, garagem, minutos;
+  std::vector<int32_t> tarefas;  // indices
+};
+
+// The columns file the generator writes for `p`, read back; `fora` gets the tasks it drops.
+std::vector<TLinha> ColunasDoArquivo(const TParametrosInstancia& p, std::vector<int32_t>& fora) {
+  TDiretorioTemporario pasta;
+  const TTarefas tarefas = GerarTarefas(p);
+  TColunas colunas;
+  colunas.MinTarefas = p.MinTarefas;
+  colunas.MaxTarefas = p.MaxTarefas;
+  colunas.PercentualAceite = p.PercentualAceite;
+  colunas.Semente = p.Semente;
+  colunas.NomeArquivo = "colunas.txt";
+  colunas.Avisar = false;
+  {
+    TConsoleCalado calado;
+    colunas.Gerar(&tarefas, true, false);
+  }
+  fora = colunas.ForaDasColunas;
+  std::ifstream arquivo("colunas.txt");
+  std::string linha;
+  for (int i = 0; i < 3; ++i) std::getline(arquivo, linha);
+  std::vector<TLinha> linhas;
+  while (std::getline(arquivo, linha)) {
+    std::istringstream campos(linha);
+    TLinha l;
+    size_t n = 0;
+    campos >> l.numero >> l.custo >> l.garagem >> l.minutos >> n;
+    for (size_t k = 0; k < n; ++k) {
+      int32_t t = 0;
+      campos >> t;
+      l.tarefas.push_back(t - 1);
+    }
+    linhas.push_back(std::move(l));
+  }
+  EXPECT_EQ(static_cast<int64_t>(linhas.size()), colunas.NumColunas) << Texto(p);
+  return linhas;
+}
+
+TEST(Grafo, RefusesAnAcceptanceThatOnlyTheDrawsDecide) {
+  struct TCaso {
+    int32_t aceite;
+    bool recusa;
+  };
+  for (const TCaso c : {TCaso{.aceite = 98, .recusa = true}, TCaso{.aceite = 50, .recusa = true},
+                        TCaso{.aceite = -1, .recusa = true}, TCaso{.aceite = 99, .recusa = false},
+                        TCaso{.aceite = 100, .recusa = false}}) {
+    TParametrosInstancia p;
+    p.NumTarefas = 30;
+    p.PercentualAceite = c.aceite;
+    if (!c.recusa) {
+      EXPECT_NO_THROW(TGrafo{p}) << c.aceite;
+      continue;
+    }
+    try {
+      TGrafo g(p);
+      ADD_FAILURE() << "aceite " << c.aceite << " was taken";
+    } catch (const EVorel& e) {
+      const std::string texto = e.what();
+      EXPECT_NE(texto.find(Formatar("--aceite %d ", c.aceite)), std::string::npos) << texto;
+      EXPECT_NE(texto.find("vorel-gera"), std::string::npos) << texto;
+      EXPECT_NE(texto.find("resolva pelo arquivo"), std::string::npos) << texto;
+    }
+  }
+}
+
+TEST(Grafo, TakesVorelGerasOwnOptions) {
+  const TParametrosInstancia p = ParametrosDoComando(
+      {"--tarefas", "40", "--locais=5", "--garagens", "2", "--min-tarefas", "1",
+       "--max-tarefas", "6", "--semente", "7"});
+  EXPECT_EQ(Texto(p),
+            "--tarefas 40 --locais 5 --garagens 2 --aceite 100 --min-tarefas 1 --max-tarefas 6 "
+            "--semente 7");
+  EXPECT_THROW(ParametrosDoComando({"--tarefas"}), EUso);
+  // The tasks are those vorel-gera draws for the same options.
+  const TGrafo g(p);
+  const TTarefas t = GerarTarefas(p);
+  ASSERT_EQ(g.Tarefas().Lista.size(), t.Lista.size());
+  for (size_t i = 0; i < t.Lista.size(); ++i) {
+    EXPECT_EQ(g.Tarefas().Lista[i].Inicio, t.Lista[i].Inicio) << i;
+    EXPECT_EQ(g.Tarefas().Lista[i].Custo, t.Lista[i].Custo) << i;
+  }
+}
+
+// Every column of the file, from the graph: its number, its chain and its cost.
+TEST(Grafo, NumbersDecodesAndPricesEveryColumnAsTheFile) {
+  struct TCaso {
+    int32_t tarefas, locais, garagens, min, max, semente, aceite = 100;
+  };
+  const TCaso casos[] = {
+      {.tarefas = 60, .locais = 10, .garagens = 3, .min = 2, .max = 13, .semente = 0},
+      {.tarefas = 70, .locais = 6, .garagens = 2, .min = 2, .max = 6, .semente = 3},
+      {.tarefas = 50, .locais = 4, .garagens = 2, .min = 0, .max = 5, .semente = 5},
+      {.tarefas = 45, .locais = 3, .garagens = 3, .min = 3, .max = 7, .semente = 11},
+      {.tarefas = 40, .locais = 5, .garagens = 2, .min = 1, .max = -1, .semente = 2},
+      {.tarefas = 80, .locais = 8, .garagens = 4, .min = 4, .max = 6, .semente = 9, .aceite = 99},
+      {.tarefas = 35, .locais = 2, .garagens = 2, .min = 2, .max = 4, .semente = 4},
+      {.tarefas = 30, .locais = 12, .garagens = 2, .min = 5, .max = 9, .semente = 1},
+  };
+  int cobrindo = 0, deixando = 0;
+  for (const TCaso& c : casos) {
+    TParametrosInstancia p;
+    p.NumTarefas = c.tarefas;
+    p.NumLocais = c.locais;
+    p.NumGaragens = c.garagens;
+    p.MinTarefas = c.min;
+    p.MaxTarefas = c.max;
+    p.Semente = c.semente;
+    p.PercentualAceite = c.aceite;
+    const std::string caso = Texto(p);
+    std::vector<int32_t> fora;
+    const std::vector<TLinha> linhas = ColunasDoArquivo(p, fora);
+    const TGrafo g(p);
+    ASSERT_EQ(g.NumColunas(), static_cast<int64_t>(linhas.size())) << caso;
+    EXPECT_EQ(g.ForaDasColunas(), fora) << caso;
+    bool cobertura = false;
+    for (const TLinha& l : linhas) {
+      const std::string coluna = caso + Formatar(", coluna %lld", static_cast<long long>(l.numero));
+      ASSERT_TRUE(g.EhColuna(l.tarefas)) << coluna;
+      ASSERT_EQ(g.Numero(l.tarefas), l.numero) << coluna;
+      const TColunaGrafo d = g.Coluna(l.numero);
+      ASSERT_EQ(d.Tarefas, l.tarefas) << coluna;
+      ASSERT_EQ(d.Custo, l.custo) << coluna;
+      ASSERT_EQ(d.MinutosTrabalho, l.minutos) << coluna;
+      // The labelling's whole-minute model of the same cost.
+      int64_t modelo = 800, ociosos = 0;
+      for (size_t k = 0; k < l.tarefas.size(); ++k) {
+        modelo += g.CustoDaTarefa(l.tarefas[k]);
+        if (k > 0) ociosos += g.MinutoDoInicio(l.tarefas[k]) - g.MinutoDoFim(l.tarefas[k - 1]);
+      }
+      ASSERT_EQ(modelo + ociosos / 100, l.custo) << coluna;
+      const TBuscaGrafo& b = g.Buscas()[static_cast<size_t>(g.BuscaDe(l.tarefas[0]))];
+      cobertura = cobertura || b.Cobertura;
+      if (!b.Cobertura) {
+        ASSERT_EQ(d.Garagem, l.garagem) << coluna;
+      }
+    }
+    cobrindo += cobertura ? 1 : 0;
+    deixando += fora.empty() ? 0 : 1;
+    EXPECT_THROW(g.Cadeia(0), EVorel) << caso;
+    EXPECT_THROW(g.Cadeia(g.NumColunas() + 1), EVorel) << caso;
+    // Not a column: a chain too short, and one off the graph's arcs.
+    if (!linhas.empty()) {
+      std::vector<int32_t> curta(linhas[0].tarefas.begin(),
+                                 linhas[0].tarefas.begin() + g.MenorCadeia() - 1);
+      EXPECT_FALSE(g.EhColuna(curta)) << caso;
+      std::vector<int32_t> fora_do_grafo = linhas[0].tarefas;
+      std::swap(fora_do_grafo[1], fora_do_grafo[2]);
+      EXPECT_FALSE(g.EhColuna(fora_do_grafo)) << caso;
+    }
+  }
+  // The table reaches columns of the covering pass and tasks it drops.
+  EXPECT_GE(cobrindo, 3);
+  EXPECT_GE(deixando, 2);
+}
+
+}  // namespace
+}  // namespace vorel
