@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
+#include <random>
+#include <set>
 #include <sstream>
 
 #include "columns/colunas.h"
 #include "common/arquivo.h"
 #include "common/comando.h"
 #include "common/erro.h"
+#include "grafo/precos.h"
 #include "tests/apoio.h"
 
 namespace vorel {
@@ -181,6 +185,131 @@ TEST(Grafo, NumbersDecodesAndPricesEveryColumnAsTheFile) {
   // The table reaches columns of the covering pass and tasks it drops.
   EXPECT_GE(cobrindo, 3);
   EXPECT_GE(deixando, 2);
+}
+
+// The chains of least reduced cost by the labels against a scan of every column, under
+// random weights and follow-on pairs.
+TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
+  std::mt19937_64 sorteio(20261225);
+  const auto entre = [&](int a, int b) {
+    return std::uniform_int_distribution<int>(a, b)(sorteio);
+  };
+  int instancias = 0, pedidos = 0, com_negativas = 0;
+  while (instancias < 40) {
+    TParametrosInstancia p;
+    p.NumTarefas = entre(12, 45);
+    p.NumLocais = entre(2, 6);
+    p.NumGaragens = entre(2, std::min(3, p.NumLocais));
+    p.MinTarefas = entre(0, 3);
+    p.MaxTarefas = entre(0, 4) == 0 ? -1 : p.MinTarefas + entre(1, 5);
+    p.Semente = entre(0, 1000);
+    std::unique_ptr<TGrafo> g;
+    try {
+      g = std::make_unique<TGrafo>(p);
+    } catch (const EVorel&) {
+      continue;  // parameters the generators refuse
+    }
+    if (g->NumColunas() > 20000) continue;
+    ++instancias;
+    const auto m = static_cast<size_t>(g->NumTarefas());
+    std::vector<std::vector<int32_t>> cadeias;
+    std::vector<int32_t> custos;
+    for (int64_t n = 1; n <= g->NumColunas(); ++n) {
+      cadeias.push_back(g->Cadeia(n));
+      custos.push_back(g->Custo(cadeias.back()));
+    }
+    TPrecificadorGrafo precos(*g);
+    for (int rodada = 0; rodada < 12; ++rodada) {
+      ++pedidos;
+      std::vector<double> pesos(m);
+      const bool inteiros = entre(0, 2) == 0;
+      for (size_t t = 0; t < m; ++t) {
+        const double base = g->CustoDaTarefa(static_cast<int32_t>(t));
+        pesos[t] = inteiros ? base + entre(0, 400) : base + std::uniform_real_distribution<>(
+                                                                -50, 450)(sorteio);
+      }
+      std::vector<TSeguida> seguidas;
+      for (int k = entre(0, 4); k > 0; --k) {
+        const auto a = static_cast<int32_t>(entre(0, static_cast<int>(m) - 1));
+        const auto& s = g->Sucessores()[static_cast<size_t>(a)];
+        const int32_t b = s.empty() || entre(0, 5) == 0
+                              ? static_cast<int32_t>(entre(0, static_cast<int>(m) - 1))
+                              : s[static_cast<size_t>(entre(0, static_cast<int>(s.size()) - 1))];
+        seguidas.push_back({a, b, entre(0, 1) == 0});
+      }
+      TPedidoPrecos pedido;
+      pedido.Pesos = pesos;
+      pedido.SemCusto = entre(0, 5) == 0;
+      const size_t quantas[] = {1, 3, 20, 100000};
+      pedido.Quantas = quantas[entre(0, 3)];
+      pedido.Limite = entre(0, 1) == 0 ? 0.0 : std::numeric_limits<double>::infinity();
+      pedido.Seguidas = seguidas;
+      const int excluir = entre(0, 2) == 0 ? entre(2, 5) : 0;
+      if (excluir > 0) pedido.Excluir = [excluir](int64_t n) { return n % excluir == 0; };
+      pedido.Fios = static_cast<unsigned>(entre(0, 3));
+
+      std::string caso = Texto(p) + Formatar(", rodada %d, quantas %zu, limite %g%s, excluir %d, "
+                                             "fios %u, pares",
+                                             rodada, pedido.Quantas, pedido.Limite,
+                                             pedido.SemCusto ? ", sem custo" : "", excluir,
+                                             pedido.Fios);
+      for (const TSeguida& s : seguidas)
+        caso += Formatar(" %s%d-%d", s.Forcada ? "+" : "-", s.A + 1, s.B + 1);
+      caso += ", pesos";
+      for (const double w : pesos) caso += Formatar(" %.17g", w);
+
+      // The scan: every column the pairs allow.
+      std::vector<double> reduzidos(cadeias.size());
+      std::vector<uint8_t> vale(cadeias.size(), 1);
+      double menor = std::numeric_limits<double>::infinity();
+      std::vector<std::pair<double, int64_t>> esperadas;
+      for (size_t j = 0; j < cadeias.size(); ++j) {
+        const auto& c = cadeias[j];
+        for (const TSeguida& s : seguidas)
+          for (size_t k = 0; k < c.size(); ++k) {
+            const bool a_depois_b = k + 1 < c.size() && c[k] == s.A && c[k + 1] == s.B;
+            if (!s.Forcada && a_depois_b) vale[j] = 0;
+            if (s.Forcada && c[k] == s.A && !(k + 1 < c.size() && c[k + 1] == s.B)) vale[j] = 0;
+            if (s.Forcada && c[k] == s.B && !(k > 0 && c[k - 1] == s.A)) vale[j] = 0;
+          }
+        double rc = pedido.SemCusto ? 0 : custos[j];
+        for (const int32_t t : c) rc -= pesos[static_cast<size_t>(t)];
+        reduzidos[j] = rc;
+        if (vale[j] == 0) continue;
+        menor = std::min(menor, rc);
+        const auto numero = static_cast<int64_t>(j + 1);
+        if (rc < pedido.Limite && !(pedido.Excluir && pedido.Excluir(numero)))
+          esperadas.emplace_back(rc, numero);
+      }
+      std::sort(esperadas.begin(), esperadas.end());
+      if (esperadas.size() > pedido.Quantas) esperadas.resize(pedido.Quantas);
+      if (!esperadas.empty() && esperadas[0].first < 0) ++com_negativas;
+
+      const TRespostaPrecos r = precos.Precificar(pedido);
+      ASSERT_EQ(r.Cadeias.size(), esperadas.size()) << caso;
+      if (std::isinf(menor))
+        EXPECT_TRUE(std::isinf(r.Menor)) << caso;
+      else
+        EXPECT_NEAR(r.Menor, menor, 1e-7) << caso;
+      std::set<int64_t> vistas;
+      for (size_t i = 0; i < esperadas.size(); ++i) {
+        const TCadeiaPrecificada& c = r.Cadeias[i];
+        ASSERT_NEAR(c.CustoReduzido, esperadas[i].first, 1e-7) << caso << ", posicao " << i;
+        ASSERT_GE(c.Numero, 1) << caso;
+        ASSERT_LE(c.Numero, g->NumColunas()) << caso;
+        const auto j = static_cast<size_t>(c.Numero - 1);
+        ASSERT_EQ(c.Tarefas, cadeias[j]) << caso << ", coluna " << c.Numero;
+        ASSERT_EQ(vale[j], 1) << caso << ", coluna " << c.Numero;
+        ASSERT_EQ(c.CustoReduzido, reduzidos[j]) << caso << ", coluna " << c.Numero;
+        ASSERT_EQ(c.Custo, pedido.SemCusto ? 0 : custos[j]) << caso;
+        ASSERT_TRUE(vistas.insert(c.Numero).second) << caso << ", coluna " << c.Numero;
+        ASSERT_FALSE(pedido.Excluir && pedido.Excluir(c.Numero)) << caso;
+      }
+    }
+  }
+  // The draws must reach what the test is for.
+  EXPECT_GT(com_negativas, pedidos / 4);
+
 }
 
 }  // namespace

@@ -1,0 +1,210 @@
+#include "grafo/precos.h"
+
+#include <algorithm>
+#include <barrier>
+#include <cmath>
+#include <numeric>
+#include <queue>
+#include <stdexcept>
+#include <thread>
+
+#include "common/erro.h"
+
+namespace vorel {
+namespace {
+
+constexpr double Infinito = std::numeric_limits<double>::infinity();
+
+// Below this much work (lengths x arcs x residues) a pass takes under a millisecond and
+// threads cost more than they save.
+constexpr double TrabalhoPorFio = 1e6;
+
+struct TItem {
+  double F;       // the prefix's value plus its least completion
+  uint64_t Vez;   // later first among equals: ties are followed depth first
+  int32_t No;
+  bool Fim;       // the chain ends at this prefix
+  bool operator<(const TItem& o) const { return F != o.F ? F > o.F : Vez < o.Vez; }
+};
+
+}  // namespace
+
+TPrecificadorGrafo::TPrecificadorGrafo(const TGrafo& grafo) : grafo_(grafo) {
+  m_ = static_cast<size_t>(grafo.NumTarefas());
+  menor_ = grafo.MenorCadeia();
+  maior_ = grafo.MaiorCadeia();
+  inicio_arcos_.assign(1, 0);
+  uint32_t passo = 100;
+  for (size_t v = 0; v < m_; ++v) {
+    for (const int32_t w : grafo.Sucessores()[v]) {
+      const int64_t folga = grafo.MinutoDoInicio(w) - grafo.MinutoDoFim(static_cast<int32_t>(v));
+      destino_.push_back(w);
+      folga_.push_back(static_cast<int32_t>(folga));
+      passo = std::gcd(passo, static_cast<uint32_t>(folga % 100));
+    }
+    inicio_arcos_.push_back(static_cast<uint32_t>(destino_.size()));
+  }
+  passo_ = passo == 0 ? 100 : passo;
+  restos_todos_ = 100 / passo_;
+}
+
+void TPrecificadorGrafo::Preparar(const TPedidoPrecos& pedido) {
+  if (pedido.Pesos.size() != m_)
+    throw EVorel(Formatar("ha %zu pesos para %zu tarefas", pedido.Pesos.size(), m_));
+  sem_custo_ = pedido.SemCusto;
+  restos_ = sem_custo_ ? 1 : restos_todos_;
+  fixo_ = sem_custo_ ? 0 : 800;
+  valor_.resize(m_);
+  for (size_t v = 0; v < m_; ++v)
+    valor_[v] = (sem_custo_ ? 0.0 : grafo_.CustoDaTarefa(static_cast<int32_t>(v))) -
+                pedido.Pesos[v];
+  permitido_.assign(destino_.size(), 1);
+  apos_.assign(m_, -1);
+  antes_.assign(m_, -1);
+  const auto m = static_cast<int32_t>(m_);
+  for (const TSeguida& s : pedido.Seguidas) {
+    if (s.A < 0 || s.A >= m || s.B < 0 || s.B >= m)
+      throw EVorel(Formatar("seguida %d %d: as tarefas vao de 1 a %d", s.A + 1, s.B + 1, m));
+    if (!s.Forcada) {
+      const auto inicio = destino_.begin() + inicio_arcos_[static_cast<size_t>(s.A)];
+      const auto fim = destino_.begin() + inicio_arcos_[static_cast<size_t>(s.A) + 1];
+      const auto e = std::lower_bound(inicio, fim, s.B);
+      if (e != fim && *e == s.B) permitido_[static_cast<size_t>(e - destino_.begin())] = 0;
+      continue;
+    }
+    // Two partners forced on one task leave it none: mark it so that no arc matches.
+    int32_t& apos = apos_[static_cast<size_t>(s.A)];
+    apos = apos < 0 || apos == s.B ? s.B : m;
+    int32_t& antes = antes_[static_cast<size_t>(s.B)];
+    antes = antes < 0 || antes == s.A ? s.A : m;
+  }
+  completa_.assign((static_cast<size_t>(maior_) + 2) * m_ * restos_, Infinito);
+}
+
+void TPrecificadorGrafo::CompletarTarefa(size_t v, uint32_t tamanho) {
+  double* const saida = &Completa(tamanho, v, 0);
+  const double parar = tamanho >= menor_ && apos_[v] < 0 ? fixo_ : Infinito;
+  std::fill_n(saida, restos_, parar);
+  if (tamanho >= maior_) return;
+  for (size_t e = inicio_arcos_[v]; e < inicio_arcos_[v + 1]; ++e) {
+    if (!Permitido(e, v)) continue;
+    const auto w = static_cast<size_t>(destino_[e]);
+    const double* const seguinte = &Completa(tamanho + 1, w, 0);
+    const double vw = valor_[w];
+    if (sem_custo_) {
+      saida[0] = std::min(saida[0], vw + seguinte[0]);
+      continue;
+    }
+    // The idle minutes so far are 100 q + resto * passo_; this arc's gap may carry one more
+    // hundred into the charge.
+    const auto folga = static_cast<uint32_t>(folga_[e]);
+    for (uint32_t r = 0; r < restos_; ++r) {
+      const uint32_t t = r * passo_ + folga;
+      const double valor = vw + static_cast<double>(t / 100) + seguinte[(t % 100) / passo_];
+      saida[r] = std::min(saida[r], valor);
+    }
+  }
+}
+
+void TPrecificadorGrafo::Completar(unsigned fios) {
+  const double trabalho =
+      static_cast<double>(maior_) * static_cast<double>(destino_.size() + m_) * restos_;
+  if (fios == 0)
+    fios = static_cast<unsigned>(
+        std::clamp(std::floor(trabalho / TrabalhoPorFio), 1.0,
+                   static_cast<double>(std::max(1u, std::thread::hardware_concurrency()))));
+  if (fios == 1) {
+    for (uint32_t l = maior_; l >= 1; --l)
+      for (size_t v = 0; v < m_; ++v) CompletarTarefa(v, l);
+    return;
+  }
+  // Each length needs only the next one: its tasks are shared out, one in every `fios` to a
+  // thread, since the early tasks have the longest successor lists.
+  std::barrier passo(static_cast<std::ptrdiff_t>(fios));
+  const auto trabalhar = [&](unsigned i) {
+    for (uint32_t l = maior_; l >= 1; --l) {
+      for (size_t v = i; v < m_; v += fios) CompletarTarefa(v, l);
+      passo.arrive_and_wait();
+    }
+  };
+  std::vector<std::jthread> linhas;
+  for (unsigned i = 1; i < fios; ++i) linhas.emplace_back(trabalhar, i);
+  trabalhar(0);
+}
+
+TRespostaPrecos TPrecificadorGrafo::Precificar(const TPedidoPrecos& pedido) {
+  Preparar(pedido);
+  TRespostaPrecos resposta;
+  if (menor_ > maior_ || m_ == 0) return resposta;
+  Completar(pedido.Fios);
+
+  std::vector<TNo> nos;
+  std::priority_queue<TItem> fila;
+  uint64_t vez = 0;
+  const double limite = pedido.Limite;
+  const auto juntar = [&](const TNo& no) {
+    const double f = no.Valor + Completa(no.Tamanho, static_cast<size_t>(no.Tarefa), no.Resto);
+    if (!(f < limite)) return;
+    nos.push_back(no);
+    fila.push({f, vez++, static_cast<int32_t>(nos.size() - 1), false});
+  };
+  for (size_t s = 0; s < m_; ++s) {
+    const auto t = static_cast<int32_t>(s);
+    if (grafo_.BuscaDe(t) < 0 || antes_[s] >= 0) continue;
+    const TNo no{-1, t, 1, 0, valor_[s]};
+    resposta.Menor = std::min(resposta.Menor, no.Valor + Completa(1, s, 0));
+    juntar(no);
+  }
+
+  std::vector<int32_t> cadeia;
+  while (!fila.empty() && resposta.Cadeias.size() < pedido.Quantas) {
+    const TItem item = fila.top();
+    fila.pop();
+    const TNo no = nos[static_cast<size_t>(item.No)];
+    const auto v = static_cast<size_t>(no.Tarefa);
+    if (item.Fim) {
+      cadeia.clear();
+      for (int32_t i = item.No; i >= 0; i = nos[static_cast<size_t>(i)].Pai)
+        cadeia.push_back(nos[static_cast<size_t>(i)].Tarefa);
+      std::reverse(cadeia.begin(), cadeia.end());
+      const int64_t numero = grafo_.Numero(cadeia);
+      if (pedido.Excluir && pedido.Excluir(numero)) continue;
+      TCadeiaPrecificada c;
+      c.Numero = numero;
+      c.Custo = sem_custo_ ? 0 : grafo_.Custo(cadeia);
+      double rc = c.Custo;
+      for (const int32_t t : cadeia) rc -= pedido.Pesos[static_cast<size_t>(t)];
+      c.CustoReduzido = rc;
+      // The labels price by whole minutes, the file by doubles on the millisecond grid.
+      if (std::abs(rc - item.F) > 1e-6 * std::max(1.0, std::abs(rc)))
+        throw std::logic_error(
+            Formatar("a coluna %lld tem custo reduzido %.6f no arquivo e %.6f pelos rotulos",
+                     static_cast<long long>(numero), rc, item.F));
+      c.Tarefas = cadeia;
+      resposta.Cadeias.push_back(std::move(c));
+      continue;
+    }
+    if (no.Tamanho >= menor_ && apos_[v] < 0 && no.Valor + fixo_ < limite)
+      fila.push({no.Valor + fixo_, vez++, item.No, true});
+    if (no.Tamanho >= maior_) continue;
+    for (size_t e = inicio_arcos_[v]; e < inicio_arcos_[v + 1]; ++e) {
+      if (!Permitido(e, v)) continue;
+      const auto w = static_cast<size_t>(destino_[e]);
+      TNo filho{item.No, destino_[e], no.Tamanho + 1, 0, no.Valor + valor_[w]};
+      if (!sem_custo_) {
+        const uint32_t t = no.Resto * passo_ + static_cast<uint32_t>(folga_[e]);
+        filho.Valor += static_cast<double>(t / 100);
+        filho.Resto = (t % 100) / passo_;
+      }
+      juntar(filho);
+    }
+  }
+  std::stable_sort(resposta.Cadeias.begin(), resposta.Cadeias.end(),
+                   [](const TCadeiaPrecificada& a, const TCadeiaPrecificada& b) {
+                     return a.CustoReduzido != b.CustoReduzido ? a.CustoReduzido < b.CustoReduzido
+                                                               : a.Numero < b.Numero;
+                   });
+  return resposta;
+}
+
+}  // namespace vorel
