@@ -15,9 +15,10 @@ namespace {
 
 constexpr double Infinito = std::numeric_limits<double>::infinity();
 
-// Below this much work (lengths x arcs x residues) a pass takes under a millisecond and
-// threads cost more than they save.
-constexpr double TrabalhoPorFio = 1e6;
+// Work (lengths x arcs x residues) per thread of the backward pass. Below it the pass takes a
+// few milliseconds, and on a busy machine the threads' meetings at every length cost more
+// than they save (docs/grafo.md has the figures).
+constexpr double TrabalhoPorFio = 2e7;
 
 struct TItem {
   double F;       // the prefix's value plus its least completion
@@ -59,19 +60,21 @@ void TPrecificadorGrafo::Preparar(const TPedidoPrecos& pedido) {
     valor_[v] = (sem_custo_ ? 0.0 : grafo_.CustoDaTarefa(static_cast<int32_t>(v))) -
                 pedido.Pesos[v];
   permitido_.assign(destino_.size(), 1);
+  peso_arco_.assign(destino_.size(), 0);
   apos_.assign(m_, -1);
   antes_.assign(m_, -1);
   const auto m = static_cast<int32_t>(m_);
   for (const TSeguida& s : pedido.Seguidas) {
     if (s.A < 0 || s.A >= m || s.B < 0 || s.B >= m)
       throw EVorel(Formatar("seguida %d %d: as tarefas vao de 1 a %d", s.A + 1, s.B + 1, m));
-    if (!s.Forcada) {
-      const auto inicio = destino_.begin() + inicio_arcos_[static_cast<size_t>(s.A)];
-      const auto fim = destino_.begin() + inicio_arcos_[static_cast<size_t>(s.A) + 1];
-      const auto e = std::lower_bound(inicio, fim, s.B);
-      if (e != fim && *e == s.B) permitido_[static_cast<size_t>(e - destino_.begin())] = 0;
+    const auto& sucessores = grafo_.Sucessores()[static_cast<size_t>(s.A)];
+    const bool arco = std::binary_search(sucessores.begin(), sucessores.end(), s.B);
+    if (s.Regra == TSeguida::TRegra::Proibida) {
+      if (arco) permitido_[Arco(s.A, s.B)] = 0;
       continue;
     }
+    if (arco) peso_arco_[Arco(s.A, s.B)] += s.Peso;
+    if (s.Regra == TSeguida::TRegra::Livre) continue;
     // Two partners forced on one task leave it none: mark it so that no arc matches.
     int32_t& apos = apos_[static_cast<size_t>(s.A)];
     apos = apos < 0 || apos == s.B ? s.B : m;
@@ -79,6 +82,12 @@ void TPrecificadorGrafo::Preparar(const TPedidoPrecos& pedido) {
     antes = antes < 0 || antes == s.A ? s.A : m;
   }
   completa_.assign((static_cast<size_t>(maior_) + 2) * m_ * restos_, Infinito);
+}
+
+size_t TPrecificadorGrafo::Arco(int32_t v, int32_t w) const {
+  const auto inicio = destino_.begin() + inicio_arcos_[static_cast<size_t>(v)];
+  const auto fim = destino_.begin() + inicio_arcos_[static_cast<size_t>(v) + 1];
+  return static_cast<size_t>(std::lower_bound(inicio, fim, w) - destino_.begin());
 }
 
 void TPrecificadorGrafo::CompletarTarefa(size_t v, uint32_t tamanho) {
@@ -90,19 +99,19 @@ void TPrecificadorGrafo::CompletarTarefa(size_t v, uint32_t tamanho) {
     if (!Permitido(e, v)) continue;
     const auto w = static_cast<size_t>(destino_[e]);
     const double* const seguinte = &Completa(tamanho + 1, w, 0);
-    const double vw = valor_[w];
+    const double vw = valor_[w] - peso_arco_[e];
     if (sem_custo_) {
       saida[0] = std::min(saida[0], vw + seguinte[0]);
       continue;
     }
-    // The idle minutes so far are 100 q + resto * passo_; this arc's gap may carry one more
-    // hundred into the charge.
+    // The idle minutes so far are 100 q + r * passo_, the gap 100 h + c * passo_: the sum
+    // carries one more hundred into the charge when r + c reaches a hundred.
     const auto folga = static_cast<uint32_t>(folga_[e]);
-    for (uint32_t r = 0; r < restos_; ++r) {
-      const uint32_t t = r * passo_ + folga;
-      const double valor = vw + static_cast<double>(t / 100) + seguinte[(t % 100) / passo_];
-      saida[r] = std::min(saida[r], valor);
-    }
+    const double base = vw + static_cast<double>(folga / 100);
+    const uint32_t c = folga % 100 / passo_;
+    for (uint32_t r = 0; r + c < restos_; ++r) saida[r] = std::min(saida[r], base + seguinte[r + c]);
+    for (uint32_t r = restos_ - c; r < restos_; ++r)
+      saida[r] = std::min(saida[r], base + 1 + seguinte[r + c - restos_]);
   }
 }
 
@@ -174,6 +183,7 @@ TRespostaPrecos TPrecificadorGrafo::Precificar(const TPedidoPrecos& pedido) {
       c.Custo = sem_custo_ ? 0 : grafo_.Custo(cadeia);
       double rc = c.Custo;
       for (const int32_t t : cadeia) rc -= pedido.Pesos[static_cast<size_t>(t)];
+      for (size_t k = 0; k + 1 < cadeia.size(); ++k) rc -= peso_arco_[Arco(cadeia[k], cadeia[k + 1])];
       c.CustoReduzido = rc;
       // The labels price by whole minutes, the file by doubles on the millisecond grid.
       if (std::abs(rc - item.F) > 1e-6 * std::max(1.0, std::abs(rc)))
@@ -190,7 +200,7 @@ TRespostaPrecos TPrecificadorGrafo::Precificar(const TPedidoPrecos& pedido) {
     for (size_t e = inicio_arcos_[v]; e < inicio_arcos_[v + 1]; ++e) {
       if (!Permitido(e, v)) continue;
       const auto w = static_cast<size_t>(destino_[e]);
-      TNo filho{item.No, destino_[e], no.Tamanho + 1, 0, no.Valor + valor_[w]};
+      TNo filho{item.No, destino_[e], no.Tamanho + 1, 0, no.Valor + valor_[w] - peso_arco_[e]};
       if (!sem_custo_) {
         const uint32_t t = no.Resto * passo_ + static_cast<uint32_t>(folga_[e]);
         filho.Valor += static_cast<double>(t / 100);

@@ -15,13 +15,21 @@
 
 namespace vorel {
 
-// A follow-on pair: task B directly after task A. Forbidden: no chain holds A then B.
-// Forced: a chain that holds A holds B right after it, and a chain that holds B holds A
-// right before it.
+// A follow-on pair, as the search branches on it: task B directly after task A.
 struct TSeguida {
+  enum class TRegra {
+    Proibida,  // no chain holds A then B
+    // A chain that holds A holds B right after it, and one that holds B holds A right before
+    // it (the partition's side 1).
+    Forcada,
+    Livre,  // nothing is forbidden; only the weight counts (the covering form's side 1)
+  };
   int32_t A = 0;
   int32_t B = 0;
-  bool Forcada = false;
+  TRegra Regra = TRegra::Proibida;
+  // Forcada and Livre: the side's weight, which a chain with B right after A adds to its
+  // tasks' weights.
+  double Peso = 0;
 };
 
 struct TPedidoPrecos {
@@ -37,7 +45,8 @@ struct TPedidoPrecos {
 };
 
 struct TCadeiaPrecificada {
-  double CustoReduzido = 0;  // Custo less the chain's weights, summed in chain order
+  // Custo less the chain's weights, its tasks' in chain order, then its pairs' along it.
+  double CustoReduzido = 0;
   int32_t Custo = 0;         // as the generator computes it (0 under SemCusto)
   int64_t Numero = 0;        // in the file vorel-gera would write
   std::vector<int32_t> Tarefas;
@@ -73,6 +82,8 @@ class TPrecificadorGrafo {
   double& Completa(uint32_t tamanho, size_t v, uint32_t resto) {
     return completa_[(static_cast<size_t>(tamanho) * m_ + v) * restos_ + resto];
   }
+  // The arc from v to w; expects one.
+  size_t Arco(int32_t v, int32_t w) const;
   bool Permitido(size_t arco, size_t v) const {
     const auto w = static_cast<size_t>(destino_[arco]);
     return permitido_[arco] != 0 && (apos_[v] < 0 || static_cast<size_t>(apos_[v]) == w) &&
@@ -94,6 +105,7 @@ class TPrecificadorGrafo {
   double fixo_ = 0;
   std::vector<double> valor_;  // each task's cost less its weight
   std::vector<uint8_t> permitido_;
+  std::vector<double> peso_arco_;  // the pairs' weights, by arc
   std::vector<int32_t> apos_, antes_;  // the forced partner after / before each task, or -1
   std::vector<double> completa_;       // by length, task and residue: the least completion
 };

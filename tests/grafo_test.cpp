@@ -235,7 +235,8 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
         const int32_t b = s.empty() || entre(0, 5) == 0
                               ? static_cast<int32_t>(entre(0, static_cast<int>(m) - 1))
                               : s[static_cast<size_t>(entre(0, static_cast<int>(s.size()) - 1))];
-        seguidas.push_back({a, b, entre(0, 1) == 0});
+        const auto regra = static_cast<TSeguida::TRegra>(entre(0, 2));
+        seguidas.push_back({a, b, regra, static_cast<double>(entre(-100, 300))});
       }
       TPedidoPrecos pedido;
       pedido.Pesos = pesos;
@@ -254,7 +255,8 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
                                              pedido.SemCusto ? ", sem custo" : "", excluir,
                                              pedido.Fios);
       for (const TSeguida& s : seguidas)
-        caso += Formatar(" %s%d-%d", s.Forcada ? "+" : "-", s.A + 1, s.B + 1);
+        caso += Formatar(" %c%d-%d(%g)", "-+~"[static_cast<int>(s.Regra)], s.A + 1, s.B + 1,
+                         s.Peso);
       caso += ", pesos";
       for (const double w : pesos) caso += Formatar(" %.17g", w);
 
@@ -265,15 +267,18 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
       std::vector<std::pair<double, int64_t>> esperadas;
       for (size_t j = 0; j < cadeias.size(); ++j) {
         const auto& c = cadeias[j];
+        double rc = pedido.SemCusto ? 0 : custos[j];
+        for (const int32_t t : c) rc -= pesos[static_cast<size_t>(t)];
+        using enum TSeguida::TRegra;
         for (const TSeguida& s : seguidas)
           for (size_t k = 0; k < c.size(); ++k) {
             const bool a_depois_b = k + 1 < c.size() && c[k] == s.A && c[k + 1] == s.B;
-            if (!s.Forcada && a_depois_b) vale[j] = 0;
-            if (s.Forcada && c[k] == s.A && !(k + 1 < c.size() && c[k + 1] == s.B)) vale[j] = 0;
-            if (s.Forcada && c[k] == s.B && !(k > 0 && c[k - 1] == s.A)) vale[j] = 0;
+            if (s.Regra == Proibida && a_depois_b) vale[j] = 0;
+            if (s.Regra != Proibida && a_depois_b) rc -= s.Peso;
+            if (s.Regra != Forcada) continue;
+            if (c[k] == s.A && !(k + 1 < c.size() && c[k + 1] == s.B)) vale[j] = 0;
+            if (c[k] == s.B && !(k > 0 && c[k - 1] == s.A)) vale[j] = 0;
           }
-        double rc = pedido.SemCusto ? 0 : custos[j];
-        for (const int32_t t : c) rc -= pesos[static_cast<size_t>(t)];
         reduzidos[j] = rc;
         if (vale[j] == 0) continue;
         menor = std::min(menor, rc);
@@ -300,7 +305,7 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
         const auto j = static_cast<size_t>(c.Numero - 1);
         ASSERT_EQ(c.Tarefas, cadeias[j]) << caso << ", coluna " << c.Numero;
         ASSERT_EQ(vale[j], 1) << caso << ", coluna " << c.Numero;
-        ASSERT_EQ(c.CustoReduzido, reduzidos[j]) << caso << ", coluna " << c.Numero;
+        ASSERT_NEAR(c.CustoReduzido, reduzidos[j], 1e-9) << caso << ", coluna " << c.Numero;
         ASSERT_EQ(c.Custo, pedido.SemCusto ? 0 : custos[j]) << caso;
         ASSERT_TRUE(vistas.insert(c.Numero).second) << caso << ", coluna " << c.Numero;
         ASSERT_FALSE(pedido.Excluir && pedido.Excluir(c.Numero)) << caso;
