@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -13,6 +16,7 @@
 #include "common/arquivo.h"
 #include "common/comando.h"
 #include "common/erro.h"
+#include "grafo/conferencia.h"
 #include "grafo/precos.h"
 #include "tests/apoio.h"
 
@@ -68,6 +72,42 @@ std::vector<TLinha> ColunasDoArquivo(const TParametrosInstancia& p, std::vector<
   }
   EXPECT_EQ(static_cast<int64_t>(linhas.size()), colunas.NumColunas) << Texto(p);
   return linhas;
+}
+
+// Small instances of varied parameters, each with every column decoded and priced, from a
+// fixed seed; refused parameters and instances of over 20000 columns are skipped.
+struct TPequena {
+  TParametrosInstancia Parametros;
+  std::unique_ptr<TGrafo> Grafo;
+  std::vector<std::vector<int32_t>> Cadeias;  // column n is Cadeias[n - 1]
+  std::vector<int32_t> Custos;
+};
+
+TPequena Pequena(std::mt19937_64& sorteio) {
+  const auto entre = [&](int a, int b) {
+    return std::uniform_int_distribution<int>(a, b)(sorteio);
+  };
+  for (;;) {
+    TPequena q;
+    TParametrosInstancia& p = q.Parametros;
+    p.NumTarefas = entre(12, 45);
+    p.NumLocais = entre(2, 6);
+    p.NumGaragens = entre(2, std::min(3, p.NumLocais));
+    p.MinTarefas = entre(0, 3);
+    p.MaxTarefas = entre(0, 4) == 0 ? -1 : p.MinTarefas + entre(1, 5);
+    p.Semente = entre(0, 1000);
+    try {
+      q.Grafo = std::make_unique<TGrafo>(p);
+    } catch (const EVorel&) {
+      continue;  // parameters the generators refuse
+    }
+    if (q.Grafo->NumColunas() > 20000) continue;
+    for (int64_t n = 1; n <= q.Grafo->NumColunas(); ++n) {
+      q.Cadeias.push_back(q.Grafo->Cadeia(n));
+      q.Custos.push_back(q.Grafo->Custo(q.Cadeias.back()));
+    }
+    return q;
+  }
 }
 
 TEST(Grafo, RefusesAnAcceptanceThatOnlyTheDrawsDecide) {
@@ -196,28 +236,13 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
   };
   int instancias = 0, pedidos = 0, com_negativas = 0;
   while (instancias < 40) {
-    TParametrosInstancia p;
-    p.NumTarefas = entre(12, 45);
-    p.NumLocais = entre(2, 6);
-    p.NumGaragens = entre(2, std::min(3, p.NumLocais));
-    p.MinTarefas = entre(0, 3);
-    p.MaxTarefas = entre(0, 4) == 0 ? -1 : p.MinTarefas + entre(1, 5);
-    p.Semente = entre(0, 1000);
-    std::unique_ptr<TGrafo> g;
-    try {
-      g = std::make_unique<TGrafo>(p);
-    } catch (const EVorel&) {
-      continue;  // parameters the generators refuse
-    }
-    if (g->NumColunas() > 20000) continue;
+    const TPequena pequena = Pequena(sorteio);
+    const TParametrosInstancia& p = pequena.Parametros;
+    const TGrafo* const g = pequena.Grafo.get();
+    const auto& cadeias = pequena.Cadeias;
+    const auto& custos = pequena.Custos;
     ++instancias;
     const auto m = static_cast<size_t>(g->NumTarefas());
-    std::vector<std::vector<int32_t>> cadeias;
-    std::vector<int32_t> custos;
-    for (int64_t n = 1; n <= g->NumColunas(); ++n) {
-      cadeias.push_back(g->Cadeia(n));
-      custos.push_back(g->Custo(cadeias.back()));
-    }
     TPrecificadorGrafo precos(*g);
     for (int rodada = 0; rodada < 12; ++rodada) {
       ++pedidos;
@@ -315,6 +340,182 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
   // The draws must reach what the test is for.
   EXPECT_GT(com_negativas, pedidos / 4);
 
+}
+
+// The columns a leaf's pairs allow, and each one's excess over its cost, by brute force.
+struct TVarredura {
+  std::vector<uint8_t> Vale;
+  std::vector<TInteiroLargo> Excesso;
+  std::optional<TInteiroLargo> Maior;  // over the allowed columns
+};
+
+TVarredura Varrer(const TPequena& q, const TPesosExatos& pesos) {
+  TVarredura v;
+  for (size_t j = 0; j < q.Cadeias.size(); ++j) {
+    const auto& c = q.Cadeias[j];
+    bool vale = true;
+    TInteiroLargo soma = 0;
+    for (const int32_t t : c) soma += pesos.Pesos[static_cast<size_t>(t)];
+    using enum TSeguidaExata::TRegra;
+    for (const TSeguidaExata& s : pesos.Seguidas)
+      for (size_t k = 0; k < c.size(); ++k) {
+        const bool a_depois_b = k + 1 < c.size() && c[k] == s.A && c[k + 1] == s.B;
+        if (s.Regra == Proibida && a_depois_b) vale = false;
+        if (s.Regra != Proibida && a_depois_b) soma += s.Peso;
+        if (s.Regra != Forcada) continue;
+        if (c[k] == s.A && !(k + 1 < c.size() && c[k + 1] == s.B)) vale = false;
+        if (c[k] == s.B && !(k > 0 && c[k - 1] == s.A)) vale = false;
+      }
+    const TInteiroLargo excesso =
+        soma - (pesos.Inviavel ? 0 : TInteiroLargo{q.Custos[j]} * pesos.Denominador);
+    v.Vale.push_back(vale ? 1 : 0);
+    v.Excesso.push_back(excesso);
+    if (vale && (!v.Maior || excesso > *v.Maior)) v.Maior = excesso;
+  }
+  return v;
+}
+
+std::string Texto(const TPequena& q, const TPesosExatos& pesos) {
+  std::string texto = Texto(q.Parametros) + Formatar(", denominador %lld%s, pares",
+                                                     static_cast<long long>(pesos.Denominador),
+                                                     pesos.Inviavel ? ", inviavel" : "");
+  for (const TSeguidaExata& s : pesos.Seguidas)
+    texto += Formatar(" %c%d-%d(%lld)", "-+~"[static_cast<int>(s.Regra)], s.A + 1, s.B + 1,
+                      static_cast<long long>(s.Peso));
+  texto += ", pesos";
+  for (const int64_t w : pesos.Pesos) texto += Formatar(" %lld", static_cast<long long>(w));
+  return texto;
+}
+
+// The checker's verdict and excess against a scan of every column, under random exact weights
+// and pairs.
+TEST(Grafo, CheckerFindsTheColumnThatBreaksTheWeightsAsAScan) {
+  std::mt19937_64 sorteio(7031);
+  const auto entre = [&](int64_t a, int64_t b) {
+    return std::uniform_int_distribution<int64_t>(a, b)(sorteio);
+  };
+  int quebras = 0, rodadas = 0;
+  for (int instancia = 0; instancia < 30; ++instancia) {
+    const TPequena q = Pequena(sorteio);
+    const TGrafo& g = *q.Grafo;
+    const auto m = static_cast<size_t>(g.NumTarefas());
+    for (int rodada = 0; rodada < 8; ++rodada, ++rodadas) {
+      TPesosExatos pesos;
+      const int64_t denominadores[] = {1, 7, 1000000007};
+      pesos.Denominador = denominadores[entre(0, 2)];
+      pesos.Inviavel = entre(0, 4) == 0;
+      // Around a share of the cost that some columns pass and others not.
+      const int64_t acima =
+          pesos.Inviavel ? 0 : entre(20, 800 / static_cast<int64_t>(g.MaiorCadeia()) + 60);
+      for (size_t t = 0; t < m; ++t)
+        pesos.Pesos.push_back(
+            pesos.Denominador * (pesos.Inviavel ? 0 : g.CustoDaTarefa(static_cast<int32_t>(t))) +
+            pesos.Denominador * (acima + entre(-100, 60)) + entre(0, pesos.Denominador - 1));
+      for (int64_t k = entre(0, 4); k > 0; --k) {
+        const auto a = static_cast<int32_t>(entre(0, static_cast<int64_t>(m) - 1));
+        const auto& s = g.Sucessores()[static_cast<size_t>(a)];
+        const int32_t b = s.empty() || entre(0, 5) == 0
+                              ? static_cast<int32_t>(entre(0, static_cast<int64_t>(m) - 1))
+                              : s[static_cast<size_t>(entre(0, static_cast<int64_t>(s.size()) - 1))];
+        pesos.Seguidas.push_back({a, b, static_cast<TSeguidaExata::TRegra>(entre(0, 2)),
+                                  pesos.Denominador * entre(-100, 300)});
+      }
+      const std::string caso = Texto(q, pesos);
+      const TVarredura v = Varrer(q, pesos);
+      const std::optional<TQuebra> quebra = ColunaQueQuebra(g, pesos);
+      const bool deve = v.Maior && *v.Maior > 0;
+      ASSERT_EQ(quebra.has_value(), deve) << caso;
+      if (!deve) continue;
+      ++quebras;
+      const auto j = static_cast<size_t>(quebra->Numero - 1);
+      ASSERT_LT(j, q.Cadeias.size()) << caso;
+      EXPECT_EQ(quebra->Tarefas, q.Cadeias[j]) << caso;
+      EXPECT_EQ(v.Vale[j], 1) << caso;
+      EXPECT_TRUE(quebra->Excesso == *v.Maior && v.Excesso[j] == *v.Maior) << caso;
+      EXPECT_EQ(quebra->Custo, q.Custos[j]) << caso;
+    }
+  }
+  // Both verdicts are reached often.
+  EXPECT_GT(quebras, rodadas / 5);
+  EXPECT_LT(quebras, rodadas * 4 / 5);
+}
+
+// Weights every column respects, then spoiled: each spoil is refused naming a column it breaks.
+TEST(Grafo, CheckerRefusesSpoiledWeightsNamingTheBreakingColumn) {
+  std::mt19937_64 sorteio(99);
+  int vistas = 0;
+  while (vistas < 10) {
+    const TPequena q = Pequena(sorteio);
+    const TGrafo& g = *q.Grafo;
+    if (g.NumColunas() == 0) continue;
+    ++vistas;
+    const auto m = static_cast<size_t>(g.NumTarefas());
+    // Each task's cost and an even share of the fixed 800: no column's weights pass its cost.
+    TPesosExatos valido;
+    valido.Denominador = 3;
+    for (size_t t = 0; t < m; ++t)
+      valido.Pesos.push_back(3 * g.CustoDaTarefa(static_cast<int32_t>(t)) +
+                             3 * 800 / static_cast<int64_t>(g.MaiorCadeia()));
+    ASSERT_FALSE(ColunaQueQuebra(g, valido).has_value()) << Texto(q, valido);
+
+    const auto& alvo = q.Cadeias[std::uniform_int_distribution<size_t>(0, q.Cadeias.size() - 1)(
+        sorteio)];
+    const int32_t t = alvo[1];
+    const int32_t a = alvo[0];
+    struct TCaso {
+      const char* nome;
+      TPesosExatos pesos;
+      std::function<bool(const std::vector<int32_t>&)> quebrada;  // what a breaking column holds
+    };
+    std::vector<TCaso> casos;
+    {
+      // A weight raised just past what the columns of task t allow.
+      TPesosExatos p = valido;
+      const TVarredura v = Varrer(q, p);
+      std::optional<TInteiroLargo> folga;
+      for (size_t j = 0; j < q.Cadeias.size(); ++j)
+        if (std::count(q.Cadeias[j].begin(), q.Cadeias[j].end(), t) != 0 &&
+            (!folga || -v.Excesso[j] < *folga))
+          folga = -v.Excesso[j];
+      p.Pesos[static_cast<size_t>(t)] += static_cast<int64_t>(*folga) + 1;
+      casos.push_back({"um peso aumentado", p, [t](const std::vector<int32_t>& c) {
+                         return std::count(c.begin(), c.end(), t) != 0;
+                       }});
+    }
+    {
+      // A pair's weight on an arc some column follows, with nothing forbidden.
+      TPesosExatos p = valido;
+      p.Seguidas.push_back({a, t, TSeguidaExata::TRegra::Livre, 3 * 2000});
+      casos.push_back({"um par com peso", p, [a, t](const std::vector<int32_t>& c) {
+                         for (size_t k = 0; k + 1 < c.size(); ++k)
+                           if (c[k] == a && c[k + 1] == t) return true;
+                         return false;
+                       }});
+    }
+    {
+      // A pair's weight that only its forbidden arc can carry, then the forbidden pair altered.
+      TPesosExatos p = valido;
+      p.Seguidas.push_back({a, t, TSeguidaExata::TRegra::Livre, 3 * 2000});
+      p.Seguidas.push_back({a, t, TSeguidaExata::TRegra::Proibida, 0});
+      EXPECT_FALSE(ColunaQueQuebra(g, p).has_value()) << Texto(q, p);
+      p.Seguidas.back().B = static_cast<int32_t>((static_cast<size_t>(t) + 1) % m);
+      casos.push_back({"um par proibido alterado", p, [a, t](const std::vector<int32_t>& c) {
+                         for (size_t k = 0; k + 1 < c.size(); ++k)
+                           if (c[k] == a && c[k + 1] == t) return true;
+                         return false;
+                       }});
+    }
+    for (const TCaso& c : casos) {
+      const std::string caso = std::string(c.nome) + ": " + Texto(q, c.pesos);
+      const std::optional<TQuebra> quebra = ColunaQueQuebra(g, c.pesos);
+      ASSERT_TRUE(quebra.has_value()) << caso;
+      EXPECT_TRUE(c.quebrada(quebra->Tarefas)) << caso;
+      const std::string texto = TextoDaQuebra(*quebra, c.pesos);
+      EXPECT_EQ(texto.rfind(Formatar("a coluna %lld (tarefas ", static_cast<long long>(quebra->Numero)), 0), 0u)
+          << caso << ": " << texto;
+      EXPECT_NE(texto.find(Formatar("acima do custo %d", quebra->Custo)), std::string::npos) << texto;
+    }
+  }
 }
 
 }  // namespace
