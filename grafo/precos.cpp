@@ -166,7 +166,14 @@ TRespostaPrecos TPrecificadorGrafo::Precificar(const TPedidoPrecos& pedido) {
   }
 
   std::vector<int32_t> cadeia;
-  while (!fila.empty() && resposta.Cadeias.size() < pedido.Quantas) {
+  // Past the last chain wanted, chains of the same reduced cost still come, so that ties are
+  // settled by the lower number, as a scan of the file settles them.
+  double pior = -Infinito;
+  const auto cheia = [&] {
+    if (resposta.Cadeias.size() < pedido.Quantas) return false;
+    return fila.top().F > pior + 1e-9 * std::max(1.0, std::abs(pior));
+  };
+  while (!fila.empty() && pedido.Quantas > 0 && !cheia()) {
     const TItem item = fila.top();
     fila.pop();
     const TNo no = nos[static_cast<size_t>(item.No)];
@@ -191,6 +198,7 @@ TRespostaPrecos TPrecificadorGrafo::Precificar(const TPedidoPrecos& pedido) {
             Formatar("a coluna %lld tem custo reduzido %.6f no arquivo e %.6f pelos rotulos",
                      static_cast<long long>(numero), rc, item.F));
       c.Tarefas = cadeia;
+      pior = std::max(pior, rc);
       resposta.Cadeias.push_back(std::move(c));
       continue;
     }
@@ -214,6 +222,7 @@ TRespostaPrecos TPrecificadorGrafo::Precificar(const TPedidoPrecos& pedido) {
                      return a.CustoReduzido != b.CustoReduzido ? a.CustoReduzido < b.CustoReduzido
                                                                : a.Numero < b.Numero;
                    });
+  if (resposta.Cadeias.size() > pedido.Quantas) resposta.Cadeias.resize(pedido.Quantas);
   return resposta;
 }
 

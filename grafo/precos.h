@@ -53,7 +53,7 @@ struct TCadeiaPrecificada {
 };
 
 struct TRespostaPrecos {
-  // Least reduced cost first; ties by column number.
+  // The chains of least reduced cost, least first; among equals, the lower column numbers.
   std::vector<TCadeiaPrecificada> Cadeias;
   // The least reduced cost of any chain the pairs allow, excluded or not; +inf when none.
   double Menor = std::numeric_limits<double>::infinity();

@@ -325,6 +325,10 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
       for (size_t i = 0; i < esperadas.size(); ++i) {
         const TCadeiaPrecificada& c = r.Cadeias[i];
         ASSERT_NEAR(c.CustoReduzido, esperadas[i].first, 1e-7) << caso << ", posicao " << i;
+        // Whole weights sum exactly: ties go to the lower number, as in a scan of the file.
+        if (inteiros) {
+          ASSERT_EQ(c.Numero, esperadas[i].second) << caso << ", posicao " << i;
+        }
         ASSERT_GE(c.Numero, 1) << caso;
         ASSERT_LE(c.Numero, g->NumColunas()) << caso;
         const auto j = static_cast<size_t>(c.Numero - 1);
