@@ -12,6 +12,7 @@
 #include "common/arquivo.h"
 #include "common/comando.h"
 #include "common/erro.h"
+#include "common/saida.h"
 #include "common/temporario.h"
 #include "results/resposta_json.h"
 #include "results/resultado.h"
@@ -165,6 +166,7 @@ int main(int argc, char** argv) {
   o.Interromper = &interromper;
 
   try {
+    RecusarSaidas({o.Solucao, o.Certificado, json}, {o.Colunas, NomeDaFicha(o.Colunas)});
     // A card that cannot be read is found before the solve, not after it.
     const std::optional<TFicha> ficha = json.empty() ? std::nullopt : FichaAoLado(o.Colunas);
     const TResposta r = Resolver(o);

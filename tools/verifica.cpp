@@ -10,6 +10,7 @@
 
 #include "common/comando.h"
 #include "common/erro.h"
+#include "common/saida.h"
 #include "common/temporario.h"
 #include "driver/instancia.h"
 #include "proof/provas.h"
@@ -167,6 +168,12 @@ int main(int argc, char** argv) {
   if (c.Ajuda) {
     std::fputs(Ajuda, stdout);
     return ConcluirSaidaPadrao("vorel-verifica");
+  }
+  try {
+    RecusarSaidas({c.Json}, {c.Arquivo, NomeDaFicha(c.Arquivo), c.Solucao, c.Certificado});
+  } catch (const EVorel& e) {
+    std::fprintf(stderr, "vorel-verifica: %s\n", e.what());
+    return 1;
   }
   if (!c.Solucao.empty() || !c.Certificado.empty()) return VerificarResposta(c);
   TParametrosInstancia& p = c.Parametros;
