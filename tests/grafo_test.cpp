@@ -155,6 +155,25 @@ TEST(Grafo, TakesVorelGerasOwnOptions) {
   }
 }
 
+// The counts of files too large for a test, as vorel-gera --estimar gives them; the first is
+// vorel100's file.
+TEST(Grafo, CountsTheColumnsOfLargeInstancesAsTheEstimate) {
+  struct TCaso {
+    int32_t tarefas;
+    int64_t colunas;
+  };
+  for (const TCaso c : {TCaso{.tarefas = 150, .colunas = 1'503'325},
+                        TCaso{.tarefas = 250, .colunas = 368'480'594},
+                        TCaso{.tarefas = 300, .colunas = 3'761'405'008}}) {
+    TParametrosInstancia p;
+    p.NumTarefas = c.tarefas;
+    const TGrafo g(p);
+    EXPECT_EQ(g.NumColunas(), c.colunas) << c.tarefas;
+    // The last column decodes and numbers back.
+    EXPECT_EQ(g.Numero(g.Cadeia(g.NumColunas())), g.NumColunas()) << c.tarefas;
+  }
+}
+
 // Every column of the file, from the graph: its number, its chain and its cost.
 TEST(Grafo, NumbersDecodesAndPricesEveryColumnAsTheFile) {
   struct TCaso {
