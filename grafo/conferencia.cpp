@@ -68,7 +68,9 @@ std::optional<TQuebra> ColunaQueQuebra(const TGrafo& grafo, const TPesosExatos& 
   std::vector<uint8_t> visto(estados, 0);
   std::vector<int64_t> veio(estados, -1);
   const auto peso = [&](size_t t) { return TInteiroLargo{pesos.Pesos[t]}; };
-  const auto custo = [&](size_t t) { return TInteiroLargo{grafo.CustoDaTarefa(static_cast<int32_t>(t))}; };
+  const auto custo = [&](size_t t) {
+    return TInteiroLargo{grafo.CustoDaTarefa(static_cast<int32_t>(t))};
+  };
 
   for (size_t v = 0; v < m; ++v)
     if (grafo.BuscaDe(static_cast<int32_t>(v)) >= 0 && antes[v] < 0) {

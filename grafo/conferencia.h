@@ -18,15 +18,15 @@ __extension__ typedef __int128 TInteiroLargo;
 // A branching decision on a follow-on pair, over the weights' denominator.
 struct TSeguidaExata {
   enum class TRegra { Proibida, Forcada, Livre };  // as TSeguida's
-  int32_t A = 0;  // task indices
+  int32_t A = 0;                                   // task indices
   int32_t B = 0;
   TRegra Regra = TRegra::Proibida;
   int64_t Peso = 0;  // numerator, added to the weights of a column with B right after A
 };
 
 struct TPesosExatos {
-  int64_t Denominador = 1;          // >= 1
-  std::vector<int64_t> Pesos;       // numerators, by task index
+  int64_t Denominador = 1;     // >= 1
+  std::vector<int64_t> Pesos;  // numerators, by task index
   std::vector<TSeguidaExata> Seguidas;
   // Every column's weights at most 0 (a proof that no partition exists) instead of at most
   // its cost.

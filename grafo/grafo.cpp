@@ -109,8 +109,9 @@ void TGrafo::ConferirMinutos() const {
   const double soma = n * maior_duracao * MsPorDia;
   const double erro = n * pior + n * soma * std::numeric_limits<double>::epsilon() + 1e-6;
   if (erro >= 0.25)
-    throw EVorel("as duracoes das tarefas nao somam minutos exatos; o custo pelo grafo nao e "
-                 "exato para estes parametros.");
+    throw EVorel(
+        "as duracoes das tarefas nao somam minutos exatos; o custo pelo grafo nao e "
+        "exato para estes parametros.");
 }
 
 void TGrafo::Contar() {

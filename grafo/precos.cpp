@@ -21,10 +21,10 @@ constexpr double Infinito = std::numeric_limits<double>::infinity();
 constexpr double TrabalhoPorFio = 2e7;
 
 struct TItem {
-  double F;       // the prefix's value plus its least completion
-  uint64_t Vez;   // later first among equals: ties are followed depth first
+  double F;      // the prefix's value plus its least completion
+  uint64_t Vez;  // later first among equals: ties are followed depth first
   int32_t No;
-  bool Fim;       // the chain ends at this prefix
+  bool Fim;  // the chain ends at this prefix
   bool operator<(const TItem& o) const { return F != o.F ? F > o.F : Vez < o.Vez; }
 };
 
@@ -57,8 +57,8 @@ void TPrecificadorGrafo::Preparar(const TPedidoPrecos& pedido) {
   fixo_ = sem_custo_ ? 0 : 800;
   valor_.resize(m_);
   for (size_t v = 0; v < m_; ++v)
-    valor_[v] = (sem_custo_ ? 0.0 : grafo_.CustoDaTarefa(static_cast<int32_t>(v))) -
-                pedido.Pesos[v];
+    valor_[v] =
+        (sem_custo_ ? 0.0 : grafo_.CustoDaTarefa(static_cast<int32_t>(v))) - pedido.Pesos[v];
   permitido_.assign(destino_.size(), 1);
   peso_arco_.assign(destino_.size(), 0);
   apos_.assign(m_, -1);
@@ -109,7 +109,8 @@ void TPrecificadorGrafo::CompletarTarefa(size_t v, uint32_t tamanho) {
     const auto folga = static_cast<uint32_t>(folga_[e]);
     const double base = vw + static_cast<double>(folga / 100);
     const uint32_t c = folga % 100 / passo_;
-    for (uint32_t r = 0; r + c < restos_; ++r) saida[r] = std::min(saida[r], base + seguinte[r + c]);
+    for (uint32_t r = 0; r + c < restos_; ++r)
+      saida[r] = std::min(saida[r], base + seguinte[r + c]);
     for (uint32_t r = restos_ - c; r < restos_; ++r)
       saida[r] = std::min(saida[r], base + 1 + seguinte[r + c - restos_]);
   }
@@ -190,7 +191,8 @@ TRespostaPrecos TPrecificadorGrafo::Precificar(const TPedidoPrecos& pedido) {
       c.Custo = sem_custo_ ? 0 : grafo_.Custo(cadeia);
       double rc = c.Custo;
       for (const int32_t t : cadeia) rc -= pedido.Pesos[static_cast<size_t>(t)];
-      for (size_t k = 0; k + 1 < cadeia.size(); ++k) rc -= peso_arco_[Arco(cadeia[k], cadeia[k + 1])];
+      for (size_t k = 0; k + 1 < cadeia.size(); ++k)
+        rc -= peso_arco_[Arco(cadeia[k], cadeia[k + 1])];
       c.CustoReduzido = rc;
       // The labels price by whole minutes, the file by doubles on the millisecond grid.
       if (std::abs(rc - item.F) > 1e-6 * std::max(1.0, std::abs(rc)))

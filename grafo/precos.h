@@ -47,8 +47,8 @@ struct TPedidoPrecos {
 struct TCadeiaPrecificada {
   // Custo less the chain's weights, its tasks' in chain order, then its pairs' along it.
   double CustoReduzido = 0;
-  int32_t Custo = 0;         // as the generator computes it (0 under SemCusto)
-  int64_t Numero = 0;        // in the file vorel-gera would write
+  int32_t Custo = 0;   // as the generator computes it (0 under SemCusto)
+  int64_t Numero = 0;  // in the file vorel-gera would write
   std::vector<int32_t> Tarefas;
 };
 
@@ -105,7 +105,7 @@ class TPrecificadorGrafo {
   double fixo_ = 0;
   std::vector<double> valor_;  // each task's cost less its weight
   std::vector<uint8_t> permitido_;
-  std::vector<double> peso_arco_;  // the pairs' weights, by arc
+  std::vector<double> peso_arco_;      // the pairs' weights, by arc
   std::vector<int32_t> apos_, antes_;  // the forced partner after / before each task, or -1
   std::vector<double> completa_;       // by length, task and residue: the least completion
 };

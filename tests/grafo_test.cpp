@@ -26,10 +26,11 @@ namespace {
 using teste::TDiretorioTemporario;
 
 std::string Texto(const TParametrosInstancia& p) {
-  return Formatar("--tarefas %d --locais %d --garagens %d --aceite %d --min-tarefas %d "
-                  "--max-tarefas %d --semente %d",
-                  p.NumTarefas, p.NumLocais, p.NumGaragens, p.PercentualAceite, p.MinTarefas,
-                  p.MaxTarefas, p.Semente);
+  return Formatar(
+      "--tarefas %d --locais %d --garagens %d --aceite %d --min-tarefas %d "
+      "--max-tarefas %d --semente %d",
+      p.NumTarefas, p.NumLocais, p.NumGaragens, p.PercentualAceite, p.MinTarefas, p.MaxTarefas,
+      p.Semente);
 }
 
 struct TLinha {
@@ -138,9 +139,9 @@ TEST(Grafo, RefusesAnAcceptanceThatOnlyTheDrawsDecide) {
 }
 
 TEST(Grafo, TakesVorelGerasOwnOptions) {
-  const TParametrosInstancia p = ParametrosDoComando(
-      {"--tarefas", "40", "--locais=5", "--garagens", "2", "--min-tarefas", "1",
-       "--max-tarefas", "6", "--semente", "7"});
+  const TParametrosInstancia p =
+      ParametrosDoComando({"--tarefas", "40", "--locais=5", "--garagens", "2", "--min-tarefas", "1",
+                           "--max-tarefas", "6", "--semente", "7"});
   EXPECT_EQ(Texto(p),
             "--tarefas 40 --locais 5 --garagens 2 --aceite 100 --min-tarefas 1 --max-tarefas 6 "
             "--semente 7");
@@ -162,9 +163,9 @@ TEST(Grafo, CountsTheColumnsOfLargeInstancesAsTheEstimate) {
     int32_t tarefas;
     int64_t colunas;
   };
-  for (const TCaso c : {TCaso{.tarefas = 150, .colunas = 1'503'325},
-                        TCaso{.tarefas = 250, .colunas = 368'480'594},
-                        TCaso{.tarefas = 300, .colunas = 3'761'405'008}}) {
+  for (const TCaso c :
+       {TCaso{.tarefas = 150, .colunas = 1'503'325}, TCaso{.tarefas = 250, .colunas = 368'480'594},
+        TCaso{.tarefas = 300, .colunas = 3'761'405'008}}) {
     TParametrosInstancia p;
     p.NumTarefas = c.tarefas;
     const TGrafo g(p);
@@ -269,8 +270,8 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
       const bool inteiros = entre(0, 2) == 0;
       for (size_t t = 0; t < m; ++t) {
         const double base = g->CustoDaTarefa(static_cast<int32_t>(t));
-        pesos[t] = inteiros ? base + entre(0, 400) : base + std::uniform_real_distribution<>(
-                                                                -50, 450)(sorteio);
+        pesos[t] = inteiros ? base + entre(0, 400)
+                            : base + std::uniform_real_distribution<>(-50, 450)(sorteio);
       }
       std::vector<TSeguida> seguidas;
       for (int k = entre(0, 4); k > 0; --k) {
@@ -293,14 +294,14 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
       if (excluir > 0) pedido.Excluir = [excluir](int64_t n) { return n % excluir == 0; };
       pedido.Fios = static_cast<unsigned>(entre(0, 3));
 
-      std::string caso = Texto(p) + Formatar(", rodada %d, quantas %zu, limite %g%s, excluir %d, "
-                                             "fios %u, pares",
-                                             rodada, pedido.Quantas, pedido.Limite,
-                                             pedido.SemCusto ? ", sem custo" : "", excluir,
-                                             pedido.Fios);
+      std::string caso = Texto(p) + Formatar(
+                                        ", rodada %d, quantas %zu, limite %g%s, excluir %d, "
+                                        "fios %u, pares",
+                                        rodada, pedido.Quantas, pedido.Limite,
+                                        pedido.SemCusto ? ", sem custo" : "", excluir, pedido.Fios);
       for (const TSeguida& s : seguidas)
-        caso += Formatar(" %c%d-%d(%g)", "-+~"[static_cast<int>(s.Regra)], s.A + 1, s.B + 1,
-                         s.Peso);
+        caso +=
+            Formatar(" %c%d-%d(%g)", "-+~"[static_cast<int>(s.Regra)], s.A + 1, s.B + 1, s.Peso);
       caso += ", pesos";
       for (const double w : pesos) caso += Formatar(" %.17g", w);
 
@@ -362,7 +363,6 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
   }
   // The draws must reach what the test is for.
   EXPECT_GT(com_negativas, pedidos / 4);
-
 }
 
 // The columns a leaf's pairs allow, and each one's excess over its cost, by brute force.
@@ -437,9 +437,10 @@ TEST(Grafo, CheckerFindsTheColumnThatBreaksTheWeightsAsAScan) {
       for (int64_t k = entre(0, 4); k > 0; --k) {
         const auto a = static_cast<int32_t>(entre(0, static_cast<int64_t>(m) - 1));
         const auto& s = g.Sucessores()[static_cast<size_t>(a)];
-        const int32_t b = s.empty() || entre(0, 5) == 0
-                              ? static_cast<int32_t>(entre(0, static_cast<int64_t>(m) - 1))
-                              : s[static_cast<size_t>(entre(0, static_cast<int64_t>(s.size()) - 1))];
+        const int32_t b =
+            s.empty() || entre(0, 5) == 0
+                ? static_cast<int32_t>(entre(0, static_cast<int64_t>(m) - 1))
+                : s[static_cast<size_t>(entre(0, static_cast<int64_t>(s.size()) - 1))];
         pesos.Seguidas.push_back({a, b, static_cast<TSeguidaExata::TRegra>(entre(0, 2)),
                                   pesos.Denominador * entre(-100, 300)});
       }
@@ -481,8 +482,8 @@ TEST(Grafo, CheckerRefusesSpoiledWeightsNamingTheBreakingColumn) {
                              3 * 800 / static_cast<int64_t>(g.MaiorCadeia()));
     ASSERT_FALSE(ColunaQueQuebra(g, valido).has_value()) << Texto(q, valido);
 
-    const auto& alvo = q.Cadeias[std::uniform_int_distribution<size_t>(0, q.Cadeias.size() - 1)(
-        sorteio)];
+    const auto& alvo =
+        q.Cadeias[std::uniform_int_distribution<size_t>(0, q.Cadeias.size() - 1)(sorteio)];
     const int32_t t = alvo[1];
     const int32_t a = alvo[0];
     struct TCaso {
@@ -534,11 +535,81 @@ TEST(Grafo, CheckerRefusesSpoiledWeightsNamingTheBreakingColumn) {
       ASSERT_TRUE(quebra.has_value()) << caso;
       EXPECT_TRUE(c.quebrada(quebra->Tarefas)) << caso;
       const std::string texto = TextoDaQuebra(*quebra, c.pesos);
-      EXPECT_EQ(texto.rfind(Formatar("a coluna %lld (tarefas ", static_cast<long long>(quebra->Numero)), 0), 0u)
+      EXPECT_EQ(texto.rfind(
+                    Formatar("a coluna %lld (tarefas ", static_cast<long long>(quebra->Numero)), 0),
+                0u)
           << caso << ": " << texto;
-      EXPECT_NE(texto.find(Formatar("acima do custo %d", quebra->Custo)), std::string::npos) << texto;
+      EXPECT_NE(texto.find(Formatar("acima do custo %d", quebra->Custo)), std::string::npos)
+          << texto;
     }
   }
+}
+
+// Where no scan can reach: the pricing's least reduced cost and the checker's greatest excess,
+// two passes of separate code, agree under whole weights, on one thread and on four.
+TEST(Grafo, PricingAndCheckerAgreeOnLargeInstances) {
+  std::mt19937_64 sorteio(4);
+  const auto entre = [&](int64_t a, int64_t b) {
+    return std::uniform_int_distribution<int64_t>(a, b)(sorteio);
+  };
+  struct TCaso {
+    int32_t tarefas, semente, max = 13;
+  };
+  int com_negativas = 0, sem_negativas = 0;
+  for (const TCaso c :
+       {TCaso{.tarefas = 250, .semente = 1}, TCaso{.tarefas = 300, .semente = 2},
+        TCaso{.tarefas = 400, .semente = 3}, TCaso{.tarefas = 200, .semente = 5, .max = -1}}) {
+    TParametrosInstancia p;
+    p.NumTarefas = c.tarefas;
+    p.Semente = c.semente;
+    p.MaxTarefas = c.max;
+    const TGrafo g(p);
+    TPrecificadorGrafo precos(g);
+    const auto m = static_cast<size_t>(g.NumTarefas());
+    for (int rodada = 0; rodada < 4; ++rodada) {
+      TPesosExatos exatos;
+      std::vector<double> pesos;
+      const int64_t acima = entre(0, 120);
+      for (size_t t = 0; t < m; ++t) {
+        exatos.Pesos.push_back(g.CustoDaTarefa(static_cast<int32_t>(t)) + acima + entre(-40, 40));
+        pesos.push_back(static_cast<double>(exatos.Pesos.back()));
+      }
+      std::vector<TSeguida> seguidas;
+      for (int k = 0; k < 6; ++k) {
+        const auto a = static_cast<int32_t>(entre(0, static_cast<int64_t>(m) - 1));
+        const auto& s = g.Sucessores()[static_cast<size_t>(a)];
+        if (s.empty()) continue;
+        const int32_t b = s[static_cast<size_t>(entre(0, static_cast<int64_t>(s.size()) - 1))];
+        const int64_t peso = entre(-50, 200);
+        const auto regra = entre(0, 2);
+        seguidas.push_back({a, b, static_cast<TSeguida::TRegra>(regra), static_cast<double>(peso)});
+        exatos.Seguidas.push_back({a, b, static_cast<TSeguidaExata::TRegra>(regra), peso});
+      }
+      const std::string caso = Texto(p) + Formatar(", rodada %d", rodada);
+      const std::optional<TQuebra> quebra = ColunaQueQuebra(g, exatos);
+      TPedidoPrecos pedido;
+      pedido.Pesos = pesos;
+      pedido.Seguidas = seguidas;
+      pedido.Quantas = 5;
+      for (const unsigned fios : {1u, 4u}) {
+        pedido.Fios = fios;
+        const TRespostaPrecos r = precos.Precificar(pedido);
+        ASSERT_FALSE(r.Cadeias.empty()) << caso;
+        EXPECT_EQ(r.Menor, r.Cadeias[0].CustoReduzido) << caso;
+        if (r.Menor >= 0) {
+          EXPECT_FALSE(quebra.has_value()) << caso << ", fios " << fios;
+          ++sem_negativas;
+          continue;
+        }
+        ++com_negativas;
+        ASSERT_TRUE(quebra.has_value()) << caso << ", fios " << fios;
+        EXPECT_EQ(static_cast<double>(quebra->Excesso), -r.Menor) << caso << ", fios " << fios;
+        EXPECT_EQ(quebra->Tarefas, g.Cadeia(quebra->Numero)) << caso;
+      }
+    }
+  }
+  EXPECT_GT(com_negativas, 4);
+  EXPECT_GT(sem_negativas, 4);
 }
 
 }  // namespace
