@@ -151,6 +151,19 @@ void TGrafo::Cobrir(int32_t origem, std::vector<uint8_t>& coberta) const {
   }
 }
 
+std::vector<int32_t> TGrafo::TarefasNasColunas() const {
+  std::vector<int32_t> tarefas;
+  size_t k = 0;
+  for (int32_t t = 0; t < NumTarefas(); ++t) {
+    if (k < fora_.size() && fora_[k] == t) {
+      ++k;
+      continue;
+    }
+    tarefas.push_back(t);
+  }
+  return tarefas;
+}
+
 bool TGrafo::EhColuna(std::span<const int32_t> cadeia) const {
   if (cadeia.size() < menor_ || cadeia.size() > maior_) return false;
   const int32_t m = NumTarefas();

@@ -55,6 +55,8 @@ class TGrafo {
   int32_t BuscaDe(int32_t tarefa) const { return busca_de_[static_cast<size_t>(tarefa)]; }
   // Tasks the covering pass drops, as vorel-gera warns of them.
   const std::vector<int32_t>& ForaDasColunas() const { return fora_; }
+  // The tasks some column holds, ascending: every task but those dropped (the model's rows).
+  std::vector<int32_t> TarefasNasColunas() const;
   int64_t NumColunas() const { return num_colunas_; }
   // A column holds from MenorCadeia() to MaiorCadeia() tasks; none when the first is larger.
   uint32_t MenorCadeia() const { return menor_; }

@@ -230,6 +230,10 @@ TEST(Grafo, NumbersDecodesAndPricesEveryColumnAsTheFile) {
     }
     cobrindo += cobertura ? 1 : 0;
     deixando += fora.empty() ? 0 : 1;
+    std::set<int32_t> nas_colunas;
+    for (const TLinha& l : linhas) nas_colunas.insert(l.tarefas.begin(), l.tarefas.end());
+    EXPECT_EQ(g.TarefasNasColunas(), std::vector<int32_t>(nas_colunas.begin(), nas_colunas.end()))
+        << caso;
     EXPECT_THROW(g.Cadeia(0), EVorel) << caso;
     EXPECT_THROW(g.Cadeia(g.NumColunas() + 1), EVorel) << caso;
     // Not a column: a chain too short, and one off the graph's arcs.
