@@ -20,11 +20,24 @@ constexpr double Infinito = std::numeric_limits<double>::infinity();
 // than they save (docs/grafo.md has the figures).
 constexpr double TrabalhoPorFio = 2e7;
 
+// One way on from a prefix: ending there, or one more task.
+struct TFilho {
+  double F;      // the value plus the least completion
+  double Valor;  // the prefix's value with the task added
+  int32_t Tarefa;
+  uint32_t Resto;
+  bool Fim;
+};
+
+// The best of a prefix's ways on that is not taken yet: each prefix's ways wait sorted, and
+// the queue holds only the next of each, so that it grows by two items a step, not by a
+// successor list.
 struct TItem {
-  double F;      // the prefix's value plus its least completion
-  uint64_t Vez;  // later first among equals: ties are followed depth first
-  int32_t No;
-  bool Fim;  // the chain ends at this prefix
+  double F;
+  uint64_t Vez;                  // later first among equals: ties are followed depth first
+  uint32_t Filho, FimDosFilhos;  // in the list of every prefix's ways
+  int32_t Pai;                   // the prefix they leave from; -1 for the start tasks
+  uint32_t Tamanho;              // of the chain that a further task makes
   bool operator<(const TItem& o) const { return F != o.F ? F > o.F : Vez < o.Vez; }
 };
 
@@ -149,22 +162,27 @@ TRespostaPrecos TPrecificadorGrafo::Precificar(const TPedidoPrecos& pedido) {
   Completar(pedido.Fios);
 
   std::vector<TNo> nos;
+  std::vector<TFilho> filhos;
   std::priority_queue<TItem> fila;
   uint64_t vez = 0;
   const double limite = pedido.Limite;
-  const auto juntar = [&](const TNo& no) {
-    const double f = no.Valor + Completa(no.Tamanho, static_cast<size_t>(no.Tarefa), no.Resto);
-    if (!(f < limite)) return;
-    nos.push_back(no);
-    fila.push({f, vez++, static_cast<int32_t>(nos.size() - 1), false});
+  // Sorts the ways on from `pai` added since `inicio` and queues the best.
+  const auto enfileirar = [&](size_t inicio, int32_t pai, uint32_t tamanho) {
+    const auto primeiro = filhos.begin() + static_cast<std::ptrdiff_t>(inicio);
+    std::stable_sort(primeiro, filhos.end(),
+                     [](const TFilho& a, const TFilho& b) { return a.F < b.F; });
+    if (inicio < filhos.size())
+      fila.push({filhos[inicio].F, vez++, static_cast<uint32_t>(inicio),
+                 static_cast<uint32_t>(filhos.size()), pai, tamanho});
   };
   for (size_t s = 0; s < m_; ++s) {
     const auto t = static_cast<int32_t>(s);
     if (grafo_.BuscaDe(t) < 0 || antes_[s] >= 0) continue;
-    const TNo no{-1, t, 1, 0, valor_[s]};
-    resposta.Menor = std::min(resposta.Menor, no.Valor + Completa(1, s, 0));
-    juntar(no);
+    const double f = valor_[s] + Completa(1, s, 0);
+    resposta.Menor = std::min(resposta.Menor, f);
+    if (f < limite) filhos.push_back({f, valor_[s], t, 0, false});
   }
+  enfileirar(0, -1, 1);
 
   std::vector<int32_t> cadeia;
   // Past the last chain wanted, chains of the same reduced cost still come, so that ties are
@@ -177,11 +195,13 @@ TRespostaPrecos TPrecificadorGrafo::Precificar(const TPedidoPrecos& pedido) {
   while (!fila.empty() && pedido.Quantas > 0 && !cheia()) {
     const TItem item = fila.top();
     fila.pop();
-    const TNo no = nos[static_cast<size_t>(item.No)];
-    const auto v = static_cast<size_t>(no.Tarefa);
-    if (item.Fim) {
+    if (item.Filho + 1 < item.FimDosFilhos)
+      fila.push({filhos[item.Filho + 1].F, vez++, item.Filho + 1, item.FimDosFilhos, item.Pai,
+                 item.Tamanho});
+    const TFilho filho = filhos[item.Filho];
+    if (filho.Fim) {
       cadeia.clear();
-      for (int32_t i = item.No; i >= 0; i = nos[static_cast<size_t>(i)].Pai)
+      for (int32_t i = item.Pai; i >= 0; i = nos[static_cast<size_t>(i)].Pai)
         cadeia.push_back(nos[static_cast<size_t>(i)].Tarefa);
       std::reverse(cadeia.begin(), cadeia.end());
       const int64_t numero = grafo_.Numero(cadeia);
@@ -195,29 +215,37 @@ TRespostaPrecos TPrecificadorGrafo::Precificar(const TPedidoPrecos& pedido) {
         rc -= peso_arco_[Arco(cadeia[k], cadeia[k + 1])];
       c.CustoReduzido = rc;
       // The labels price by whole minutes, the file by doubles on the millisecond grid.
-      if (std::abs(rc - item.F) > 1e-6 * std::max(1.0, std::abs(rc)))
+      if (std::abs(rc - filho.F) > 1e-6 * std::max(1.0, std::abs(rc)))
         throw std::logic_error(
             Formatar("a coluna %lld tem custo reduzido %.6f no arquivo e %.6f pelos rotulos",
-                     static_cast<long long>(numero), rc, item.F));
+                     static_cast<long long>(numero), rc, filho.F));
       c.Tarefas = cadeia;
       pior = std::max(pior, rc);
       resposta.Cadeias.push_back(std::move(c));
       continue;
     }
+    const TNo no{item.Pai, filho.Tarefa, item.Tamanho, filho.Resto, filho.Valor};
+    nos.push_back(no);
+    const auto aqui = static_cast<int32_t>(nos.size() - 1);
+    const auto v = static_cast<size_t>(no.Tarefa);
+    const size_t inicio = filhos.size();
     if (no.Tamanho >= menor_ && apos_[v] < 0 && no.Valor + fixo_ < limite)
-      fila.push({no.Valor + fixo_, vez++, item.No, true});
-    if (no.Tamanho >= maior_) continue;
-    for (size_t e = inicio_arcos_[v]; e < inicio_arcos_[v + 1]; ++e) {
-      if (!Permitido(e, v)) continue;
-      const auto w = static_cast<size_t>(destino_[e]);
-      TNo filho{item.No, destino_[e], no.Tamanho + 1, 0, no.Valor + valor_[w] - peso_arco_[e]};
-      if (!sem_custo_) {
-        const uint32_t t = no.Resto * passo_ + static_cast<uint32_t>(folga_[e]);
-        filho.Valor += static_cast<double>(t / 100);
-        filho.Resto = (t % 100) / passo_;
+      filhos.push_back({no.Valor + fixo_, no.Valor, no.Tarefa, no.Resto, true});
+    if (no.Tamanho < maior_)
+      for (size_t e = inicio_arcos_[v]; e < inicio_arcos_[v + 1]; ++e) {
+        if (!Permitido(e, v)) continue;
+        const auto w = static_cast<size_t>(destino_[e]);
+        double valor = no.Valor + valor_[w] - peso_arco_[e];
+        uint32_t resto = 0;
+        if (!sem_custo_) {
+          const uint32_t t = no.Resto * passo_ + static_cast<uint32_t>(folga_[e]);
+          valor += static_cast<double>(t / 100);
+          resto = (t % 100) / passo_;
+        }
+        const double f = valor + Completa(no.Tamanho + 1, w, resto);
+        if (f < limite) filhos.push_back({f, valor, destino_[e], resto, false});
       }
-      juntar(filho);
-    }
+    enfileirar(inicio, aqui, no.Tamanho + 1);
   }
   std::stable_sort(resposta.Cadeias.begin(), resposta.Cadeias.end(),
                    [](const TCadeiaPrecificada& a, const TCadeiaPrecificada& b) {
