@@ -127,6 +127,8 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   const std::string pasta = arquivo.Direto() ? PastaDe(saida) : PastaLivre(saida, arquivo.Alvo());
 
   const TTarefas tarefas = GerarTarefas(p);
+  const TTamanhoDoGrafo grafo = MedirGrafo(tarefas, p.MaxTarefas);
+  RecusarEstimativaCara(grafo);
   const TEstimativa e = Estimar(tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
   std::optional<double> livre;
   // A device keeps nothing: the folder it sits in need not hold the run.
@@ -137,7 +139,7 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
     try {
       RecusarAntes(e, pasta, o.IgnorarEspaco ? std::nullopt : livre, NomeComprimido(saida));
     } catch (const EVorel& recusa) {
-      std::printf("uma execucao seria recusada: %s\n", recusa.what());
+      std::printf("uma execucao seria recusada: %s\n", ComNomesDeOpcao(recusa.what()).c_str());
     }
     VerificarConsole();
     return;
@@ -268,7 +270,7 @@ int ExecutarGera(const std::vector<std::string>& args) {
     return 0;
   } catch (const std::exception& e) {
     std::fflush(stdout);
-    std::fprintf(stderr, "vorel-gera: %s\n", e.what());
+    std::fprintf(stderr, "vorel-gera: %s\n", ComNomesDeOpcao(e.what()).c_str());
     return 1;
   }
 }

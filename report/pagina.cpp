@@ -71,7 +71,6 @@ std::string Linha(std::string_view nome, const std::string& valor) {
   return "<tr><th>" + std::string(nome) + "</th><td>" + valor + "</td></tr>\n";
 }
 
-
 const char* const Estilo = R"(<style>
 body{font-family:"DejaVu Sans",Arial,sans-serif;font-size:14px;color:#1a1a1a;margin:16px 20px;
   max-width:1240px}
@@ -227,7 +226,7 @@ std::string Visao(const TRelatorio& r, const THorizonte& h) {
       LarguraDaVisao, altura, LarguraDaVisao, altura, LinhaDaVisao, EixoDaVisao);
   for (int i = 1; i < linhas; i += 2)
     s += Formatar("<rect x=\"0\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#f4f4f4\"/>\n",
-                  EixoDaVisao + i * LinhaDaVisao, LarguraDaVisao, LinhaDaVisao);
+                  EixoDaVisao + i * LinhaDaVisao, NomesDaVisao + largura, LinhaDaVisao);
   const int fundo = EixoDaVisao + linhas * LinhaDaVisao;
   for (int32_t m = h.PrimeiraHora(); m <= h.Minutos; m += 60) {
     const TDateTime t = h.Inicio + m / 1440.0;
@@ -260,8 +259,8 @@ std::string Visao(const TRelatorio& r, const THorizonte& h) {
       s += Formatar(
           "<rect class=\"barra\" data-tarefa=\"%d\" x=\"%.2f\" y=\"%d\" width=\"%.2f\" "
           "height=\"%d\" fill=\"%s\" shape-rendering=\"crispEdges\"/>\n",
-          numero, x0, (LinhaDaVisao - BarraDaVisao) / 2, std::max(1.0, x(t.Fim) - x0),
-          BarraDaVisao, CorDaGaragem(e.Garagem));
+          numero, x0, (LinhaDaVisao - BarraDaVisao) / 2, std::max(1.0, x(t.Fim) - x0), BarraDaVisao,
+          CorDaGaragem(e.Garagem));
     }
     s += "</g>\n";
   }
@@ -338,9 +337,9 @@ std::string Grafico(const TRelatorio& r, const THorizonte& h) {
           repetida ? Formatar(", coberta %d vezes", vezes).c_str() : "", x, w, AlturaDaLinha - 6,
           CorDaGaragem(e.Garagem), repetida ? "#c1121f" : "#555", repetida ? "2" : "0.6");
       if (repetida)
-        quadro += Formatar(
-            "<rect x=\"%d\" y=\"3\" width=\"%d\" height=\"%d\" fill=\"url(#hachura)\"/>\n", x, w,
-            AlturaDaLinha - 6);
+        quadro +=
+            Formatar("<rect x=\"%d\" y=\"3\" width=\"%d\" height=\"%d\" fill=\"url(#hachura)\"/>\n",
+                     x, w, AlturaDaLinha - 6);
       quadro += Formatar(
           "<text x=\"%d\" y=\"13\" font-size=\"9.5\" font-weight=\"bold\">%d</text>\n"
           "<text x=\"%d\" y=\"24\" font-size=\"9\">%d&#8594;%d</text></g>\n",
@@ -379,8 +378,9 @@ std::string Instancia(const TRelatorio& r) {
   for (const std::string& opcao : r.Dadas) dadas += (dadas.empty() ? "" : ", ") + opcao;
   std::string t = "<h2>Instancia</h2>\n<p class=\"nota\">Parametros";
   if (r.Ficha.empty())
-    t += dadas.empty() ? std::string(": sem cartao ao lado do arquivo, os padroes dos "
-                                     "entregaveis, como o vorel-verifica os toma.")
+    t += dadas.empty() ? std::string(
+                             ": sem cartao ao lado do arquivo, os padroes dos "
+                             "entregaveis, como o vorel-verifica os toma.")
                        : ": sem cartao ao lado do arquivo, os das opcoes " + Escapar(dadas) +
                              " e, no resto, os padroes dos entregaveis.";
   else
@@ -450,6 +450,12 @@ std::string Veredito(const TRelatorio& r) {
 
 std::string Segundos(double s) { return Formatar(s < 0.001 ? "%.6f s" : "%.3f s", s); }
 
+// A JSON name as words: "primeira_solucao" as "primeira solucao".
+std::string Nome(std::string nome) {
+  std::replace(nome.begin(), nome.end(), '_', ' ');
+  return Escapar(nome);
+}
+
 // What the solve's JSON says; a field it lacks is left out.
 std::string Execucao(const TRelatorio& r) {
   const TExecucao& x = *r.Execucao;
@@ -461,26 +467,27 @@ std::string Execucao(const TRelatorio& r) {
                                     (x.Motivo ? " (" + Escapar(*x.Motivo) + ")" : std::string()));
   if (x.Modelo) linhas += Linha("modelo", Escapar(*x.Modelo));
   if (x.Custo)
-    linhas += Linha("custo", Inteiro(*x.Custo) +
-                                 (*x.Custo != r.Solucao.Custo
-                                      ? Formatar(" <span class=\"nao\">(a solucao lida custa "
-                                                 "%lld)</span>",
-                                                 static_cast<long long>(r.Solucao.Custo))
-                                      : std::string()));
+    linhas += Linha(
+        "custo", Inteiro(*x.Custo) + (*x.Custo != r.Solucao.Custo
+                                          ? Formatar(" <span class=\"nao\">(a solucao lida custa "
+                                                     "%lld)</span>",
+                                                     static_cast<long long>(r.Solucao.Custo))
+                                          : std::string()));
   if (x.Limite) linhas += Linha("limite", Inteiro(*x.Limite));
   if (x.Diferenca) linhas += Linha("diferenca", Diferenca(*x.Diferenca, x.Custo.value_or(0)));
   if (x.Nos) linhas += Linha("nos", Inteiro(*x.Nos));
   if (x.Segundos) linhas += Linha("tempo", Segundos(*x.Segundos));
   std::string partes;
   for (const auto& [nome, s] : x.Tempos)
-    partes += (partes.empty() ? "" : ", ") + Escapar(nome) + " " + Segundos(s);
+    partes += (partes.empty() ? "" : ", ") + Nome(nome) + " " + Segundos(s);
   if (!partes.empty()) linhas += Linha("tempos", partes);
   std::string opcoes;
   for (const auto& [nome, valor] : x.Opcoes)
-    opcoes += (opcoes.empty() ? "" : ", ") + Escapar(nome) + " " + Escapar(valor);
+    opcoes += (opcoes.empty() ? "" : ", ") + Nome(nome) + " " + Escapar(valor);
   if (!opcoes.empty()) linhas += Linha("opcoes", opcoes);
   if (linhas.empty())
-    linhas = "<tr><td>o arquivo nao traz resposta, custo, limite, nos, tempos nem opcoes</td></tr>\n";
+    linhas =
+        "<tr><td>o arquivo nao traz resposta, custo, limite, nos, tempos nem opcoes</td></tr>\n";
   return t + linhas + "</table>\n";
 }
 
@@ -612,8 +619,9 @@ std::string TextoDaPagina(const TRelatorio& r) {
   t += Garagens(r);
   t += "<h2>Escalas</h2>\n";
   t += Formatar(
-      "<p class=\"nota\">Uma linha por escala, em ordem de partida; %d barras, uma por tarefa de "
-      "cada escala. O quadro rola nas duas direcoes, com os eixos e os nomes fixos.</p>\n",
+      "<p class=\"nota\">Uma linha por escala, em ordem de partida ou na escolhida no alto; %d "
+      "barras, uma por tarefa de cada escala. O quadro rola nas duas direcoes, com os eixos e os "
+      "nomes fixos.</p>\n",
       barras);
   t += Legenda(r, repetidas > 0);
   t += Grafico(r, h);

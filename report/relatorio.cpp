@@ -100,7 +100,9 @@ TExecucao LerExecucao(const std::string& arquivo) {
     x.Segundos = j["segundos"].get<double>();
   if (j.contains("opcoes") && j["opcoes"].is_object())
     for (const auto& [nome, valor] : j["opcoes"].items())
-      x.Opcoes.emplace_back(nome, valor.is_string() ? valor.get<std::string>() : valor.dump());
+      x.Opcoes.emplace_back(nome, valor.is_string() ? valor.get<std::string>()
+                                  : valor.is_null() ? std::string("nenhum")
+                                                    : valor.dump());
   return x;
 }
 

@@ -56,7 +56,7 @@ struct TRelatorio {
   std::string ArquivoColunas, ArquivoSolucao, ArquivoCertificado, ArquivoJson;
   TParametrosInstancia Parametros;
   std::string Ficha;  // the card the parameters came from; empty: the deliverables' defaults
-  std::set<std::string> Dadas;  // the options that won over the card or the defaults
+  std::set<std::string> Dadas;        // the options that won over the card or the defaults
   std::optional<TExecucao> Execucao;  // when ArquivoJson
   TTarefas Tarefas;
   TVerificacao Verificacao;

@@ -1,6 +1,8 @@
 // vorel-relatorio as a user runs it, on an instance written by vorel-gera and solved by
 // vorel-resolve: the page's chart read back against the columns file and the regenerated tasks,
 // its costs, its verdicts, and the solutions, files and command lines it refuses.
+#include "report/relatorio.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -17,7 +19,6 @@
 #include "driver/instancia.h"
 #include "proof/provas.h"
 #include "reader/leitura.h"
-#include "report/relatorio.h"
 #include "tests/apoio.h"
 
 namespace vorel {
@@ -161,8 +162,8 @@ TEST_F(Relatorio, ChartHoldsEveryChosenColumnAndEveryTaskItCovers) {
   EXPECT_NE(pagina.find("<th>fora das colunas</th><td>25 35 40</td>"), std::string::npos);
 
   // Self-contained: nothing is fetched; the one script is inline and only sorts.
-  for (const char* proibido : {"<script src", "src=", "href=", "@import", "http:", "https:",
-                               "fetch(", "XMLHttpRequest", "import("})
+  for (const char* proibido : {"<script src", "src=", "href=", "@import",
+                               "http:", "https:", "fetch(", "XMLHttpRequest", "import("})
     EXPECT_EQ(pagina.find(proibido), std::string::npos) << proibido;
   EXPECT_FALSE(std::regex_search(pagina, std::regex("url\\([^#]")));
   EXPECT_EQ(Vezes(pagina, "<script"), 1u);
@@ -310,7 +311,8 @@ TEST_F(Relatorio, OverviewFitsTheWholeHorizonIntoThePageWidth) {
   }
 
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(pagina, m, std::regex("<svg class=\"visao\" viewBox=\"0 0 ([0-9]+) ")));
+  ASSERT_TRUE(
+      std::regex_search(pagina, m, std::regex("<svg class=\"visao\" viewBox=\"0 0 ([0-9]+) ")));
   EXPECT_LE(std::stoi(m[1]), 1240);  // the page's width
   ASSERT_TRUE(std::regex_search(
       pagina, m,
@@ -339,9 +341,9 @@ TEST_F(Relatorio, OverviewFitsTheWholeHorizonIntoThePageWidth) {
       const int32_t t = std::stoi((*b)[1]);
       lista.push_back(t);
       const double x = std::stod((*b)[2]);
-      posicoes.push_back({MinutosDoIntervalo(tarefas.Lista[static_cast<size_t>(t - 1)].Inicio -
-                                             inicio),
-                          x, x + std::stod((*b)[3])});
+      posicoes.push_back(
+          {MinutosDoIntervalo(tarefas.Lista[static_cast<size_t>(t - 1)].Inicio - inicio), x,
+           x + std::stod((*b)[3])});
     }
   }
   EXPECT_EQ(desenhadas, Escolhidas());
@@ -370,7 +372,8 @@ TEST_F(Relatorio, BothAxesLabelEveryOtherHourWithItsDay) {
   // The 40 tasks fall between 01/01 08:00 and 04/01 08:00, the deliverables' horizon.
   std::vector<std::string> esperados;
   for (int h = 0; h <= 72; h += 2)
-    esperados.push_back(FormatarDataHora(LerDataHora("01/01/2006 08:00") + h / 24.0, "DD/MM HH:mm"));
+    esperados.push_back(
+        FormatarDataHora(LerDataHora("01/01/2006 08:00") + h / 24.0, "DD/MM HH:mm"));
   EXPECT_EQ(cima, esperados);
 }
 
@@ -391,8 +394,7 @@ TEST_F(Relatorio, DepotSummaryAddsUpTheChosenColumns) {
     if (!numeros.count(c.Numero)) continue;
     const TTarefa& primeira = tarefas.Lista[static_cast<size_t>(c.Tarefas.front() - 1)];
     const TTarefa& ultima = tarefas.Lista[static_cast<size_t>(c.Tarefas.back() - 1)];
-    const long long parcelas[] = {1, c.Custo, static_cast<long long>(c.Tarefas.size()),
-                                  c.Minutos,
+    const long long parcelas[] = {1, c.Custo, static_cast<long long>(c.Tarefas.size()), c.Minutos,
                                   MinutosDoIntervalo(ultima.Fim - primeira.Inicio) - c.Minutos};
     for (const int32_t g : {c.Garagem, 0}) {
       auto& soma = esperado[g];
@@ -432,12 +434,12 @@ TEST_F(Relatorio, RunFiguresFromTheSolvesJson) {
   const long long custo = static_cast<long long>(solucao_.Custo);
   for (const std::string& linha : std::vector<std::string>{
            "<tr><th>resposta</th><td>otimo</td></tr>", "<tr><th>modelo</th><td>cobertura</td></tr>",
-        Formatar("<tr><th>custo</th><td>%lld</td></tr>", custo),
-        Formatar("<tr><th>diferenca</th><td>0 (0 %% do custo)</td></tr>"),
-        "<tr><th>nos</th><td>" + campo("nos") + "</td></tr>",
-        Formatar(std::stod(campo("total")) < 0.001 ? "<tr><th>tempo</th><td>%.6f s</td></tr>"
-                                                    : "<tr><th>tempo</th><td>%.3f s</td></tr>",
-                 std::stod(campo("total")))})
+           Formatar("<tr><th>custo</th><td>%lld</td></tr>", custo),
+           Formatar("<tr><th>diferenca</th><td>0 (0 %% do custo)</td></tr>"),
+           "<tr><th>nos</th><td>" + campo("nos") + "</td></tr>",
+           Formatar(std::stod(campo("total")) < 0.001 ? "<tr><th>tempo</th><td>%.6f s</td></tr>"
+                                                      : "<tr><th>tempo</th><td>%.3f s</td></tr>",
+                    std::stod(campo("total")))})
     EXPECT_NE(pagina.find(linha), std::string::npos) << linha;
 
   struct TCaso {
@@ -449,14 +451,17 @@ TEST_F(Relatorio, RunFiguresFromTheSolvesJson) {
       {.nome = "tudo",
        .json = Formatar("{\"resposta\": \"incompleto\", \"motivo\": \"tempo\", \"custo\": %lld, "
                         "\"limite\": %lld, \"diferenca\": 1, \"nos\": 7, \"tempos\": {\"busca\": "
-                        "1.25, \"total\": 1.5}, \"opcoes\": {\"tempo\": 30, \"threads\": 2, "
-                        "\"memoria\": \"4G\", \"cobertura\": true}}",
+                        "1.25, \"total\": 1.5, \"primeira_solucao\": 0.5}, \"opcoes\": "
+                        "{\"tempo\": 30, \"fios\": null, \"memoria\": \"4G\", "
+                        "\"max_colunas\": 5, \"cobertura\": true}}",
                         custo, custo - 1),
        .linhas = {"<th>resposta</th><td>incompleto (tempo)</td>",
                   Formatar("<th>limite</th><td>%lld</td>", custo - 1),
                   "<th>diferenca</th><td>1 (0.00", "<th>nos</th><td>7</td>",
-                  "<th>tempo</th><td>1.500 s</td>", "<th>tempos</th><td>busca 1.250 s</td>",
-                  "<th>opcoes</th><td>tempo 30, threads 2, memoria 4G, cobertura true</td>"},
+                  "<th>tempo</th><td>1.500 s</td>",
+                  "<th>tempos</th><td>busca 1.250 s, primeira solucao 0.500 s</td>",
+                  "<th>opcoes</th><td>tempo 30, fios nenhum, memoria 4G, max colunas 5, "
+                  "cobertura true</td>"},
        .ausentes = {}},
       {.nome = "vazio",
        .json = "{}",
@@ -469,8 +474,8 @@ TEST_F(Relatorio, RunFiguresFromTheSolvesJson) {
        .ausentes = {"<th>resposta</th>", "<th>custo</th>", "<th>tempos</th>"}},
       {.nome = "outro custo",
        .json = Formatar("{\"custo\": %lld}", custo + 1),
-       .linhas = {Formatar("%lld <span class=\"nao\">(a solucao lida custa %lld)</span>",
-                           custo + 1, custo)},
+       .linhas = {Formatar("%lld <span class=\"nao\">(a solucao lida custa %lld)</span>", custo + 1,
+                           custo)},
        .ausentes = {}},
   };
   for (const TCaso& caso : casos) {
@@ -553,8 +558,8 @@ TEST_F(Relatorio, InstanceOptionsStandInForTheCard) {
   for (const TCaso& caso : casos) {
     SCOPED_TRACE(caso.opcoes);
     if (caso.cartao) fs::copy_file("cartao.json", "colunas.txt.json");
-    const TSaida r =
-        Executar(RELATORIO, std::string("colunas.txt --solucao sol.txt ") + caso.opcoes + " p.html");
+    const TSaida r = Executar(
+        RELATORIO, std::string("colunas.txt --solucao sol.txt ") + caso.opcoes + " p.html");
     EXPECT_EQ(r.status, caso.status) << r.erros;
     if (caso.status == 0) {
       const std::string pagina = LerArquivo("p.html");
@@ -574,9 +579,10 @@ TEST(RelatorioTextos, GapWithDigitsEnoughAndAcceptanceAsItsShare) {
     int64_t diferenca, custo;
     const char* texto;
   } diferencas[] = {
-      {0, 80741, "0 %"},       {1, 80741, "0.0012 %"}, {5000, 80741, "6.19 %"},
-      {8, 800, "1.00 %"},      {1, 1000000, "0.00010 %"}, {1, 3, "33.33 %"},
-      {-1, 80741, "-0.0012 %"}, {1, 0, "0 %"},
+      {0, 80741, "0 %"},         {1, 80741, "0.0012 %"},
+      {5000, 80741, "6.19 %"},   {8, 800, "1.00 %"},
+      {1, 1000000, "0.00010 %"}, {1, 3, "33.33 %"},
+      {-1, 80741, "-0.0012 %"},  {1, 0, "0 %"},
   };
   for (const auto& c : diferencas)
     EXPECT_EQ(FormatarDiferencaRelativa(c.diferenca, c.custo), c.texto)

@@ -9,8 +9,8 @@
 #include "common/comando.h"
 #include "common/erro.h"
 #include "common/saida.h"
-#include "sidecar/ficha.h"
 #include "common/temporario.h"
+#include "sidecar/ficha.h"
 
 namespace {
 
