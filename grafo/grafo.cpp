@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "columns/colunas.h"
 #include "columns/linhas.h"
@@ -243,6 +244,45 @@ TColunaGrafo TGrafo::Coluna(int64_t numero) const {
   c.Custo = Custo(c.Tarefas, &c.MinutosTrabalho);
   c.Garagem = buscas_[static_cast<size_t>(BuscaDe(c.Tarefas[0]))].Garagem;
   return c;
+}
+
+bool TGrafo::SortearGaragens(uint64_t sorteios) {
+  std::vector<size_t> cobertura;
+  for (size_t i = 0; i < buscas_.size(); ++i)
+    if (buscas_[i].Cobertura) cobertura.push_back(i);
+  const int32_t garagens = tarefas_.NumGaragens;
+  if (!cobertura.empty() && garagens > 0) {
+    const TBuscaGrafo& ultima = buscas_[cobertura.back()];
+    if (static_cast<uint64_t>(ultima.Antes) + cobertura.size() > sorteios) return false;
+  }
+  // One draw per candidate, every candidate accepted; each covering search draws its depot
+  // first, as Sortear(NumGaragens) + 1 (no draw when there is no depot).
+  std::mt19937 gerador(static_cast<uint32_t>(parametros_.Semente));
+  uint64_t feitos = 0;
+  for (size_t k = 0; k < cobertura.size(); ++k) {
+    TBuscaGrafo& b = buscas_[cobertura[k]];
+    if (garagens <= 0) {
+      b.Garagem = 1;
+      continue;
+    }
+    const uint64_t antes = static_cast<uint64_t>(b.Antes) + k;
+    gerador.discard(antes - feitos);
+    b.Garagem = static_cast<int32_t>((gerador() >> 1) % static_cast<uint32_t>(garagens)) + 1;
+    feitos = antes + 1;
+  }
+  return true;
+}
+
+std::string TGrafo::Linha(int64_t numero) const {
+  if (numero > std::numeric_limits<int32_t>::max())
+    throw EVorel(
+        Formatar("a coluna %lld passa do contador do arquivo", static_cast<long long>(numero)));
+  const TColunaGrafo coluna = Coluna(numero);
+  TColuna c;
+  c.Numero = static_cast<int32_t>(numero);
+  c.Garagem = coluna.Garagem;
+  c.Sequencia = coluna.Tarefas;
+  return LinhaDaColuna(c, tarefas_.Lista);
 }
 
 }  // namespace vorel

@@ -17,16 +17,17 @@ namespace vorel {
 struct TBuscaGrafo {
   int32_t Inicial = 0;     // its start task
   bool Cobertura = false;  // of the covering pass
-  int32_t Garagem = 0;     // its columns' depot; 0 in the covering pass, where it is drawn
-  int64_t Antes = 0;       // columns of the searches before it
-  int64_t Colunas = 0;     // its own
+  // Its columns' depot; in the covering pass drawn, and 0 until SortearGaragens.
+  int32_t Garagem = 0;
+  int64_t Antes = 0;    // columns of the searches before it
+  int64_t Colunas = 0;  // its own
 };
 
 // One column as the file would write it.
 struct TColunaGrafo {
   int64_t Numero = 0;
   int32_t Custo = 0;
-  int32_t Garagem = 0;  // 0 when drawn (covering pass)
+  int32_t Garagem = 0;  // 0 when drawn and not replayed (covering pass)
   int32_t MinutosTrabalho = 0;
   std::vector<int32_t> Tarefas;  // task indices, in chain order
 };
@@ -72,6 +73,15 @@ class TGrafo {
   TColunaGrafo Coluna(int64_t numero) const;
   // The cost the generator gives `cadeia`, with the same doubles summed in the same order.
   int32_t Custo(std::span<const int32_t> cadeia, int32_t* minutos_trabalho = nullptr) const;
+
+  // Replays the enumeration's draws to find the covering pass's depots, when they take at
+  // most `sorteios` draws (one per column before them, and one per depot); false, and
+  // nothing changed, when they take more. The draws come from an engine of its own, not the
+  // process's.
+  bool SortearGaragens(uint64_t sorteios);
+  // Column `numero`'s line as the file writes it, without its line end; its depot is 0 in the
+  // covering pass before SortearGaragens. Expects a number the file's counter can hold.
+  std::string Linha(int64_t numero) const;
 
   // The integer model of the cost that the labelling prices by, exact for every column (the
   // constructor checks that no sum of the doubles can round to another minute):

@@ -34,6 +34,7 @@ std::string Texto(const TParametrosInstancia& p) {
 }
 
 struct TLinha {
+  std::string texto;
   int64_t numero;
   int32_t custo, garagem, minutos;
   std::vector<int32_t> tarefas;  // indices
@@ -62,6 +63,7 @@ std::vector<TLinha> ColunasDoArquivo(const TParametrosInstancia& p, std::vector<
   while (std::getline(arquivo, linha)) {
     std::istringstream campos(linha);
     TLinha l;
+    l.texto = linha;
     size_t n = 0;
     campos >> l.numero >> l.custo >> l.garagem >> l.minutos >> n;
     for (size_t k = 0; k < n; ++k) {
@@ -203,8 +205,17 @@ TEST(Grafo, NumbersDecodesAndPricesEveryColumnAsTheFile) {
     const std::string caso = Texto(p);
     std::vector<int32_t> fora;
     const std::vector<TLinha> linhas = ColunasDoArquivo(p, fora);
-    const TGrafo g(p);
+    TGrafo g(p);
     ASSERT_EQ(g.NumColunas(), static_cast<int64_t>(linhas.size())) << caso;
+    // Too few draws allowed changes nothing.
+    const bool com_cobertura =
+        std::any_of(g.Buscas().begin(), g.Buscas().end(),
+                    [](const TBuscaGrafo& b) { return b.Cobertura && b.Colunas > 0; });
+    if (com_cobertura) {
+      EXPECT_FALSE(g.SortearGaragens(1)) << caso;
+    }
+    const bool replay = g.SortearGaragens(std::numeric_limits<uint64_t>::max());
+    EXPECT_TRUE(replay) << caso;
     EXPECT_EQ(g.ForaDasColunas(), fora) << caso;
     bool cobertura = false;
     for (const TLinha& l : linhas) {
@@ -226,6 +237,10 @@ TEST(Grafo, NumbersDecodesAndPricesEveryColumnAsTheFile) {
       cobertura = cobertura || b.Cobertura;
       if (!b.Cobertura) {
         ASSERT_EQ(d.Garagem, l.garagem) << coluna;
+      }
+      if (replay) {
+        // Its depot drawn as the enumeration draws it: the whole line is the file's.
+        ASSERT_EQ(g.Linha(l.numero), l.texto) << coluna;
       }
     }
     cobrindo += cobertura ? 1 : 0;
