@@ -86,6 +86,29 @@ void BM_Conferir(benchmark::State& estado) {
 }
 BENCHMARK(BM_Conferir)->Arg(250)->Arg(300)->Arg(400)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// Under a root cut that lets in the columns within `folga` of their cost (-1: none), leaf
+// weights two above the root's on every task. With -1 the column breaking them the most lies
+// outside the cut, so the pass with two sums runs (and finds nothing within it); with 20 it
+// lies within, and the plain pass settles it.
+void BM_ConferirComCorte(benchmark::State& estado) {
+  const TGrafo& g = Grafo(static_cast<int32_t>(estado.range(0)));
+  TCorteExato corte;
+  for (int32_t t = 0; t < g.NumTarefas(); ++t)
+    corte.Pesos.push_back(g.CustoDaTarefa(t) + 800 / static_cast<int64_t>(g.MaiorCadeia()));
+  corte.Folga = estado.range(1);
+  TPesosExatos pesos;
+  for (const int64_t w : corte.Pesos) pesos.Pesos.push_back(w + 2);
+  for (auto _ : estado) {
+    const auto quebra = ColunaQueQuebra(g, pesos, &corte);
+    if (quebra.has_value() != (corte.Folga >= 0)) estado.SkipWithError("veredito inesperado");
+    benchmark::DoNotOptimize(quebra);
+  }
+}
+BENCHMARK(BM_ConferirComCorte)
+    ->ArgsProduct({{250, 400, 1000}, {-1, 20}})
+    ->ArgNames({"tarefas", "folga"})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_Instancia(benchmark::State& estado) {
   const auto tarefas = static_cast<int32_t>(estado.range(0));
   for (auto _ : estado) {

@@ -42,10 +42,20 @@ struct TQuebra {
   TInteiroLargo Excesso = 0;
 };
 
-// A column that breaks `pesos` by the most, or none when every column the pairs allow
-// respects them. Throws EVorel when the weights do not match the
-// tasks or a pair names no task.
-std::optional<TQuebra> ColunaQueQuebra(const TGrafo& grafo, const TPesosExatos& pesos);
+// A tree's root cut: a solution below it holds only columns whose slack under the root's
+// weights (cost times Denominador, less the numerators) is at most Folga, and only those need
+// respect a leaf.
+struct TCorteExato {
+  int64_t Denominador = 1;     // >= 1
+  std::vector<int64_t> Pesos;  // numerators, by task index
+  TInteiroLargo Folga = 0;
+};
+
+// A column that breaks `pesos` by the most, or none when every column the pairs allow (and
+// that lies within `corte`, when given) respects them. Throws EVorel when the weights do not
+// match the tasks or a pair names no task.
+std::optional<TQuebra> ColunaQueQuebra(const TGrafo& grafo, const TPesosExatos& pesos,
+                                       const TCorteExato* corte = nullptr);
 
 // "a coluna N (tarefas a b c) ...": the refusal naming the breaking column, tasks from 1.
 std::string TextoDaQuebra(const TQuebra& q, const TPesosExatos& pesos);

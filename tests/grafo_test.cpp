@@ -436,7 +436,7 @@ TEST(Grafo, CheckerFindsTheColumnThatBreaksTheWeightsAsAScan) {
   const auto entre = [&](int64_t a, int64_t b) {
     return std::uniform_int_distribution<int64_t>(a, b)(sorteio);
   };
-  int quebras = 0, rodadas = 0;
+  int quebras = 0, rodadas = 0, quebras_abaixo = 0, so_sem_corte = 0;
   for (int instancia = 0; instancia < 30; ++instancia) {
     const TPequena q = Pequena(sorteio);
     const TGrafo& g = *q.Grafo;
@@ -465,6 +465,45 @@ TEST(Grafo, CheckerFindsTheColumnThatBreaksTheWeightsAsAScan) {
       }
       const std::string caso = Texto(q, pesos);
       const TVarredura v = Varrer(q, pesos);
+      if (!q.Cadeias.empty()) {
+        // The same weights under a root cut: only the columns of slack within it count.
+        TCorteExato corte;
+        corte.Denominador = entre(1, 3);
+        const int64_t parte = entre(30, 800 / static_cast<int64_t>(g.MaiorCadeia()) + 40);
+        for (size_t t = 0; t < m; ++t)
+          corte.Pesos.push_back(corte.Denominador * (g.CustoDaTarefa(static_cast<int32_t>(t)) +
+                                                     parte + entre(-20, 20)));
+        std::vector<TInteiroLargo> folgas;
+        for (size_t j = 0; j < q.Cadeias.size(); ++j) {
+          TInteiroLargo f = TInteiroLargo{q.Custos[j]} * corte.Denominador;
+          for (const int32_t t : q.Cadeias[j]) f -= corte.Pesos[static_cast<size_t>(t)];
+          folgas.push_back(f);
+        }
+        // The lesser of two columns' slacks: most cuts leave some columns out.
+        const auto uma = [&] {
+          return folgas[static_cast<size_t>(entre(0, static_cast<int64_t>(folgas.size()) - 1))];
+        };
+        corte.Folga = std::min(uma(), uma()) + entre(-1, 1);
+        std::optional<TInteiroLargo> maior;
+        for (size_t j = 0; j < q.Cadeias.size(); ++j)
+          if (v.Vale[j] != 0 && folgas[j] <= corte.Folga && (!maior || v.Excesso[j] > *maior))
+            maior = v.Excesso[j];
+        const std::string com_corte =
+            caso + Formatar(", corte %lld/%lld, pesos da raiz", static_cast<long long>(corte.Folga),
+                            static_cast<long long>(corte.Denominador));
+        const std::optional<TQuebra> abaixo = ColunaQueQuebra(g, pesos, &corte);
+        const bool quebra_abaixo = maior && *maior > 0;
+        ASSERT_EQ(abaixo.has_value(), quebra_abaixo) << com_corte;
+        if (v.Maior && *v.Maior > 0 && !quebra_abaixo) ++so_sem_corte;
+        if (quebra_abaixo) {
+          const auto j = static_cast<size_t>(abaixo->Numero - 1);
+          ASSERT_LT(j, q.Cadeias.size()) << com_corte;
+          EXPECT_EQ(abaixo->Tarefas, q.Cadeias[j]) << com_corte;
+          EXPECT_TRUE(v.Vale[j] != 0 && folgas[j] <= corte.Folga) << com_corte;
+          EXPECT_TRUE(abaixo->Excesso == *maior && v.Excesso[j] == *maior) << com_corte;
+          ++quebras_abaixo;
+        }
+      }
       const std::optional<TQuebra> quebra = ColunaQueQuebra(g, pesos);
       const bool deve = v.Maior && *v.Maior > 0;
       ASSERT_EQ(quebra.has_value(), deve) << caso;
@@ -478,9 +517,11 @@ TEST(Grafo, CheckerFindsTheColumnThatBreaksTheWeightsAsAScan) {
       EXPECT_EQ(quebra->Custo, q.Custos[j]) << caso;
     }
   }
-  // Both verdicts are reached often.
+  // Both verdicts are reached often, and the cut changes some.
   EXPECT_GT(quebras, rodadas / 5);
   EXPECT_LT(quebras, rodadas * 4 / 5);
+  EXPECT_GT(quebras_abaixo, rodadas / 10);
+  EXPECT_GT(so_sem_corte, rodadas / 40);
 }
 
 // Weights every column respects, then spoiled: each spoil is refused naming a column it breaks.
