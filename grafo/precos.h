@@ -64,7 +64,8 @@ class TPrecificadorGrafo {
   // Keeps a reference to `grafo`, which must outlive it.
   explicit TPrecificadorGrafo(const TGrafo& grafo);
 
-  // Throws EVorel when the weights do not match the tasks or a pair names no task.
+  // Throws EVorel when the weights do not match the tasks or a pair names no task. One
+  // request at a time: the pass keeps its tables in the object, for the next request to reuse.
   TRespostaPrecos Precificar(const TPedidoPrecos& pedido);
 
  private:
