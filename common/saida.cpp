@@ -103,6 +103,16 @@ TAlvo ResolverAlvo(const std::string& caminho) {
                         MotivoDoSistema(ELOOP).c_str()));
 }
 
+void RecusarSeNaoCabe(const TAlvo& alvo) {
+  if (alvo.Existe && S_ISDIR(alvo.Modo))
+    throw EVorel(
+        Formatar("'%s' e uma pasta; espera-se um nome de arquivo", alvo.Caminho.c_str()));
+  // A disk or a partition: never what a tool's output means.
+  if (alvo.Existe && S_ISBLK(alvo.Modo))
+    throw EVorel(Formatar("'%s' e um dispositivo de blocos; o vorel nao escreve nele",
+                          alvo.Caminho.c_str()));
+}
+
 std::string PastaDoAlvo(const TAlvo& alvo) {
   const size_t barra = alvo.Resolvido.find_last_of('/');
   return barra == 0 ? "/" : alvo.Resolvido.substr(0, barra);
@@ -113,11 +123,7 @@ void RecusarSaidas(const std::vector<std::string>& saidas,
   for (const std::string& saida : saidas) {
     if (saida.empty()) continue;
     const TAlvo s = ResolverAlvo(saida);
-    if (s.Existe && S_ISDIR(s.Modo))
-      throw EVorel(Formatar("'%s' e uma pasta; espera-se um nome de arquivo", saida.c_str()));
-    if (s.Existe && S_ISBLK(s.Modo))
-      throw EVorel(Formatar("'%s' e um dispositivo de blocos; o vorel nao escreve nele",
-                            saida.c_str()));
+    RecusarSeNaoCabe(s);
     for (const std::string& entrada : entradas) {
       if (entrada.empty()) continue;
       struct stat st {};

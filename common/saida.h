@@ -29,6 +29,9 @@ struct TAlvo {
 // `caminho` when a folder cannot be reached, the links loop, or the descriptor is not open.
 TAlvo ResolverAlvo(const std::string& caminho);
 
+// Throws EVorel naming the output when it is a folder or a block device.
+void RecusarSeNaoCabe(const TAlvo& alvo);
+
 // Throws EVorel, naming both, when an output is a folder or a block device, or is the same file
 // as one of `entradas` (same device and inode, or the same resolved path). Call before the run
 // writes or computes anything.
