@@ -257,7 +257,7 @@ TEST(Grafo, NumbersDecodesAndPricesEveryColumnAsTheFile) {
                                  linhas[0].tarefas.begin() + g.MenorCadeia() - 1);
       EXPECT_FALSE(g.EhColuna(curta)) << caso;
       std::vector<int32_t> fora_do_grafo = linhas[0].tarefas;
-      std::swap(fora_do_grafo[1], fora_do_grafo[2]);
+      std::swap(fora_do_grafo[0], fora_do_grafo[1]);
       EXPECT_FALSE(g.EhColuna(fora_do_grafo)) << caso;
     }
   }
