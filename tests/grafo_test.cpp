@@ -266,6 +266,34 @@ TEST(Grafo, NumbersDecodesAndPricesEveryColumnAsTheFile) {
   EXPECT_GE(deixando, 2);
 }
 
+// The real vorel-gera, run as a user runs it: every line of its file is a line of the graph.
+TEST(Grafo, EveryLineOfVorelGerasFileComesFromTheGraph) {
+  TDiretorioTemporario pasta;
+  const std::string opcoes = "--tarefas 70 --locais 6 --max-tarefas 7 --semente 8";
+  const teste::TSaida s = teste::Executar(std::string("'") + GERA + "' " + opcoes +
+                                          " --saida colunas.txt --silencioso");
+  ASSERT_EQ(s.status, 0) << s.erros;
+  std::istringstream args(opcoes);
+  std::vector<std::string> lista;
+  for (std::string a; args >> a;) lista.push_back(a);
+  TGrafo g(ParametrosDoComando(lista));
+  ASSERT_TRUE(g.SortearGaragens(std::numeric_limits<uint64_t>::max()));
+  std::ifstream arquivo("colunas.txt");
+  std::string linha;
+  std::getline(arquivo, linha);
+  EXPECT_EQ(linha, "70");
+  std::getline(arquivo, linha);
+  EXPECT_EQ(std::stoll(linha), g.NumColunas());
+  std::getline(arquivo, linha);
+  int64_t n = 0;
+  while (std::getline(arquivo, linha)) {
+    ++n;
+    ASSERT_EQ(g.Linha(n), linha) << opcoes << ", coluna " << n;
+  }
+  EXPECT_EQ(n, g.NumColunas()) << opcoes;
+  EXPECT_GT(n, 1000) << opcoes;
+}
+
 // The chains of least reduced cost by the labels against a scan of every column, under
 // random weights and follow-on pairs.
 TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
