@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using teste::Executar;
+using teste::Escrever;
 using teste::LerArquivo;
 using teste::TDiretorioTemporario;
 using teste::TSaida;
@@ -123,6 +124,20 @@ TEST(Saidas, NoOutputDestroysWhatItShouldNot) {
     EXPECT_TRUE(EhLink("out"));
     EXPECT_EQ(teste::Arquivos(), so({"out"}));
     fs::remove("out");
+
+    // A symlink to a plain file elsewhere: that file is replaced, the link stays.
+    fs::create_directory("longe");
+    fs::create_symlink("longe/alvo", "perto");
+    Escrever("longe/alvo", "antigo");
+    r = Executar(w.Comando("perto"));
+    EXPECT_EQ(r.status, 0) << r.erros;
+    EXPECT_TRUE(EhLink("perto"));
+    EXPECT_EQ(LerArquivo("longe/alvo").find(marca), 0u);
+    EXPECT_EQ(teste::Arquivos().count("perto"), 1u);
+    SemTemporarios(dir.Caminho());
+    fs::remove_all("longe");
+    fs::remove("perto");
+    fs::remove("perto.json");
 
     ASSERT_EQ(mkfifo("fila", 0644), 0);
     r = Executar("{ cat fila > lido & " + w.Comando("fila") + "; echo rc=$?; wait; }");
