@@ -355,14 +355,16 @@ def test_ctrl_c_interrompe_com_keyboardinterrupt(tmp_path):
         inicio = time.time()
         try:
             vorel.resolver(inst)
-            print("terminou")
+            fim = "terminou"
         except KeyboardInterrupt:
-            print("interrompido", time.time() - inicio)
-        # Python's own handler is back.
+            fim = "interrompido"
+        # Python's own handler is back. The line goes out inside the try, so that a second
+        # SIGINT sent as soon as it is read is caught, however soon that is.
         try:
+            print(fim, time.time() - inicio, flush=True)
             time.sleep(30)
         except KeyboardInterrupt:
-            print("de novo")
+            print("de novo", flush=True)
     """)
     p = subprocess.Popen([sys.executable, "-c", codigo], stdout=subprocess.PIPE, text=True,
                          cwd=tmp_path, stdin=subprocess.DEVNULL)

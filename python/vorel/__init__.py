@@ -160,7 +160,7 @@ def _escrever(inst, caminho):
 def ler(caminho):
     """Reads a columns file into an Instancia, on several threads. A faulty file raises
     vorel.Erro with the message of the project's reader (file and line)."""
-    caminho = _os.fspath(caminho)
+    caminho = _caminho("ler", "caminho", caminho)
     return Instancia(_vorel._ler(caminho), arquivo=caminho)
 
 
