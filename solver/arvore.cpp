@@ -370,7 +370,7 @@ class TMestreArvore {
     const int m = c_.NumLinhas();
     const auto& extras = regras_.Extras();
     const int fios = controle_.Fios();
-    TMelhores melhores(fios, por_rodada_);
+    TMelhores<> melhores(fios, por_rodada_);
     const int64_t n = tudo ? c_.NumColunas() : static_cast<int64_t>(candidatas_.Tamanho());
     ParaCadaFaixa(fios, n, [&](int f, int64_t de, int64_t ate) {
       const auto avaliar = [&](int64_t j, int32_t custo, std::span<const uint16_t> ls) {

@@ -262,58 +262,8 @@ std::vector<int64_t> TPiscina::Lista() const {
 
 namespace {
 
-// A column found by a pass, with its rows: it joins the pool without a pass of its own.
-struct TAchada {
-  double Rc = 0;
-  int64_t J = 0;
-  int32_t Custo = 0;
-  std::vector<uint16_t> Linhas;
-};
-
-// The `quantas` most negative reduced costs a pass finds, each thread keeping its own list,
-// trimmed whenever it doubles.
-class TAchadas {
- public:
-  TAchadas(int fios, size_t quantas)
-      : listas_(static_cast<size_t>(fios)),
-        cortes_(static_cast<size_t>(fios), DBL_MAX),
-        quantas_(quantas) {}
-  void Achar(int fio, double rc, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
-    std::vector<TAchada>& l = listas_[static_cast<size_t>(fio)];
-    double& corte = cortes_[static_cast<size_t>(fio)];
-    if (rc > corte) return;  // the thread has `quantas` below it already
-    l.push_back({rc, j, custo, {ls.begin(), ls.end()}});
-    if (l.size() >= 2 * quantas_ + 1024) {
-      Aparar(l);
-      corte = l.front().Rc;
-      for (const TAchada& a : l) corte = std::max(corte, a.Rc);
-    }
-  }
-  std::vector<TAchada> Todas() {
-    std::vector<TAchada> todas;
-    for (auto& l : listas_)
-      for (TAchada& a : l) todas.push_back(std::move(a));
-    if (todas.size() > quantas_) Aparar(todas);
-    std::sort(todas.begin(), todas.end(),
-              [](const TAchada& a, const TAchada& b) { return a.J < b.J; });
-    return todas;
-  }
-
- private:
-  void Aparar(std::vector<TAchada>& l) const {
-    std::nth_element(l.begin(), l.begin() + static_cast<ptrdiff_t>(quantas_), l.end(),
-                     [](const TAchada& a, const TAchada& b) {
-                       return a.Rc < b.Rc || (a.Rc == b.Rc && a.J < b.J);
-                     });
-    l.resize(quantas_);
-  }
-  std::vector<std::vector<TAchada>> listas_;
-  std::vector<double> cortes_;
-  size_t quantas_;
-};
-
 // The pool with the columns found added, in file order.
-TPiscina Juntar(const TArquivoEmFluxo& a, const TPiscina& antes, std::vector<TAchada>& novas,
+TPiscina Juntar(const TArquivoEmFluxo& a, const TPiscina& antes, std::vector<TColunaAchada>& novas,
                 int fios) {
   TPiscina p(a.NumColunas());
   std::vector<TPedacoDeColunas> pedacos(1);
@@ -354,21 +304,22 @@ TRelaxacao RelaxacaoPorPassagens(const TArquivoEmFluxo& a, TPiscina& piscina, bo
     }
     // In phase one every column costs 0 and the duals are phase one's weights.
     const bool fase1 = !r.Viavel;
-    TAchadas achadas(controle.Fios(), static_cast<size_t>(por_passagem));
+    TMelhores<TColunaAchada> achadas(controle.Fios(), static_cast<size_t>(por_passagem));
     const double inicio = controle.Decorrido();
     const bool inteira = a.Passar(
         controle, [&](int f, int64_t, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
           double rc = fase1 ? 0.0 : custo;
           for (const uint16_t l : ls) rc -= r.Duais[l];
-          if (rc < -tolerancia && piscina.Indice(j) < 0) achadas.Achar(f, rc, j, custo, ls);
+          if (rc < -tolerancia && achadas.Cabe(f, rc) && piscina.Indice(j) < 0)
+            achadas.Achar(f, {rc, j, custo, {ls.begin(), ls.end()}});
         });
     if (!inteira) {
       r.Completa = false;
       return r;
     }
-    std::vector<TAchada> novas = achadas.Todas();
+    std::vector<TColunaAchada> novas = achadas.PorNumero();
     double menor = 0;
-    for (const TAchada& x : novas) menor = std::min(menor, x.Rc);
+    for (const TColunaAchada& x : novas) menor = std::min(menor, x.Rc);
     controle.Registrar(
         "fluxo: passagem %d (%s) em %.2f s: %zu colunas novas (custo reduzido %.4f), %lld na "
         "piscina",
