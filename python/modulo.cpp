@@ -187,7 +187,7 @@ py::dict ResolverPy(const std::string& colunas, bool cobertura, std::optional<do
   o.Silencioso = silencioso;
   o.Fios = fios;
   if (max_colunas < 1) throw py::value_error("max_colunas espera um inteiro acima de 0");
-  o.MaxColunasInteiro = max_colunas;
+  o.Ajustes.MaxColunasInteiro = max_colunas;
   const TResposta r = Executar([&](const std::atomic<bool>& parar) {
     // The branch and cut keeps process-wide state: one solve at a time.
     static std::mutex resolvedor_ocupado;

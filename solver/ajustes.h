@@ -9,12 +9,14 @@
 namespace vorel {
 
 struct TAjustes {
+  // The largest set of columns the integer step (branch and cut) takes.
+  int64_t MaxColunasInteiro = 400'000;
   // The first integer step (branch and cut) takes the columns of least reduced cost under the
   // root's weights: at least this many, or this many per row.
   int64_t ColunasIniciais = 40'000;
   int64_t ColunasPorLinha = 250;
   // While a step capped at the rounded bound finds nothing, the set grows this many times,
-  // up to the largest set the step takes (TOpcoesResolucao::MaxColunasInteiro).
+  // up to the largest set the step takes (MaxColunasInteiro).
   int64_t Crescimento = 4;
   // Nodes of branch and cut the first capped step may take; each larger set gets this many
   // times more.

@@ -334,6 +334,24 @@ TColunasCompactas MontarColunas(int32_t num_tarefas, std::vector<int32_t> tarefa
   return c;
 }
 
+TCabecalhoDoArquivo LerCabecalhoDoArquivo(const std::string& nome) {
+  TCabecalhoDoArquivo c;
+  std::optional<int32_t> declaradas;
+  {
+    TLeitorColunas leitor(nome);
+    c.LinhasDoCabecalho = leitor.Linha();
+    declaradas = leitor.Cabecalho().NumColunas;
+    c.Tarefas = leitor.Cabecalho().NumTarefas;
+  }
+  if (!declaradas)
+    throw EVorel(Formatar("%s: o numero de colunas esta em branco; o arquivo esta incompleto",
+                          nome.c_str()));
+  c.Colunas = *declaradas;
+  if (c.Tarefas > 65'536)
+    throw EVorel(Formatar("%s: %d tarefas; o resolvedor aceita ate 65536", nome.c_str(), c.Tarefas));
+  return c;
+}
+
 TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColunas forma,
                                   int64_t memoria) {
   // The store maps a plain file: a gzip columns file is decompressed beside itself first, and
@@ -350,26 +368,16 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
     try {
       return CarregarColunas(texto.Caminho(), fios, forma, memoria);
     } catch (const EMemoria& e) {
-      throw EMemoria(renomear(e), e.Colunas, e.Bytes, e.Limite, e.Antes);
+      throw EMemoria(renomear(e), e.Colunas, e.Bytes, e.Limite);
     } catch (const EVorel& e) {
       throw EVorel(renomear(e));
     }
   }
-  int64_t linhas_cabecalho = 0;
-  std::optional<int32_t> declaradas;
+  const TCabecalhoDoArquivo cabecalho = LerCabecalhoDoArquivo(nome);
+  const int64_t linhas_cabecalho = cabecalho.LinhasDoCabecalho;
+  const std::optional<int32_t> declaradas = cabecalho.Colunas;
   TColunasCompactas c;
-  {
-    TLeitorColunas leitor(nome);
-    linhas_cabecalho = leitor.Linha();
-    declaradas = leitor.Cabecalho().NumColunas;
-    c.NumTarefas = leitor.Cabecalho().NumTarefas;
-  }
-  if (!declaradas)
-    throw EVorel(Formatar("%s: o numero de colunas esta em branco; o arquivo esta incompleto",
-                          nome.c_str()));
-  if (c.NumTarefas > 65'536)
-    throw EVorel(
-        Formatar("%s: %d tarefas; o resolvedor aceita ate 65536", nome.c_str(), c.NumTarefas));
+  c.NumTarefas = cabecalho.Tarefas;
   const int32_t m = c.NumTarefas;
 
   // Before the file is mapped, which counts against an address-space limit.

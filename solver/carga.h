@@ -22,6 +22,16 @@ namespace vorel {
 enum class TFormaColunas { Compacta, Larga };
 
 class TColunasCompactas;
+
+// What the header of a columns file says, checked as every reader of the solver checks it: the
+// column count given (a blank count, an incomplete file, is refused) and at most 65 536 tasks.
+struct TCabecalhoDoArquivo {
+  int64_t LinhasDoCabecalho = 0;
+  int32_t Colunas = 0;
+  int32_t Tarefas = 0;
+};
+// Throws EVorel naming `nome`.
+TCabecalhoDoArquivo LerCabecalhoDoArquivo(const std::string& nome);
 // Reads `nome` (a name ending in .gz decompressed beside itself first, under a temporary name)
 // on `fios` threads with the checks and messages of the line reader (the line of
 // every fault), plus task numbers within the header's count and the column count the header

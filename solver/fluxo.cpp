@@ -20,20 +20,10 @@ TArquivoEmFluxo::TArquivoEmFluxo(const std::string& nome, int64_t fatia) : nome_
     caminho = texto_->Caminho();
   }
   try {
-    std::optional<int32_t> declaradas;
-    {
-      TLeitorColunas leitor(caminho);
-      linhas_cabecalho_ = leitor.Linha();
-      declaradas = leitor.Cabecalho().NumColunas;
-      tarefas_ = leitor.Cabecalho().NumTarefas;
-    }
-    if (!declaradas)
-      throw EVorel(Formatar("%s: o numero de colunas esta em branco; o arquivo esta incompleto",
-                            caminho.c_str()));
-    declaradas_ = *declaradas;
-    if (tarefas_ > 65'536)
-      throw EVorel(
-          Formatar("%s: %d tarefas; o resolvedor aceita ate 65536", caminho.c_str(), tarefas_));
+    const TCabecalhoDoArquivo cabecalho = LerCabecalhoDoArquivo(caminho);
+    linhas_cabecalho_ = cabecalho.LinhasDoCabecalho;
+    declaradas_ = cabecalho.Colunas;
+    tarefas_ = cabecalho.Tarefas;
     mapa_ = std::make_unique<TArquivoMapeado>(caminho);
   } catch (const EVorel& e) {
     if (!texto_) throw;

@@ -10,7 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "solver/ajustes.h"
 #include "solver/carga.h"
 #include "solver/controle.h"
+#include "solver/memoria.h"
 #include "solver/mestre.h"
 #include "solver/precos.h"
 
@@ -27,14 +31,15 @@ namespace vorel {
 enum class TConferencia { Valido, Invalido, Parado };
 
 // What the search needs to gather its columns: the root's exact weights and bound, the
-// relaxation's columns (numbers in the file, from 1), and the best known cost, if any.
+// relaxation's columns (places in the file, from 0), and the best known cost, if any.
 struct TPedidoDaBusca {
   const TCertificado* Raiz = nullptr;
   double Limite = 0;
-  std::vector<int64_t> Usadas;
   std::optional<int64_t> Custo;
   // The first gathering is for the dives (a few columns a row); the next for the rest.
   bool ParaOMergulho = true;
+  // Called before Busca() is dropped, so that what the caller holds over it goes first.
+  std::function<void()> AntesDeMudar;
 };
 
 class TFonteDeColunas {
@@ -59,15 +64,16 @@ class TFonteDeColunas {
   virtual const TColunasCompactas& Raiz() const = 0;
 
   // The linear relaxation by column generation over Raiz(), priced against every column until
-  // none prices out; Usadas are numbers in the file (from 1).
+  // none prices out; Usadas are the columns' places in the file (from 0).
   virtual TRelaxacao Relaxar(bool cobertura, const TAjustes& a, const TControle& controle) = 0;
 
   // Pricing: the `quantas` columns of least reduced cost below -tolerancia under `pesos` (by
   // row), among those the decisions allow (TRamo as the certificates write them: a follow-on
   // pair of tasks, or a column by its number in the file; side 1 of a pair forces its tasks to
-  // follow each other in every column that holds either, side 0 forbids the pair). In phase one
-  // every column costs 0.
-  virtual TMelhores<TColunaAchada> Precificar(std::span<const double> pesos, bool fase1,
+  // follow each other in every column that holds either, side 0 forbids the pair; side 1 of a
+  // column is a row of the master and forbids nothing here). In phase one
+  // every column costs 0. The least reduced cost first, J the number in the file (from 1).
+  virtual std::vector<TColunaAchada> Precificar(std::span<const double> pesos, bool fase1,
                                               std::span<const TRamo> decisoes, double tolerancia,
                                               size_t quantas,
                                               const TControle& controle) const = 0;
@@ -80,9 +86,10 @@ class TFonteDeColunas {
   virtual TConferencia Conferir(const TCertificado& k, const TControle& controle) const = 0;
 
   // Gathers the columns the search works on (Busca()) for `pedido`. False when the control
-  // stopped it; `mudou` tells whether Busca() changed (its indices with it).
+  // stopped it; `mudou` tells whether Busca() changed, and then `usadas` (the relaxation's
+  // columns) become columns of the new Busca().
   virtual bool ReunirBusca(const TPedidoDaBusca& pedido, const TControle& controle,
-                           bool& mudou) = 0;
+                           std::vector<int64_t>& usadas, bool& mudou) = 0;
   virtual const TColunasCompactas& Busca() const = 0;
   // A column of Busca() as the file numbers it (from 1), and back (-1 when it is not there).
   virtual int64_t NumeroNoArquivo(int64_t j) const = 0;
@@ -90,6 +97,36 @@ class TFonteDeColunas {
   // Busca() holds only some of the columns: a tree found over them is checked against every
   // column by the verifier's own pass, whatever its size.
   virtual bool BuscaParcial() const = 0;
+};
+
+// The plan for the file `nome` (its header's count and its size): TPlanoDeMemoria's rule, the
+// budget `pedido` bytes (0: the default); `passagens` keeps the columns in the file whatever
+// the budget. A .gz file is planned by its own size; its loader checks the text's again.
+TPlanoDeMemoria PlanejarFonte(const std::string& nome, int fios, int64_t pedido, bool passagens,
+                              int64_t colunas_da_busca = 0);
+
+// The source of `nome` that `plano` chose (not yet read), and each of the two by itself: the
+// columns held within `orcamento` bytes, or read in passes.
+std::unique_ptr<TFonteDeColunas> AbrirFonte(const std::string& nome, const TPlanoDeMemoria& plano,
+                                            const TAjustes& a);
+std::unique_ptr<TFonteDeColunas> AbrirFonteGuardada(const std::string& nome, int64_t orcamento);
+std::unique_ptr<TFonteDeColunas> AbrirFonteEmPassagens(const std::string& nome,
+                                                       const TPlanoDeMemoria& plano,
+                                                       const TAjustes& a);
+
+// Which columns a list of branching decisions allows, for pricing over rows (see Precificar).
+class TRegrasDosRamos {
+ public:
+  TRegrasDosRamos(const std::vector<int32_t>& tarefa_da_linha, int32_t tarefas,
+                  std::span<const TRamo> decisoes);
+  // Column `numero` (from 1) with rows `linhas`, ascending.
+  bool Permite(int64_t numero, std::span<const uint16_t> linhas) const;
+
+ private:
+  std::vector<std::pair<uint16_t, uint16_t>> proibidas_;  // sorted
+  std::vector<int32_t> suc_, pred_;                       // by row, -1 for none
+  std::vector<int64_t> fora_;                             // sorted
+  bool nenhuma_ = true;
 };
 
 }  // namespace vorel

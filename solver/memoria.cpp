@@ -119,23 +119,47 @@ void ConferirMemoria(const std::string& nome, int64_t colunas, int64_t bytes, in
                  nome.c_str(), static_cast<long long>(colunas), static_cast<long long>(bytes),
                  EmMiB(precisa, true).c_str(), EmMiB(std::max<int64_t>(limite, 0), false).c_str(),
                  limite < orcamento ? " (o espaco de enderecos do processo, menos o arquivo)" : ""),
-        colunas, bytes, limite, armazem < 0);
+        colunas, bytes, limite);
 }
 
-int64_t ConferirMemoriaDoFluxo(const std::string& nome, const EMemoria& recusa, int fios) {
-  const int64_t fluxo = MemoriaDoFluxo(recusa.Colunas, recusa.Bytes, fios);
-  const int64_t memoria = MemoriaNecessaria(recusa.Colunas, recusa.Bytes, fios);
-  if (fluxo >= memoria) throw recusa;
-  if (fluxo > recusa.Limite)
-    throw EMemoria(
-        Formatar("%s: memoria insuficiente: %lld colunas em %lld bytes pedem ao menos %s (ou %s "
-                 "lidas do arquivo em passagens), e o limite e %s",
-                 nome.c_str(), static_cast<long long>(recusa.Colunas),
-                 static_cast<long long>(recusa.Bytes), EmMiB(memoria, true).c_str(),
-                 EmMiB(fluxo, true).c_str(),
-                 EmMiB(std::max<int64_t>(recusa.Limite, 0), false).c_str()),
-        recusa.Colunas, recusa.Bytes, recusa.Limite, true);
-  return fluxo;
+TPlanoDeMemoria PlanejarMemoria(const std::string& nome, int64_t colunas, int64_t bytes, int fios,
+                                int64_t pedido, bool passagens, int64_t colunas_da_busca) {
+  TPlanoDeMemoria p;
+  p.Orcamento = pedido > 0 ? pedido : OrcamentoPadrao();
+  const int64_t fluxo = MemoriaDoFluxo(colunas, bytes, fios);
+  if (!passagens) {
+    try {
+      ConferirMemoria(nome, colunas, bytes, fios, p.Orcamento);
+      p.Piso = MemoriaNecessaria(colunas, bytes, fios);
+      return p;
+    } catch (const EMemoria& recusa) {
+      const int64_t memoria = MemoriaNecessaria(colunas, bytes, fios);
+      if (fluxo >= memoria) throw;
+      if (fluxo > recusa.Limite)
+        throw EMemoria(
+            Formatar("%s: memoria insuficiente: %lld colunas em %lld bytes pedem ao menos %s (ou "
+                     "%s lidas do arquivo em passagens), e o limite e %s",
+                     nome.c_str(), static_cast<long long>(colunas), static_cast<long long>(bytes),
+                     EmMiB(memoria, true).c_str(), EmMiB(fluxo, true).c_str(),
+                     EmMiB(std::max<int64_t>(recusa.Limite, 0), false).c_str()),
+            colunas, bytes, recusa.Limite);
+      p.Motivo = recusa.what();
+    }
+  } else {
+    const int64_t limite = LimiteDeMemoria(bytes, p.Orcamento, false);
+    if (fluxo > limite)
+      throw EMemoria(Formatar("%s: memoria insuficiente: %lld colunas em %lld bytes lidas do "
+                              "arquivo em passagens pedem ao menos %s, e o limite e %s",
+                              nome.c_str(), static_cast<long long>(colunas),
+                              static_cast<long long>(bytes), EmMiB(fluxo, true).c_str(),
+                              EmMiB(std::max<int64_t>(limite, 0), false).c_str()),
+                     colunas, bytes, limite);
+  }
+  p.EmPassagens = true;
+  p.Piso = fluxo;
+  p.ColunasDaBusca =
+      colunas_da_busca > 0 ? colunas_da_busca : ColunasDaPiscina(colunas, bytes, fios, p.Orcamento);
+  return p;
 }
 
 }  // namespace vorel

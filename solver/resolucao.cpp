@@ -20,7 +20,7 @@
 #include "solver/certificado.h"
 #include "solver/controle.h"
 #include "solver/curta.h"
-#include "solver/fluxo.h"
+#include "solver/fonte.h"
 #include "solver/inteiro.h"
 #include "solver/memoria.h"
 #include "solver/mestre.h"
@@ -137,101 +137,32 @@ class TResolucao {
   // Each returns true when the answer is settled.
   bool Carregar() {
     Entrar(&r_.Tempos.Carga);
-    int64_t piso = 0;
-    if (!o_.Fluxo) {
-      try {
-        c_ = CarregarColunas(o_.Colunas, controle_.Fios(), TFormaColunas::Compacta, o_.Memoria);
-        r_.NumColunas = c_.NumColunas();
-        r_.NumLinhas = c_.NumLinhas();
-        controle_.Registrar("%lld colunas, %d tarefas no modelo (%d no arquivo)",
-                            static_cast<long long>(c_.NumColunas()), c_.NumLinhas(), c_.NumTarefas);
-        return Parado();
-      } catch (const EMemoria& e) {
-        // Refused before a column was read: the file is read in passes when those fit.
-        if (!e.Antes) throw;
-        piso = ConferirMemoriaDoFluxo(o_.Colunas, e, controle_.Fios());
-        controle_.Registrar("fluxo: %s; as colunas ficam no arquivo, lido em passagens", e.what());
-      }
+    const TPlanoDeMemoria plano =
+        PlanejarFonte(o_.Colunas, controle_.Fios(), o_.Memoria, o_.Fluxo, o_.ColunasDoFluxo);
+    fonte_ = AbrirFonte(o_.Colunas, plano, a_);
+    if (fonte_->Ler(controle_)) {
+      r_.NumColunas = fonte_->NumColunas();
+      r_.NumLinhas = fonte_->NumLinhas();
     }
-    fluxo_ = std::make_unique<TArquivoEmFluxo>(o_.Colunas, a_.BytesPorFatia);
-    if (piso == 0) {
-      // Asked for: the floor of the passes must fit all the same.
-      piso = MemoriaDoFluxo(fluxo_->Declaradas(), fluxo_->Bytes(), controle_.Fios());
-      const int64_t limite = LimiteDeMemoria(fluxo_->Bytes(), o_.Memoria, false);
-      if (piso > limite)
-        throw EMemoria(
-            Formatar("%s: memoria insuficiente: %lld colunas em %lld bytes lidas do "
-                     "arquivo em passagens pedem ao menos %lld MiB, e o limite e %lld MiB",
-                     o_.Colunas.c_str(), static_cast<long long>(fluxo_->Declaradas()),
-                     static_cast<long long>(fluxo_->Bytes()),
-                     static_cast<long long>((piso + (1 << 20) - 1) >> 20),
-                     static_cast<long long>(std::max<int64_t>(limite, 0) >> 20)),
-            fluxo_->Declaradas(), fluxo_->Bytes(), limite, true);
-    }
-    const double inicio = controle_.Decorrido();
-    if (!fluxo_->Levantar(controle_, a_.SementesDoFluxo)) return Parado();
-    const double s = std::max(controle_.Decorrido() - inicio, 1e-9);
-    r_.NumColunas = fluxo_->NumColunas();
-    r_.NumLinhas = fluxo_->NumLinhas();
-    controle_.Registrar(
-        "%lld colunas, %d tarefas no modelo (%d no arquivo), lidas em passagens: a primeira em "
-        "%.2f s (%.1f milhoes de colunas/s, %.2f GB/s); piso do fluxo %lld MiB",
-        static_cast<long long>(fluxo_->NumColunas()), fluxo_->NumLinhas(), fluxo_->NumTarefas(), s,
-        static_cast<double>(fluxo_->NumColunas()) / s / 1e6,
-        static_cast<double>(fluxo_->Bytes()) / s / 1e9,
-        static_cast<long long>((piso + (1 << 20) - 1) >> 20));
-    if (fluxo_->NumLinhas() == 0) return Parado();
-    const std::vector<int64_t>& sementes = fluxo_->Sementes();
-    const double antes = controle_.Decorrido();
-    bool parado = false;
-    piscina_ = ExtrairPiscina(
-        *fluxo_, controle_,
-        [&](int64_t j, int32_t, std::span<const uint16_t>) {
-          return std::binary_search(sementes.begin(), sementes.end(), j);
-        },
-        parado);
-    if (parado) return Parado();
-    controle_.Registrar("fluxo: piscina inicial de %lld colunas, passagem em %.2f s",
-                        static_cast<long long>(piscina_.Colunas.NumColunas()),
-                        controle_.Decorrido() - antes);
     return Parado();
   }
 
-  // The columns the root's phases work on: all of them, or the pool of a file read in passes.
-  const TColunasCompactas& Raiz() const { return fluxo_ ? piscina_.Colunas : c_; }
-  int32_t Linhas() const { return fluxo_ ? fluxo_->NumLinhas() : c_.NumLinhas(); }
-  int32_t Tarefas() const { return fluxo_ ? fluxo_->NumTarefas() : c_.NumTarefas; }
-
-  // Exact weights from `y` over the root's columns, and for a file read in passes checked
-  // (and lowered where needed) over every column of the file; `histograma` as in
-  // ConferirNoArquivo.
-  std::optional<TCertificado> Certificar(std::span<const double> y, TProva prova, bool cobertura,
-                                         std::vector<int64_t>* histograma = nullptr) {
-    auto k = CertificadoExato(Raiz(), y, prova, cobertura, controle_.Fios());
-    if (!k || !CertificadoValido(Raiz(), *k, controle_.Fios())) return std::nullopt;
-    if (fluxo_ &&
-        ConferirNoArquivo(*fluxo_, *k, true, controle_, histograma) != TConferencia::Valido)
-      return std::nullopt;
-    return k;
-  }
+  // The columns the search works on, as the source gathered them.
+  const TColunasCompactas& Busca() const { return fonte_->Busca(); }
 
   // A file whose columns hold no task (none at all, when no chain could be drawn) has a model
   // without rows: choosing no column covers everything, and all-zero weights prove it when no
   // column costs less than 0. The linear step cannot take a model without rows.
   bool SemLinhas() {
-    if (Linhas() > 0) return false;
-    bool negativa = fluxo_ && fluxo_->MenorCusto() < 0;
-    c_.ParaCadaColuna(0, c_.NumColunas(), [&](int64_t, int32_t custo, std::span<const uint16_t>) {
-      negativa = negativa || custo < 0;
-    });
-    if (negativa) {
+    if (fonte_->NumLinhas() > 0) return false;
+    if (fonte_->MenorCusto() < 0) {
       r_.Motivo = "o modelo nao tem linhas e ha colunas de custo abaixo de 0";
       return true;
     }
     TCertificado k;
     k.Modelo = o_.Cobertura ? TModelo::Cobertura : TModelo::Particao;
     k.Prova = TProva::Limite;
-    k.Pesos.assign(static_cast<size_t>(Tarefas()), 0);
+    k.Pesos.assign(static_cast<size_t>(fonte_->NumTarefas()), 0);
     certificado_ = k;
     r_.TemLimite = r_.TemSolucao = true;
     r_.Custo = r_.LimiteProvado = r_.LimiteCertificado = 0;
@@ -244,15 +175,12 @@ class TResolucao {
     if (o_.Cobertura) return false;
     Entrar(&r_.Tempos.Curta);
     // Over a pool, three tasks are only a candidate, which the pass over the file settles.
-    const auto t = ProcurarTrinca(Raiz(), controle_.Fios());
+    const auto t = ProcurarTrinca(fonte_->Raiz(), controle_.Fios());
     if (!t) return false;
-    TCertificado k = CertificadoDaTrinca(Raiz(), *t);
-    if (!CertificadoValido(Raiz(), k, controle_.Fios())) return false;
-    if (fluxo_) {
-      const TConferencia v = ConferirNoArquivo(*fluxo_, k, false, controle_);
-      if (v == TConferencia::Parado) return Parado();
-      if (v != TConferencia::Valido) return false;
-    }
+    TCertificado k = CertificadoDaTrinca(fonte_->Raiz(), *t);
+    const TConferencia v = fonte_->Conferir(k, controle_);
+    if (v == TConferencia::Parado) return Parado();
+    if (v != TConferencia::Valido) return false;
     controle_.Registrar("inviavel pelas tarefas %d, %d e %d", t->A, t->B, t->C);
     r_.Prova = DescreverTrinca(*t);
     r_.Situacao = TSituacao::Inviavel;
@@ -262,14 +190,7 @@ class TResolucao {
 
   bool Limitar() {
     Entrar(&r_.Tempos.Limite);
-    if (fluxo_) {
-      const int64_t por = std::clamp(a_.NovasPorPassagemPorLinha * Linhas(),
-                                     a_.NovasPorPassagemMinimo, a_.NovasPorPassagemMaximo);
-      rel_ = RelaxacaoPorPassagens(*fluxo_, piscina_, o_.Cobertura, por, a_.Tolerancia * 10,
-                                   controle_);
-    } else {
-      rel_ = ResolverRelaxacao(c_, o_.Cobertura, controle_);
-    }
+    rel_ = fonte_->Relaxar(o_.Cobertura, a_, controle_);
     if (!rel_.Viavel) {
       // A pool without a solution says nothing of the file until a pass has priced phase
       // one's weights over every column.
@@ -277,7 +198,7 @@ class TResolucao {
         r_.Motivo = MotivoDeParada();
         return true;
       }
-      auto k = Certificar(rel_.Duais, TProva::Inviavel, false);
+      auto k = fonte_->Certificar(rel_.Duais, TProva::Inviavel, false, controle_);
       if (k) {
         int64_t nao_nulos = 0;
         for (const int64_t p : k->Pesos) nao_nulos += p != 0;
@@ -294,7 +215,7 @@ class TResolucao {
       return true;
     }
     // Any weights lowered until every column respects them prove a bound, complete or not.
-    raiz_ = Certificar(rel_.Duais, TProva::Limite, o_.Cobertura, fluxo_ ? &histograma_ : nullptr);
+    raiz_ = fonte_->Certificar(rel_.Duais, TProva::Limite, o_.Cobertura, controle_);
     if (!raiz_) {
       if (Parado()) return true;
       r_.Motivo = "os duais nao deram um certificado exato";
@@ -317,11 +238,7 @@ class TResolucao {
 
   void Buscar() {
     Entrar(&r_.Tempos.Busca);
-    if (fluxo_) {
-      if (!PiscinaDaBusca(true)) return;
-    } else {
-      rc_ = CustosReduzidos(c_, PesosPorLinha(c_, *raiz_), controle_.Fios());
-    }
+    if (!ReunirBusca(true)) return;
     Procurar();
     if (rapido_ && r_.Situacao == TSituacao::Incompleto &&
         GuardarNumeros(rapido_->first, std::move(rapido_->second)))
@@ -337,82 +254,40 @@ class TResolucao {
       r_.Situacao = TSituacao::Otimo;  // the root's weights prove it
       return;
     }
-    if (Parado() || (fluxo_ && !PiscinaDaBusca(false)) || Limitada() || Parado()) return;
+    if (Parado() || !ReunirBusca(false) || Limitada() || Parado()) return;
     if (!r_.TemSolucao && a_.NosHeuristica > 0) Heuristica();
     if (Parado()) return;
     Arvore();
   }
 
-  // A file read in passes: the search runs over the columns of least reduced cost under the
-  // root's weights (a threshold from the histogram the root's check counted) and those of the
-  // relaxation, held as c_; solutions and decisions map back to file columns. The dive, a
-  // heuristic, runs over a few per row; the rest over what the budget holds, but no more than
-  // every column that a solution cheaper than the dive's can use (root reduced cost within the
-  // gap). False when the pass was stopped.
-  bool PiscinaDaBusca(bool mergulho) {
-    const int64_t orcamento =
-        o_.ColunasDoFluxo > 0
-            ? o_.ColunasDoFluxo
-            : ColunasDaPiscina(fluxo_->NumColunas(), fluxo_->Bytes(), controle_.Fios(), o_.Memoria);
-    const int64_t cabem =
-        mergulho ? std::min(orcamento, std::max<int64_t>(a_.ColunasDoMergulhoPorLinha * Linhas(),
-                                                         o_.MaxColunasInteiro))
-                 : orcamento;
-    if (mergulho) {
-      usadas_ = rel_.Usadas;
-      std::sort(usadas_.begin(), usadas_.end());
+  // The search's columns from the source: all of them, or a pool of those of least root
+  // reduced cost (for the dives, a few a row). False when stopped.
+  bool ReunirBusca(bool mergulho) {
+    TPedidoDaBusca pedido;
+    pedido.Raiz = &*raiz_;
+    pedido.Limite = limite_;
+    pedido.ParaOMergulho = mergulho;
+    if (r_.TemSolucao) pedido.Custo = r_.Custo;
+    pedido.AntesDeMudar = [this] {
+      rc_.clear();
+      rc_.shrink_to_fit();
+    };
+    bool mudou = false;
+    if (!fonte_->ReunirBusca(pedido, controle_, rel_.Usadas, mudou)) {
+      rc_.clear();
+      Parado();
+      return false;
     }
-    int64_t classe = -1, abaixo = 0;
-    for (size_t i = 0; i < histograma_.size(); ++i) {
-      if (abaixo + histograma_[i] + static_cast<int64_t>(usadas_.size()) > cabem) break;
-      abaixo += histograma_[i];
-      classe = static_cast<int64_t>(i);
-    }
-    if (!mergulho && r_.TemSolucao) {
-      const double folga = static_cast<double>(r_.Custo) - limite_ + a_.Arredondamento;
-      classe = std::max(classe_, std::min<int64_t>(classe, Classe(folga)));
-    }
-    if (!mergulho && classe <= classe_) return true;  // the dive's pool holds them all
-    classe_ = classe;
-    const std::vector<double> y = PesosPorLinha(c_.NumLinhas() > 0 ? c_ : Raiz(), *raiz_);
-    piscina_.Colunas = TColunasCompactas();
-    c_ = TColunasCompactas();
-    rc_.clear();
-    rc_.shrink_to_fit();
-    const double antes = controle_.Decorrido();
-    bool parado = false;
-    piscina_ = ExtrairPiscina(
-        *fluxo_, controle_,
-        [&](int64_t j, int32_t custo, std::span<const uint16_t> ls) {
-          double rc = custo;
-          for (const uint16_t l : ls) rc -= y[l];
-          return static_cast<int64_t>(Classe(rc)) <= classe ||
-                 std::binary_search(usadas_.begin(), usadas_.end(), j);
-        },
-        parado);
-    if (parado) return !Parado();
-    c_ = std::move(piscina_.Colunas);
-    rel_.Usadas.clear();
-    for (const int64_t j : usadas_) rel_.Usadas.push_back(piscina_.Indice(j));
-    rc_ = CustosReduzidos(c_, PesosPorLinha(c_, *raiz_), controle_.Fios());
-    controle_.Registrar(
-        "fluxo: piscina %s de %lld colunas (cabem %lld), passagem em %.2f s: as de custo "
-        "reduzido abaixo de %.6g (%lld) e as %zu da relaxacao",
-        mergulho ? "do mergulho" : "da busca", static_cast<long long>(c_.NumColunas()),
-        static_cast<long long>(cabem), controle_.Decorrido() - antes,
-        classe < 0 ? 0.0 : TetoDaClasse(static_cast<uint32_t>(classe)),
-        static_cast<long long>(abaixo), usadas_.size());
+    if (mudou) rc_ = CustosReduzidos(Busca(), PesosPorLinha(Busca(), *raiz_), controle_.Fios());
     return !Parado();
   }
   // A column of the search as the file numbers it (from 1), and back.
-  int64_t NumeroNoArquivo(int64_t j) const { return (fluxo_ ? piscina_.DoArquivo(j) : j) + 1; }
-  int64_t IndiceNaBusca(int64_t numero) const {
-    return fluxo_ ? piscina_.Indice(numero - 1) : numero - 1;
-  }
+  int64_t NumeroNoArquivo(int64_t j) const { return fonte_->NumeroNoArquivo(j); }
+  int64_t IndiceNaBusca(int64_t numero) const { return fonte_->IndiceNaBusca(numero); }
 
   // The master of the root and its cheapest columns, for the dive and the tree.
   std::vector<int64_t> Mestre() const {
-    const int64_t quantas = a_.ColunasDoMestrePorLinha * c_.NumLinhas();
+    const int64_t quantas = a_.ColunasDoMestrePorLinha * Busca().NumLinhas();
     return Abaixo(rc_, Limiar(rc_, quantas, controle_.Fios()), rel_.Usadas);
   }
 
@@ -424,7 +299,7 @@ class TResolucao {
     if (a_.FolgasDoMergulhoRapido.empty()) return;
     // The master holds the cheapest columns and no more: a degenerate file ties tens of
     // thousands at exactly 0, and CLP's dual simplex over them is most of every relaxation.
-    const int64_t quantas = a_.ColunasDoMestrePorLinha * c_.NumLinhas();
+    const int64_t quantas = a_.ColunasDoMestrePorLinha * Busca().NumLinhas();
     std::vector<int64_t> mestre = Abaixo(rc_, Limiar(rc_, quantas, controle_.Fios()), {});
     Menores(mestre, rc_, quantas);
     Juntar(mestre, rel_.Usadas);
@@ -434,7 +309,7 @@ class TResolucao {
       m.Folga = static_cast<double>(r_.LimiteProvado) - limite_ + a_.Arredondamento +
                 std::max(1.0, folga * std::abs(limite_));
       m.Voltas = a_.VoltasDoMergulhoRapido;
-      const TBuscaArvore b = BuscarComArvore(c_, o_.Cobertura, a_, controle_, mestre, rc_, limite_,
+      const TBuscaArvore b = BuscarComArvore(Busca(), o_.Cobertura, a_, controle_, mestre, rc_, limite_,
                                              &*raiz_, std::nullopt, m);
       if (!b.TemSolucao || (rapido_ && b.Custo >= rapido_->first)) continue;
       if (b.Custo <= r_.LimiteProvado) {
@@ -471,7 +346,7 @@ class TResolucao {
       }
       TSoMergulho m;
       m.NoCorte = no_corte;
-      const TBuscaArvore b = BuscarComArvore(c_, o_.Cobertura, a, controle_, mestre, rc_, limite_,
+      const TBuscaArvore b = BuscarComArvore(Busca(), o_.Cobertura, a, controle_, mestre, rc_, limite_,
                                              &*raiz_, solucao, m);
       if (b.TemSolucao) Guardar(b.Custo, b.Colunas);
     }
@@ -483,18 +358,18 @@ class TResolucao {
   bool Limitada() {
     const int64_t alvo = r_.LimiteProvado;
     const double exato = static_cast<double>(alvo) - limite_ + a_.Arredondamento;
-    int64_t quantas = std::max(a_.ColunasIniciais, a_.ColunasPorLinha * c_.NumLinhas());
+    int64_t quantas = std::max(a_.ColunasIniciais, a_.ColunasPorLinha * Busca().NumLinhas());
     int64_t nos = a_.NosIniciais, anterior = 0;
     for (;;) {
       double limiar = std::min(Limiar(rc_, quantas, controle_.Fios()), exato);
-      if (Contar(rc_, limiar, controle_.Fios()) > o_.MaxColunasInteiro)
-        limiar = Limiar(rc_, o_.MaxColunasInteiro, controle_.Fios());
+      if (Contar(rc_, limiar, controle_.Fios()) > a_.MaxColunasInteiro)
+        limiar = Limiar(rc_, a_.MaxColunasInteiro, controle_.Fios());
       // A threshold below the exact one may still take every column under it.
       const bool completo = limiar >= exato || Contar(rc_, exato, controle_.Fios()) <=
                                                    Contar(rc_, limiar, controle_.Fios());
       std::vector<int64_t> conjunto = Abaixo(rc_, limiar, rel_.Usadas);
       // The threshold overshoots a little: the largest set the step takes, and no more.
-      Menores(conjunto, rc_, o_.MaxColunasInteiro);
+      Menores(conjunto, rc_, a_.MaxColunasInteiro);
       const int64_t tamanho = static_cast<int64_t>(conjunto.size());
       if (tamanho <= anterior) return false;  // no larger set
       anterior = tamanho;
@@ -512,7 +387,7 @@ class TResolucao {
         if (static_cast<double>(nos) * static_cast<double>(tamanho) > a_.TrabalhoNoConjuntoExato)
           break;
       }
-      if (Parado() || completo || tamanho >= o_.MaxColunasInteiro) return false;
+      if (Parado() || completo || tamanho >= a_.MaxColunasInteiro) return false;
       quantas *= a_.Crescimento;
       nos *= a_.CrescimentoDosNos;
     }
@@ -520,7 +395,7 @@ class TResolucao {
 
   // A first good solution, with no cap, from the columns of least reduced cost.
   void Heuristica() {
-    const int64_t quantas = std::max(a_.ColunasIniciais, a_.ColunasPorLinha * c_.NumLinhas());
+    const int64_t quantas = std::max(a_.ColunasIniciais, a_.ColunasPorLinha * Busca().NumLinhas());
     Inteiro(Abaixo(rc_, Limiar(rc_, quantas, controle_.Fios()), rel_.Usadas), std::nullopt,
             a_.NosHeuristica, false);
   }
@@ -535,7 +410,7 @@ class TResolucao {
       for (const int64_t j : r_.Colunas) solucao->push_back(IndiceNaBusca(j));
     }
     const TBuscaArvore b =
-        BuscarComArvore(c_, o_.Cobertura, a_, controle_, mestre, rc_, limite_, &*raiz_, solucao);
+        BuscarComArvore(Busca(), o_.Cobertura, a_, controle_, mestre, rc_, limite_, &*raiz_, solucao);
     r_.Nos += b.Nos;
     if (b.TemSolucao) Guardar(b.Custo, b.Colunas);
     if (!b.Completa) {
@@ -571,20 +446,20 @@ class TResolucao {
 
   // The tree checked before anyone reads it: its shape, every leaf against every column, and
   // what it proves; when small enough, by the verifier's own pass over the file.
-  // A file read in passes: always by that pass, once the decisions name file columns.
+  // A search over some of the columns only: always by that pass, once the decisions name file
+  // columns.
   std::optional<std::string> ConferirArvore(TCertificado& k) {
     if (auto falha = ConferirFormaDaArvore(k)) return falha;
-    if (!ArvoreValida(c_, k, controle_.Fios())) return "uma folha nao vale para alguma coluna";
-    if (fluxo_)
-      for (TFolha& f : k.Folhas)
-        for (TRamo& d : f.Ramos)
-          if (d.Tipo == TRamo::TTipo::Coluna) d.A = NumeroNoArquivo(d.A - 1);
+    if (!ArvoreValida(Busca(), k, controle_.Fios())) return "uma folha nao vale para alguma coluna";
+    for (TFolha& f : k.Folhas)
+      for (TRamo& d : f.Ramos)
+        if (d.Tipo == TRamo::TTipo::Coluna) d.A = NumeroNoArquivo(d.A - 1);
     const std::optional<int64_t> limite = LimiteDaArvore(k);
     if (r_.TemSolucao ? (!limite || *limite < r_.Custo) : limite.has_value())
       return std::string("a arvore prova menos do que se afirma");
     const double trabalho =
-        static_cast<double>(k.Folhas.size()) * static_cast<double>(c_.NumColunas());
-    if (fluxo_ || trabalho <= static_cast<double>(a_.ConferirNoArquivoAte)) {
+        static_cast<double>(k.Folhas.size()) * static_cast<double>(Busca().NumColunas());
+    if (fonte_->BuscaParcial() || trabalho <= static_cast<double>(a_.ConferirNoArquivoAte)) {
       TSolucao s;
       s.Modelo = k.Modelo;
       s.Custo = r_.Custo;
@@ -604,7 +479,7 @@ class TResolucao {
                         teto ? Formatar("%lld", static_cast<long long>(*teto)).c_str() : "qualquer",
                         static_cast<long long>(nos));
     const TInteiro s =
-        ResolverInteiro(c_, conjunto, o_.Cobertura, teto, r_.LimiteProvado, nos, controle_);
+        ResolverInteiro(Busca(), conjunto, o_.Cobertura, teto, r_.LimiteProvado, nos, controle_);
     if (s.Encontrada) Guardar(s.Custo, s.Colunas);
     controle_.Registrar(
         "passo inteiro: %s, melhor %s", s.Provado ? "completo" : "parado",
@@ -636,7 +511,7 @@ class TResolucao {
         r_.Motivo = r_.TemSolucao ? "a busca nao provou a solucao" : "a busca nao achou solucao";
     }
     Gravar(o_, r_, certificado_);
-    if (fluxo_) r_.Passagens = fluxo_->Passagens();
+    if (fonte_) r_.Passagens = fonte_->Passagens();
     Entrar(nullptr);
     r_.Segundos = controle_.Decorrido();
     return r_;
@@ -662,12 +537,7 @@ class TResolucao {
   const TAjustes& a_;
   const TControle controle_;
   TResposta r_;
-  TColunasCompactas c_;
-  std::unique_ptr<TArquivoEmFluxo> fluxo_;
-  TPiscina piscina_;
-  std::vector<int64_t> histograma_;  // file columns by class of root reduced cost (Classe)
-  std::vector<int64_t> usadas_;      // the relaxation's file columns, ascending
-  int64_t classe_ = -1;              // the search pool's highest class
+  std::unique_ptr<TFonteDeColunas> fonte_;
   TRelaxacao rel_;
   std::optional<TCertificado> raiz_, certificado_;
   // The quick dive's solution when above the rounded bound: its cost and file columns.

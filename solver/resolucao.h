@@ -19,8 +19,7 @@ struct TOpcoesResolucao {
   double Tempo = 0;         // seconds, 0 without limit
   bool Silencioso = false;
   int Fios = 0;                          // 0: the machine's processors, up to 8
-  int64_t MaxColunasInteiro = 400'000;   // the largest set the integer step takes
-  int64_t Memoria = 0;                   // bytes the solve may use; 0: what the machine allows
+  int64_t Memoria = 0;  // bytes the solve may use; 0: what the machine allows (solver/memoria.h)
   // The columns stay in the file, read in passes (solver/fluxo.h), also when the budget would
   // hold them; with ColunasDoFluxo > 0 the search's pool takes at most about that many.
   bool Fluxo = false;

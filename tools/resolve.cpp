@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
            o.Fios = static_cast<int>(n);
          }},
         {"--max-colunas",
-         [&o](const std::string& v) { o.MaxColunasInteiro = LerContagem("--max-colunas", v); }},
+         [&o](const std::string& v) { o.Ajustes.MaxColunasInteiro = LerContagem("--max-colunas", v); }},
         {"--memoria",
          [&o](const std::string& gib) {
            size_t fim = 0;
