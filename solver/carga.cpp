@@ -353,7 +353,7 @@ TCabecalhoDoArquivo LerCabecalhoDoArquivo(const std::string& nome) {
 }
 
 TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColunas forma,
-                                  int64_t memoria) {
+                                  int64_t memoria, int64_t reserva) {
   // The store maps a plain file: a gzip columns file is decompressed beside itself first, and
   // the messages name the file the caller gave.
   if (NomeComprimido(nome)) {
@@ -366,7 +366,7 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
       return mensagem;
     };
     try {
-      return CarregarColunas(texto.Caminho(), fios, forma, memoria);
+      return CarregarColunas(texto.Caminho(), fios, forma, memoria, reserva);
     } catch (const EMemoria& e) {
       throw EMemoria(renomear(e), e.Colunas, e.Bytes, e.Limite);
     } catch (const EVorel& e) {
@@ -382,7 +382,8 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
 
   // Before the file is mapped, which counts against an address-space limit.
   if (struct stat st{}; stat(nome.c_str(), &st) == 0)
-    ConferirMemoria(nome, *declaradas, static_cast<int64_t>(st.st_size), fios, memoria);
+    ConferirMemoria(nome, *declaradas, static_cast<int64_t>(st.st_size), fios, memoria, -1,
+                    reserva);
   const TArquivoMapeado mapa(nome);
   const char* const fim = mapa.Dados() + mapa.Tamanho();
   const char* corpo = mapa.Dados();
@@ -445,7 +446,8 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
   if (!larga)
     for (const TBloco& b : blocos)
       armazem += static_cast<int64_t>(b.Codigo.size() + 4 * b.Reinicios.size());
-  ConferirMemoria(nome, c.colunas_, static_cast<int64_t>(mapa.Tamanho()), fios, memoria, armazem);
+  ConferirMemoria(nome, c.colunas_, static_cast<int64_t>(mapa.Tamanho()), fios, memoria, armazem,
+                  reserva);
 
   // Which tasks some column holds: they are the rows.
   std::vector<uint8_t> presente(static_cast<size_t>(m), 0);

@@ -39,9 +39,10 @@ TCabecalhoDoArquivo LerCabecalhoDoArquivo(const std::string& nome);
 // it, unless `forma` asks for the wide one. A file whose solve cannot fit in `memoria` bytes
 // (0: the default budget, see memoria.h) is refused before its columns are read. Throws EVorel,
 // and std::bad_alloc when memory runs out all the same.
+// `reserva` is the memory kept aside beyond the columns (memoria.h).
 TColunasCompactas CarregarColunas(const std::string& nome, int fios,
                                   TFormaColunas forma = TFormaColunas::Compacta,
-                                  int64_t memoria = 0);
+                                  int64_t memoria = 0, int64_t reserva = int64_t{128} << 20);
 
 // Chosen columns built into a store a piece at a time: each piece a run of columns in the
 // order they are to have (rows ascending), so that threads may each fill pieces of their own
@@ -146,7 +147,8 @@ class TColunasCompactas {
   friend class TMontagem;
   friend TColunasCompactas MontarColunas(int32_t, std::vector<int32_t>,
                                          std::vector<TPedacoDeColunas>&, int);
-  friend TColunasCompactas CarregarColunas(const std::string&, int, TFormaColunas, int64_t);
+  friend TColunasCompactas CarregarColunas(const std::string&, int, TFormaColunas, int64_t,
+                                           int64_t);
 
   // The scratch holds the columns decoded last, up to Lote of them: this at its front, then
   // Lote + 1 offsets (two words each) into the rows that follow.

@@ -103,13 +103,14 @@ class TFonteDeColunas {
 // budget `pedido` bytes (0: the default); `passagens` keeps the columns in the file whatever
 // the budget. A .gz file is planned by its own size; its loader checks the text's again.
 TPlanoDeMemoria PlanejarFonte(const std::string& nome, int fios, int64_t pedido, bool passagens,
-                              int64_t colunas_da_busca = 0);
+                              int64_t colunas_da_busca = 0, const TAjustes& a = {});
 
 // The source of `nome` that `plano` chose (not yet read), and each of the two by itself: the
 // columns held within `orcamento` bytes, or read in passes.
 std::unique_ptr<TFonteDeColunas> AbrirFonte(const std::string& nome, const TPlanoDeMemoria& plano,
                                             const TAjustes& a);
-std::unique_ptr<TFonteDeColunas> AbrirFonteGuardada(const std::string& nome, int64_t orcamento);
+std::unique_ptr<TFonteDeColunas> AbrirFonteGuardada(const std::string& nome, int64_t orcamento,
+                                                    const TAjustes& a = {});
 std::unique_ptr<TFonteDeColunas> AbrirFonteEmPassagens(const std::string& nome,
                                                        const TPlanoDeMemoria& plano,
                                                        const TAjustes& a);

@@ -10,10 +10,11 @@ namespace {
 
 class TFonteGuardada final : public TFonteDeColunas {
  public:
-  TFonteGuardada(const std::string& nome, int64_t orcamento) : nome_(nome), orcamento_(orcamento) {}
+  TFonteGuardada(const std::string& nome, int64_t orcamento, int64_t reserva)
+      : nome_(nome), orcamento_(orcamento), reserva_(reserva) {}
 
   bool Ler(const TControle& controle) override {
-    c_ = CarregarColunas(nome_, controle.Fios(), TFormaColunas::Compacta, orcamento_);
+    c_ = CarregarColunas(nome_, controle.Fios(), TFormaColunas::Compacta, orcamento_, reserva_);
     controle.Registrar("%lld colunas, %d tarefas no modelo (%d no arquivo)",
                        static_cast<long long>(c_.NumColunas()), c_.NumLinhas(), c_.NumTarefas);
     return true;
@@ -75,15 +76,16 @@ class TFonteGuardada final : public TFonteDeColunas {
 
  private:
   std::string nome_;
-  int64_t orcamento_;
+  int64_t orcamento_, reserva_;
   TColunasCompactas c_;
   bool reunida_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<TFonteDeColunas> AbrirFonteGuardada(const std::string& nome, int64_t orcamento) {
-  return std::make_unique<TFonteGuardada>(nome, orcamento);
+std::unique_ptr<TFonteDeColunas> AbrirFonteGuardada(const std::string& nome, int64_t orcamento,
+                                                    const TAjustes& a) {
+  return std::make_unique<TFonteGuardada>(nome, orcamento, a.ReservaEmMemoria);
 }
 
 }  // namespace vorel
