@@ -354,7 +354,7 @@ TCabecalhoDoArquivo LerCabecalhoDoArquivo(const std::string& nome) {
 
 TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColunas forma,
                                   int64_t memoria, int64_t reserva) {
-  // The store maps a plain file: a gzip columns file is decompressed beside itself first, and
+  // The store maps a plain file: a gzip columns file is decompressed into TMPDIR first, and
   // the messages name the file the caller gave.
   if (NomeComprimido(nome)) {
     const TDescomprimido texto(nome);

@@ -32,7 +32,8 @@ struct TCabecalhoDoArquivo {
 };
 // Throws EVorel naming `nome`.
 TCabecalhoDoArquivo LerCabecalhoDoArquivo(const std::string& nome);
-// Reads `nome` (a name ending in .gz decompressed beside itself first, under a temporary name)
+
+// Reads `nome` (a name ending in .gz decompressed into TMPDIR first)
 // on `fios` threads with the checks and messages of the line reader (the line of
 // every fault), plus task numbers within the header's count and the column count the header
 // states; a blank count (an incomplete file) is refused. The compact form when the file allows

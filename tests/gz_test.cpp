@@ -4,6 +4,7 @@
 // corrupt is an error naming the file, with nothing written.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,22 @@ std::string Descomprimido(const std::string& gz) {
   const std::string texto = LerArquivo("descomprimido.txt");
   fs::remove("descomprimido.txt");
   return texto;
+}
+
+// `texto` as gzip in stored blocks (level 0), with the byte at `posicao` of the stream spoiled.
+std::string Armazenado(const std::string& texto, size_t posicao) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 0, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string gz(deflateBound(&z, texto.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(texto.data()));
+  z.avail_in = static_cast<uInt>(texto.size());
+  z.next_out = reinterpret_cast<Bytef*>(gz.data());
+  z.avail_out = static_cast<uInt>(gz.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  gz.resize(z.total_out);
+  deflateEnd(&z);
+  gz[posicao] = gz[posicao] == '7' ? '8' : '7';
+  return gz;
 }
 
 // The console text without its last line (the time, for vorel-resolve).
@@ -140,6 +157,10 @@ TEST(Gzip, ACutOrSpoiledStreamIsAnErrorWithNothingWritten) {
       {"sem o final", gz.substr(0, gz.size() - 8),
        "arquivo gzip 'x.txt.gz' truncado: termina no meio do fluxo comprimido"},
       {"estragado", estragado, "arquivo gzip 'x.txt.gz' corrompido"},
+      // Stored, not compressed: the spoiled byte reads as a wrong digit long before the check
+      // at the end, and the check is still the fault every tool names.
+      {"estragado sem compressao", Armazenado(Descomprimido("c.txt.gz"), 600),
+       "arquivo gzip 'x.txt.gz' corrompido: o fluxo comprimido nao confere"},
       {"nao e gzip", "3\n0         \n3 1 0.400000 2 0.300000 3 0.300000\n",
        "arquivo gzip 'x.txt.gz' corrompido"},
   };
