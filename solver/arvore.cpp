@@ -19,13 +19,9 @@
 namespace vorel {
 namespace {
 
-// One branching decision, on rows (not task numbers) for a follow-on pair.
-struct TDecisao {
-  bool Seguida = true;
-  int32_t A = -1, B = -1;  // rows, when Seguida
-  int64_t J = -1;          // the column otherwise
-  bool Lado = false;
-};
+// One branching decision, the certificate's exact type (TRamoExato): rows A and B of a
+// follow-on pair (not task numbers), or a column J.
+using TDecisao = TRamoExato;
 
 // What a node allows, from the decisions on its path. A follow-on pair is two rows next to
 // each other in a column's ascending rows, as the certificates read it.
@@ -51,16 +47,16 @@ class TRegras {
     extras_.clear();
     restritas_ = false;
     for (const TDecisao& d : caminho) {
-      if (d.Seguida && !d.Lado) {
+      if (!d.Coluna && !d.Lado) {
         const size_t k =
             static_cast<size_t>(d.A) * static_cast<size_t>(m_) + static_cast<size_t>(d.B);
         proibida_[k] = 1;
         marcadas_.push_back(k);
-      } else if (!d.Seguida && !d.Lado) {
+      } else if (!!d.Coluna && !d.Lado) {
         fora_.push_back(d.J);
-      } else if (d.Seguida ? linhas : arvore) {
+      } else if (!d.Coluna ? linhas : arvore) {
         extras_.push_back(d);
-      } else if (d.Seguida) {
+      } else if (!d.Coluna) {
         suc_[static_cast<size_t>(d.A)] = d.B;
         pred_[static_cast<size_t>(d.B)] = d.A;
         restritas_ = true;
@@ -100,7 +96,7 @@ class TRegras {
   // The covering's side-1 constraints, rows of their own in the master.
   const std::vector<TDecisao>& Extras() const { return extras_; }
   static bool Nomeia(const TDecisao& e, int64_t j, std::span<const uint16_t> linhas) {
-    if (!e.Seguida) return j == e.J;
+    if (e.Coluna) return j == e.J;
     for (size_t i = 0; i + 1 < linhas.size(); ++i)
       if (linhas[i] == e.A && linhas[i + 1] == e.B) return true;
     return false;
@@ -223,7 +219,7 @@ class TMestreArvore {
     fixadas_.clear();
     std::vector<TDecisao> regras;
     for (const TDecisao& d : caminho) {
-      if (mergulho && !d.Seguida && d.Lado) {
+      if (mergulho && d.Coluna && d.Lado) {
         fixadas_.push_back(d.J);
         if (cobertura_) continue;
       }
@@ -429,178 +425,261 @@ struct TNo {
 
 int64_t Arredondar(double v, double folga) { return static_cast<int64_t>(std::ceil(v - folga)); }
 
-}  // namespace
-
-TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
-                             const TControle& controle, const std::vector<int64_t>& mestre,
-                             const std::vector<double>& rc_raiz, double limite_raiz,
-                             const TCertificado* raiz,
-                             const std::optional<std::vector<int64_t>>& solucao,
-                             const std::optional<TSoMergulho>& mergulho) {
-  TBuscaArvore r;
-  const int32_t m = c.NumLinhas();
-  TMestreArvore lp(c, cobertura, a, controle, rc_raiz);
-  const auto aceitar = [&](const std::vector<int64_t>& colunas) {
-    int64_t custo = 0;
-    std::vector<int64_t> ordenadas = colunas;
-    std::sort(ordenadas.begin(), ordenadas.end());
-    if (!Cobre(c, ordenadas, cobertura, custo)) return;
-    if (r.TemSolucao && custo >= r.Custo) return;
-    r.TemSolucao = true;
-    r.Custo = custo;
-    r.Colunas = ordenadas;
-    // A better solution costs at most custo - 1; the margin keeps the set a superset of the
-    // exact one under rounding.
-    if (!mergulho || mergulho->NoCorte)
-      lp.Filtrar(static_cast<double>(custo - 1) - limite_raiz + 1e-6);
-    controle.Registrar("arvore: solucao de custo %lld", static_cast<long long>(custo));
-  };
-  if (mergulho && std::isfinite(mergulho->Folga)) {
-    lp.Filtrar(mergulho->Folga, false);
-    controle.Registrar("mergulho: %td colunas de custo reduzido ate %.6g",
-                       std::count_if(rc_raiz.begin(), rc_raiz.end(),
-                                     [&](double x) { return x <= mergulho->Folga; }),
-                       mergulho->Folga);
-  }
-  lp.Acrescentar(mestre);
-  if (solucao) {
-    lp.Acrescentar(*solucao);
-    aceitar(*solucao);
-  }
-
-  // The follow-on flows of a node's solution: (a * m + b, flow), one entry per pair.
-  const auto fluxos = [&](const TSolucaoNo& s) {
-    std::vector<std::pair<int64_t, double>> f;
-    std::vector<uint16_t> espaco;
-    for (const auto& [j, x] : s.X) {
-      const auto ls = c.LinhasDa(j, espaco);
-      for (size_t i = 0; i + 1 < ls.size(); ++i)
-        f.emplace_back(static_cast<int64_t>(ls[i]) * m + ls[i + 1], x);
-    }
-    std::sort(f.begin(), f.end());
-    std::vector<std::pair<int64_t, double>> r;
-    for (const auto& [k, x] : f) {
-      if (!r.empty() && r.back().first == k)
-        r.back().second += x;
-      else
-        r.emplace_back(k, x);
-    }
-    return r;
-  };
-  int64_t varreduras = 0;
-
-  // A dive for a good first solution: every column the relaxation takes whole or nearly
-  // whole is fixed at 1 at once (in the partition, what overlaps it leaves), then solved
-  // again by column generation, until the solution is whole. A batch that raises the rounded
-  // bound may be taken back: its first column forbidden instead, the rest left free. A
-  // heuristic: its decisions prove nothing and stay out of the tree.
-  const auto mergulhar = [&] {
+// The tree's nodes and the queue of open ones, the least estimate first (ties: the older node).
+class TFilaDeNos {
+ public:
+  TFilaDeNos() : nos_(1) {}
+  TNo& operator[](int64_t i) { return nos_[static_cast<size_t>(i)]; }
+  const TNo& operator[](int64_t i) const { return nos_[static_cast<size_t>(i)]; }
+  // The decisions from the root down to node k.
+  std::vector<TDecisao> Caminho(int64_t k) const {
     std::vector<TDecisao> d;
-    size_t antes = 0;  // decisions before the last batch
-    int64_t voltas = mergulho->Voltas;
-    // The rounded value before the last batch, and whether that batch's first column was
-    // forbidden instead of fixed.
-    int64_t pai = std::numeric_limits<int64_t>::max();
-    bool virada = false;
-    for (;;) {
-      if (controle.Parar()) return;
-      const TSolucaoNo s = lp.Resolver(d, varreduras, true);
-      ++r.Mergulho;
-      if (s.Estado == TSolucaoNo::TEstado::Inviavel && d.size() > antes + 1) {
-        d.resize(antes + 1);  // the batch went too far together: only its first column
-        continue;
-      }
-      if (s.Estado == TSolucaoNo::TEstado::Inviavel && virada) {
-        d.back().Lado = true;  // nothing without it: fixed after all, and the value with it
-        virada = false;
-        pai = std::numeric_limits<int64_t>::max();
-        continue;
-      }
-      if (s.Estado != TSolucaoNo::TEstado::Resolvido) return;
-      // A relaxation of a large file takes seconds: say how the dive goes.
-      const auto proibidas =
-          std::count_if(d.begin(), d.end(), [](const TDecisao& e) { return !e.Lado; });
-      controle.Registrar("mergulho: relaxacao %lld, valor %.6f, %zu colunas fixas%s",
-                         static_cast<long long>(r.Mergulho), s.Valor,
-                         d.size() - static_cast<size_t>(proibidas),
-                         proibidas > 0 ? Formatar(", %td proibidas", proibidas).c_str() : "");
-      const int64_t valor = Arredondar(s.Valor, a.Arredondamento);
-      if (voltas > 0 && !virada && d.size() > antes && valor > pai) {
-        // The batch raised the rounded bound: its first column forbidden instead.
-        d.resize(antes + 1);
-        d.back().Lado = false;
-        virada = true;
-        --voltas;
-        continue;
-      }
-      virada = false;
-      pai = valor;
-      if (r.TemSolucao && valor >= r.Custo) return;
-      antes = d.size();
-      std::vector<std::pair<double, int64_t>> fracas;  // (-x, column)
-      for (const auto& [j, x] : s.X)
-        if (x > a.Inteiro && x < 1 - a.Inteiro) fracas.emplace_back(-x, j);
-      if (fracas.empty()) {
-        std::vector<int64_t> colunas;
-        for (const auto& [j, x] : s.X)
-          if (x > 0.5) colunas.push_back(j);
-        aceitar(colunas);
-        return;
-      }
-      std::sort(fracas.begin(), fracas.end());
-      for (size_t i = 0; i < fracas.size() && (i == 0 || -fracas[i].first >= a.FixarNoMergulho);
-           ++i) {
-        TDecisao e;
-        e.Seguida = false;
-        e.J = fracas[i].second;
-        e.Lado = true;
-        d.push_back(e);
-      }
-    }
-  };
-  if (mergulho) {
-    mergulhar();
-    controle.Registrar(
-        "mergulho: %lld relaxacoes, melhor %s", static_cast<long long>(r.Mergulho),
-        r.TemSolucao ? Formatar("%lld", static_cast<long long>(r.Custo)).c_str() : "nenhum");
-    return r;
-  }
-
-  std::vector<TNo> nos(1);
-  const auto caminho = [&](int64_t k) {
-    std::vector<TDecisao> d;
-    for (; nos[static_cast<size_t>(k)].Pai >= 0; k = nos[static_cast<size_t>(k)].Pai)
-      d.push_back(nos[static_cast<size_t>(k)].Decisao);
+    for (; (*this)[k].Pai >= 0; k = (*this)[k].Pai) d.push_back((*this)[k].Decisao);
     std::reverse(d.begin(), d.end());
     return d;
-  };
-  // Open nodes, the least estimate first (ties: the older node).
+  }
+  // Both children of `pai` on `escolha`, estimated at `valor`; side 0 waits in the queue, and
+  // side 1 is given back, to be solved next.
+  int64_t Ramificar(int64_t pai, const TDecisao& escolha, double valor) {
+    for (int lado = 0; lado < 2; ++lado) {
+      TNo filho;
+      filho.Pai = pai;
+      filho.Decisao = escolha;
+      filho.Decisao.Lado = lado == 0;
+      filho.Estimativa = valor;
+      (*this)[pai].Filhos[lado] = static_cast<int64_t>(nos_.size());
+      nos_.push_back(std::move(filho));
+    }
+    abertos_.emplace(valor, (*this)[pai].Filhos[1]);
+    return (*this)[pai].Filhos[0];
+  }
+  // The next open node that `fechado` does not close, or -1.
+  template <class F>
+  int64_t Proximo(const F& fechado) {
+    while (!abertos_.empty() && fechado(abertos_.top().first)) abertos_.pop();
+    if (abertos_.empty()) return -1;
+    const int64_t i = abertos_.top().second;
+    abertos_.pop();
+    return i;
+  }
+  size_t Abertos() const { return abertos_.size(); }
+  double MenorEstimativa(double sem) const {
+    return abertos_.empty() ? sem : std::min(sem, abertos_.top().first);
+  }
+
+ private:
   using TAberto = std::pair<double, int64_t>;
-  std::priority_queue<TAberto, std::vector<TAberto>, std::greater<>> abertos;
-  const auto fechado = [&](double valor) {
-    return r.TemSolucao && Arredondar(valor, a.Arredondamento) >= r.Custo;
-  };
+  std::vector<TNo> nos_;
+  std::priority_queue<TAberto, std::vector<TAberto>, std::greater<>> abertos_;
+};
+
+// One search over a store: the master kept from node to node, the best solution, and the
+// counts. A dive (Mergulhar) or the tree (Arvore) runs on it, once.
+class TBuscaEmArvore {
+ public:
+  TBuscaEmArvore(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
+                 const TControle& controle, const std::vector<double>& rc_raiz, double limite_raiz,
+                 const TMergulho* mergulho)
+      : c_(c), cobertura_(cobertura), a_(a), controle_(controle), rc_raiz_(rc_raiz),
+        limite_raiz_(limite_raiz), mergulho_(mergulho), lp_(c, cobertura, a, controle, rc_raiz) {}
+
+  void Comecar(const std::vector<int64_t>& mestre,
+               const std::optional<std::vector<int64_t>>& solucao) {
+    if (mergulho_ && std::isfinite(mergulho_->Folga)) {
+      lp_.Filtrar(mergulho_->Folga, false);
+      controle_.Registrar("mergulho: %td colunas de custo reduzido ate %.6g",
+                          std::count_if(rc_raiz_.begin(), rc_raiz_.end(),
+                                        [&](double x) { return x <= mergulho_->Folga; }),
+                          mergulho_->Folga);
+    }
+    lp_.Acrescentar(mestre);
+    if (solucao) {
+      lp_.Acrescentar(*solucao);
+      Aceitar(*solucao);
+    }
+  }
+
+  TBuscaArvore Mergulhar();
+  TBuscaArvore Arvore(const TCertificado* raiz);
+
+ private:
+  void Aceitar(const std::vector<int64_t>& colunas);
+  // The follow-on flows of a node's solution: (a * m + b, flow), one entry per pair.
+  std::vector<std::pair<int64_t, double>> Fluxos(const TSolucaoNo& s) const;
+  // The decision to branch on, or none when the solution is whole.
+  std::optional<TDecisao> Escolher(const TSolucaoNo& s) const;
+  bool Fechado(double valor) const {
+    return r_.TemSolucao && Arredondar(valor, a_.Arredondamento) >= r_.Custo;
+  }
+  // False when the search stopped before every node closed.
+  bool Percorrer(TFilaDeNos& nos);
+  // The certificate of a closed tree, built in this one place; false when a leaf gave no
+  // exact weights.
+  bool Certificar(const TFilaDeNos& nos, const TCertificado* raiz);
+
+  const TColunasCompactas& c_;
+  const bool cobertura_;
+  const TAjustes& a_;
+  const TControle& controle_;
+  const std::vector<double>& rc_raiz_;
+  const double limite_raiz_;
+  const TMergulho* const mergulho_;
+  TMestreArvore lp_;
+  TBuscaArvore r_;
+  int64_t varreduras_ = 0;
+};
+
+void TBuscaEmArvore::Aceitar(const std::vector<int64_t>& colunas) {
+  int64_t custo = 0;
+  std::vector<int64_t> ordenadas = colunas;
+  std::sort(ordenadas.begin(), ordenadas.end());
+  if (!Cobre(c_, ordenadas, cobertura_, custo)) return;
+  if (r_.TemSolucao && custo >= r_.Custo) return;
+  r_.TemSolucao = true;
+  r_.Custo = custo;
+  r_.Colunas = ordenadas;
+  // A better solution costs at most custo - 1; the margin keeps the set a superset of the
+  // exact one under rounding.
+  if (!mergulho_ || mergulho_->NoCorte)
+    lp_.Filtrar(static_cast<double>(custo - 1) - limite_raiz_ + 1e-6);
+  controle_.Registrar("arvore: solucao de custo %lld", static_cast<long long>(custo));
+}
+
+std::vector<std::pair<int64_t, double>> TBuscaEmArvore::Fluxos(const TSolucaoNo& s) const {
+  const int32_t m = c_.NumLinhas();
+  std::vector<std::pair<int64_t, double>> f;
+  std::vector<uint16_t> espaco;
+  for (const auto& [j, x] : s.X) {
+    const auto ls = c_.LinhasDa(j, espaco);
+    for (size_t i = 0; i + 1 < ls.size(); ++i)
+      f.emplace_back(static_cast<int64_t>(ls[i]) * m + ls[i + 1], x);
+  }
+  std::sort(f.begin(), f.end());
+  std::vector<std::pair<int64_t, double>> somados;
+  for (const auto& [k, x] : f) {
+    if (!somados.empty() && somados.back().first == k)
+      somados.back().second += x;
+    else
+      somados.emplace_back(k, x);
+  }
+  return somados;
+}
+
+// A dive for a good first solution: every column the relaxation takes whole or nearly whole is
+// fixed at 1 at once (in the partition, what overlaps it leaves), then solved again by column
+// generation, until the solution is whole. A batch that raises the rounded bound may be taken
+// back: its first column forbidden instead, the rest left free. A heuristic: its decisions
+// prove nothing and stay out of the tree.
+TBuscaArvore TBuscaEmArvore::Mergulhar() {
+  std::vector<TDecisao> d;
+  size_t antes = 0;  // decisions before the last batch
+  int64_t voltas = mergulho_->Voltas;
+  // The rounded value before the last batch, and whether that batch's first column was
+  // forbidden instead of fixed.
+  int64_t pai = std::numeric_limits<int64_t>::max();
+  bool virada = false;
+  while (!controle_.Parar()) {
+    const TSolucaoNo s = lp_.Resolver(d, varreduras_, true);
+    ++r_.Mergulho;
+    if (s.Estado == TSolucaoNo::TEstado::Inviavel && d.size() > antes + 1) {
+      d.resize(antes + 1);  // the batch went too far together: only its first column
+      continue;
+    }
+    if (s.Estado == TSolucaoNo::TEstado::Inviavel && virada) {
+      d.back().Lado = true;  // nothing without it: fixed after all, and the value with it
+      virada = false;
+      pai = std::numeric_limits<int64_t>::max();
+      continue;
+    }
+    if (s.Estado != TSolucaoNo::TEstado::Resolvido) break;
+    // A relaxation of a large file takes seconds: say how the dive goes.
+    const auto proibidas =
+        std::count_if(d.begin(), d.end(), [](const TDecisao& e) { return !e.Lado; });
+    controle_.Registrar("mergulho: relaxacao %lld, valor %.6f, %zu colunas fixas%s",
+                        static_cast<long long>(r_.Mergulho), s.Valor,
+                        d.size() - static_cast<size_t>(proibidas),
+                        proibidas > 0 ? Formatar(", %td proibidas", proibidas).c_str() : "");
+    const int64_t valor = Arredondar(s.Valor, a_.Arredondamento);
+    if (voltas > 0 && !virada && d.size() > antes && valor > pai) {
+      // The batch raised the rounded bound: its first column forbidden instead.
+      d.resize(antes + 1);
+      d.back().Lado = false;
+      virada = true;
+      --voltas;
+      continue;
+    }
+    virada = false;
+    pai = valor;
+    if (r_.TemSolucao && valor >= r_.Custo) break;
+    antes = d.size();
+    std::vector<std::pair<double, int64_t>> fracas;  // (-x, column)
+    for (const auto& [j, x] : s.X)
+      if (x > a_.Inteiro && x < 1 - a_.Inteiro) fracas.emplace_back(-x, j);
+    if (fracas.empty()) {
+      std::vector<int64_t> colunas;
+      for (const auto& [j, x] : s.X)
+        if (x > 0.5) colunas.push_back(j);
+      Aceitar(colunas);
+      break;
+    }
+    std::sort(fracas.begin(), fracas.end());
+    for (size_t i = 0; i < fracas.size() && (i == 0 || -fracas[i].first >= a_.FixarNoMergulho);
+         ++i) {
+      TDecisao e;
+      e.Coluna = true;
+      e.J = fracas[i].second;
+      e.Lado = true;
+      d.push_back(e);
+    }
+  }
+  controle_.Registrar(
+      "mergulho: %lld relaxacoes, melhor %s", static_cast<long long>(r_.Mergulho),
+      r_.TemSolucao ? Formatar("%lld", static_cast<long long>(r_.Custo)).c_str() : "nenhum");
+  return r_;
+}
+
+// Without a solution the flow nearest 1 is branched on, and side 1 followed: a dive that finds
+// one early. With one, what is left is the proof: the flow nearest 1/2, where both sides move
+// the bound. Only a flow below 1 is cut by both sides (a covering's may pass 1).
+std::optional<TDecisao> TBuscaEmArvore::Escolher(const TSolucaoNo& s) const {
+  const int32_t m = c_.NumLinhas();
+  const bool prova = r_.TemSolucao;
+  const auto distancia = [&](double f) { return prova ? std::abs(f - 0.5) : 1 - f; };
+  TDecisao escolha;
+  double melhor = 1;
+  for (const auto& [k, f] : Fluxos(s))
+    if (f > a_.Inteiro && f < 1 - a_.Inteiro && distancia(f) < melhor) {
+      melhor = distancia(f);
+      escolha.Coluna = false;
+      escolha.A = static_cast<int32_t>(k / m);
+      escolha.B = static_cast<int32_t>(k % m);
+    }
+  if (melhor >= 1) {
+    for (const auto& [j, x] : s.X) {
+      if (x > a_.Inteiro && x < 1 - a_.Inteiro && distancia(x) < melhor) {
+        melhor = distancia(x);
+        escolha.Coluna = true;
+        escolha.J = j;
+      }
+    }
+  }
+  if (melhor >= 1) return std::nullopt;
+  return escolha;
+}
+
+bool TBuscaEmArvore::Percorrer(TFilaDeNos& nos) {
   int64_t atual = 0;
-  bool parado = false;
   for (;;) {
     if (atual < 0) {
-      while (!abertos.empty() && fechado(abertos.top().first)) abertos.pop();
-      if (abertos.empty()) break;
-      atual = abertos.top().second;
-      abertos.pop();
+      atual = nos.Proximo([&](double v) { return Fechado(v); });
+      if (atual < 0) return true;
     }
-    if (controle.Parar() || (a.MaxNos > 0 && r.Nos >= a.MaxNos)) {
-      parado = true;
-      break;
-    }
-    const std::vector<TDecisao> d = caminho(atual);
-    TSolucaoNo s = lp.Resolver(d, varreduras);
-    if (s.Estado == TSolucaoNo::TEstado::Parado) {
-      parado = true;
-      break;
-    }
-    ++r.Nos;
-    TNo& no = nos[static_cast<size_t>(atual)];
+    if (controle_.Parar() || (a_.MaxNos > 0 && r_.Nos >= a_.MaxNos)) return false;
+    const std::vector<TDecisao> d = nos.Caminho(atual);
+    TSolucaoNo s = lp_.Resolver(d, varreduras_);
+    if (s.Estado == TSolucaoNo::TEstado::Parado) return false;
+    ++r_.Nos;
+    TNo& no = nos[atual];
     no.Y = std::move(s.Y);
     no.W = std::move(s.W);
     no.Valor = s.Valor;
@@ -610,144 +689,126 @@ TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const T
       continue;
     }
     no.Estado = TNo::TEstado::Resolvido;
-    if (r.Nos % 10 == 1)
-      controle.Registrar(
+    if (r_.Nos % 10 == 1)
+      controle_.Registrar(
           "arvore: no %lld, profundidade %zu, valor %.4f, %zu abertos (desde %.4f), melhor %s",
-          static_cast<long long>(r.Nos), d.size(), s.Valor, abertos.size(),
-          abertos.empty() ? s.Valor : std::min(s.Valor, abertos.top().first),
-          r.TemSolucao ? Formatar("%lld", static_cast<long long>(r.Custo)).c_str() : "nenhum");
-    if (fechado(s.Valor)) {
+          static_cast<long long>(r_.Nos), d.size(), s.Valor, nos.Abertos(),
+          nos.MenorEstimativa(s.Valor),
+          r_.TemSolucao ? Formatar("%lld", static_cast<long long>(r_.Custo)).c_str() : "nenhum");
+    if (Fechado(s.Valor)) {
       atual = -1;
       continue;
     }
-    // Without a solution the flow nearest 1 is branched on, and side 1 followed: a dive that
-    // finds one early. With one, what is left is the proof: the flow nearest 1/2, where both
-    // sides move the bound. Only a flow below 1 is cut by both sides (a covering's may pass 1).
-    const bool prova = r.TemSolucao;
-    const auto distancia = [&](double f) { return prova ? std::abs(f - 0.5) : 1 - f; };
-    TDecisao escolha;
-    double melhor = 1;
-    for (const auto& [k, f] : fluxos(s))
-      if (f > a.Inteiro && f < 1 - a.Inteiro && distancia(f) < melhor) {
-        melhor = distancia(f);
-        escolha.Seguida = true;
-        escolha.A = static_cast<int32_t>(k / m);
-        escolha.B = static_cast<int32_t>(k % m);
-      }
-    if (melhor >= 1) {
-      for (const auto& [j, x] : s.X) {
-        if (x > a.Inteiro && x < 1 - a.Inteiro && distancia(x) < melhor) {
-          melhor = distancia(x);
-          escolha.Seguida = false;
-          escolha.J = j;
-        }
-      }
-    }
-    if (melhor >= 1) {
+    const std::optional<TDecisao> escolha = Escolher(s);
+    if (!escolha) {
       // Whole: a solution, and the node is closed by its own value.
       no.Inteiro = true;
       std::vector<int64_t> colunas;
       for (const auto& [j, x] : s.X)
         if (x > 0.5) colunas.push_back(j);
-      aceitar(colunas);
+      Aceitar(colunas);
       atual = -1;
       continue;
     }
     // Side 1 first: without a solution, a dive that follows the relaxation.
-    const double valor = s.Valor;
-    for (int lado = 0; lado < 2; ++lado) {
-      TNo filho;
-      filho.Pai = atual;
-      filho.Decisao = escolha;
-      filho.Decisao.Lado = lado == 0;
-      filho.Estimativa = valor;
-      nos[static_cast<size_t>(atual)].Filhos[lado] = static_cast<int64_t>(nos.size());
-      nos.push_back(std::move(filho));
-    }
-    const TNo& pai = nos[static_cast<size_t>(atual)];
-    abertos.emplace(valor, pai.Filhos[1]);
-    atual = pai.Filhos[0];
+    atual = nos.Ramificar(atual, *escolha, s.Valor);
   }
-  controle.Registrar(
-      "arvore: %lld nos, %lld varreduras das colunas, melhor %s%s", static_cast<long long>(r.Nos),
-      static_cast<long long>(varreduras),
-      r.TemSolucao ? Formatar("%lld", static_cast<long long>(r.Custo)).c_str() : "nenhum",
-      parado ? " (parada)" : "");
-  if (parado) {
-    r.Motivo = controle.Parar() ? (controle.Interrompido() ? "interrompido" : "tempo esgotado")
-                                : "a arvore atingiu o limite de nos";
-    return r;
-  }
-  r.Completa = true;
+}
 
-  // The certificate: from the root down, a node closed by its value (or with no solution)
-  // becomes a leaf with its weights made exact; any other goes on to both children.
+TBuscaArvore TBuscaEmArvore::Arvore(const TCertificado* raiz) {
+  TFilaDeNos nos;
+  const bool completa = Percorrer(nos);
+  controle_.Registrar(
+      "arvore: %lld nos, %lld varreduras das colunas, melhor %s%s",
+      static_cast<long long>(r_.Nos), static_cast<long long>(varreduras_),
+      r_.TemSolucao ? Formatar("%lld", static_cast<long long>(r_.Custo)).c_str() : "nenhum",
+      completa ? "" : " (parada)");
+  if (!completa) {
+    r_.Motivo = controle_.Parar() ? (controle_.Interrompido() ? "interrompido" : "tempo esgotado")
+                                  : "a arvore atingiu o limite de nos";
+    return r_;
+  }
+  r_.Completa = true;
+  if (!Certificar(nos, raiz)) {
+    r_.Completa = false;
+    r_.Motivo = "um no da arvore nao deu pesos exatos";
+  }
+  return r_;
+}
+
+// From the root down, a node closed by its value (or with no solution) becomes a leaf with its
+// weights made exact; any other goes on to both children.
+bool TBuscaEmArvore::Certificar(const TFilaDeNos& nos, const TCertificado* raiz) {
   TCertificado k;
-  k.Modelo = cobertura ? TModelo::Cobertura : TModelo::Particao;
+  k.Modelo = cobertura_ ? TModelo::Cobertura : TModelo::Particao;
   k.Prova = TProva::Arvore;
-  k.Tarefas = c.NumTarefas;
+  k.Tarefas = c_.NumTarefas;
   // Below the best solution's cost only the filtered columns count: the root's weights and
   // that cost go with the tree, so the verifier knows which columns the leaves must hold.
-  const bool corte = lp.Filtrado() && r.TemSolucao && raiz != nullptr;
+  const bool corte = lp_.Filtrado() && r_.TemSolucao && raiz != nullptr;
   if (corte) {
     k.Denominador = raiz->Denominador;
     k.Pesos = raiz->Pesos;
-    k.Corte = r.Custo;
+    k.Corte = r_.Custo;
   }
   std::vector<int64_t> pilha{0};
   while (!pilha.empty()) {
     const int64_t i = pilha.back();
     pilha.pop_back();
-    const TNo& no = nos[static_cast<size_t>(i)];
+    const TNo& no = nos[i];
     std::optional<TFolha> folha;
-    if (no.Estado != TNo::TEstado::Aberto) {
-      const bool inviavel = no.Estado == TNo::TEstado::Inviavel;
-      if (inviavel || fechado(no.Valor) || no.Filhos[0] < 0) {
-        const std::vector<TDecisao> d = caminho(i);
-        lp.MontarRegras(d);
-        const TRegras& regras = lp.Regras();
-        std::vector<TRamoExato> ramos;
-        for (size_t e = 0; e < d.size(); ++e) {
-          TRamoExato x;
-          x.Coluna = !d[e].Seguida;
-          x.A = d[e].A;
-          x.B = d[e].B;
-          x.J = d[e].J;
-          x.Lado = d[e].Lado;
-          ramos.push_back(x);
-        }
-        // The duals of the extra rows belong to their side-1 decisions, in path order.
-        std::vector<double> w(d.size(), 0.0);
-        size_t extra = 0;
-        for (size_t e = 0; e < d.size(); ++e)
-          if (d[e].Lado && (cobertura || !d[e].Seguida))
-            w[e] = extra < no.W.size() ? no.W[extra++] : 0.0;
-        folha = FolhaExata(
-            c, no.Y, w, ramos, inviavel ? TProva::Inviavel : TProva::Limite, cobertura,
-            [&](int64_t j, std::span<const uint16_t> ls) {
-              return lp.Dentro(j) && regras.Permite(j, ls);
-            },
-            controle.Fios(), corte ? &lp.Candidatas() : nullptr);
-        if (folha && !inviavel && r.TemSolucao) {
-          if (LimiteDaFolha(*folha) < r.Custo) folha.reset();
-        }
-      }
+    const bool inviavel = no.Estado == TNo::TEstado::Inviavel;
+    if (no.Estado != TNo::TEstado::Aberto && (inviavel || Fechado(no.Valor) || no.Filhos[0] < 0)) {
+      const std::vector<TDecisao> d = nos.Caminho(i);
+      lp_.MontarRegras(d);
+      const TRegras& regras = lp_.Regras();
+      // The duals of the extra rows belong to their side-1 decisions, in path order.
+      std::vector<double> w(d.size(), 0.0);
+      size_t extra = 0;
+      for (size_t e = 0; e < d.size(); ++e)
+        if (d[e].Lado && (cobertura_ || d[e].Coluna))
+          w[e] = extra < no.W.size() ? no.W[extra++] : 0.0;
+      folha = FolhaExata(
+          c_, no.Y, w, d, inviavel ? TProva::Inviavel : TProva::Limite, cobertura_,
+          [&](int64_t j, std::span<const uint16_t> ls) {
+            return lp_.Dentro(j) && regras.Permite(j, ls);
+          },
+          controle_.Fios(), corte ? &lp_.Candidatas() : nullptr);
+      if (folha && !inviavel && r_.TemSolucao && LimiteDaFolha(*folha) < r_.Custo) folha.reset();
     }
     if (folha) {
       k.Folhas.push_back(std::move(*folha));
       continue;
     }
-    if (no.Filhos[0] < 0) {
-      r.Completa = false;
-      r.Motivo = "um no da arvore nao deu pesos exatos";
-      return r;
-    }
+    if (no.Filhos[0] < 0) return false;
     pilha.push_back(no.Filhos[1]);
     pilha.push_back(no.Filhos[0]);
   }
-  r.Folhas = static_cast<int64_t>(k.Folhas.size());
-  r.Certificado = std::move(k);
-  return r;
+  r_.Folhas = static_cast<int64_t>(k.Folhas.size());
+  r_.Certificado = std::move(k);
+  return true;
+}
+
+}  // namespace
+
+TBuscaArvore Mergulhar(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
+                       const TControle& controle, const std::vector<int64_t>& mestre,
+                       const std::vector<double>& rc_raiz, double limite_raiz,
+                       const std::optional<std::vector<int64_t>>& solucao,
+                       const TMergulho& mergulho) {
+  TBuscaEmArvore busca(c, cobertura, a, controle, rc_raiz, limite_raiz, &mergulho);
+  busca.Comecar(mestre, solucao);
+  return busca.Mergulhar();
+}
+
+TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
+                             const TControle& controle, const std::vector<int64_t>& mestre,
+                             const std::vector<double>& rc_raiz, double limite_raiz,
+                             const TCertificado* raiz,
+                             const std::optional<std::vector<int64_t>>& solucao) {
+  TBuscaEmArvore busca(c, cobertura, a, controle, rc_raiz, limite_raiz, nullptr);
+  busca.Comecar(mestre, solucao);
+  return busca.Arvore(raiz);
 }
 
 }  // namespace vorel

@@ -298,12 +298,12 @@ class TResolucao {
     Juntar(mestre, rel_.Usadas);
     for (const double folga : a_.FolgasDoMergulhoRapido) {
       if (Parado()) return;
-      TSoMergulho m;
+      TMergulho m;
       m.Folga = static_cast<double>(r_.LimiteProvado) - limite_ + a_.Arredondamento +
                 std::max(1.0, folga * std::abs(limite_));
       m.Voltas = a_.VoltasDoMergulhoRapido;
-      const TBuscaArvore b = BuscarComArvore(Busca(), o_.Cobertura, a_, controle_, mestre, rc_, limite_,
-                                             &*raiz_, std::nullopt, m);
+      const TBuscaArvore b =
+          vorel::Mergulhar(Busca(), o_.Cobertura, a_, controle_, mestre, rc_, limite_, {}, m);
       if (!b.TemSolucao || (rapido_ && b.Custo >= rapido_->first)) continue;
       if (b.Custo <= r_.LimiteProvado) {
         Guardar(b.Custo, b.Colunas);
@@ -337,10 +337,10 @@ class TResolucao {
         solucao.emplace();
         for (const int64_t j : r_.Colunas) solucao->push_back(IndiceNaBusca(j));
       }
-      TSoMergulho m;
+      TMergulho m;
       m.NoCorte = no_corte;
-      const TBuscaArvore b = BuscarComArvore(Busca(), o_.Cobertura, a, controle_, mestre, rc_, limite_,
-                                             &*raiz_, solucao, m);
+      const TBuscaArvore b =
+          vorel::Mergulhar(Busca(), o_.Cobertura, a, controle_, mestre, rc_, limite_, solucao, m);
       if (b.TemSolucao) Guardar(b.Custo, b.Colunas);
     }
   }
