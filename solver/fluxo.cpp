@@ -53,29 +53,45 @@ TArquivoEmFluxo::TArquivoEmFluxo(const std::string& nome, int64_t fatia) : nome_
   }
 }
 
+namespace {
+
+struct TFatiaLida {
+  int64_t Linhas = 0;  // lines read, the faulty one included
+  int64_t Colunas = 0;
+  std::string Falha;
+};
+// The seeds of a thread: for every task its k columns of least cost per task so far, as
+// (cost per task, stretch, column within it).
+struct TSemente {
+  double Razao = DBL_MAX;
+  int64_t Fatia = -1, Local = -1;
+};
+struct TFio {
+  std::vector<uint8_t> Presente;
+  std::vector<TSemente> Melhores;
+  int32_t Menor = INT32_MAX;
+  bool Crescente = true;
+};
+
+// The k-long list of a task's seeds, least cost per task first, with one more column.
+void Semear(TSemente* lista, size_t k, const TSemente& nova) {
+  if (nova.Razao >= lista[k - 1].Razao) return;
+  size_t s = k - 1;
+  while (s > 0 && lista[s - 1].Razao > nova.Razao) {
+    lista[s] = lista[s - 1];
+    --s;
+  }
+  lista[s] = nova;
+}
+
+}  // namespace
+
 bool TArquivoEmFluxo::Levantar(const TControle& controle, int sementes) {
   ++passagens_;
   const int32_t m = tarefas_;
   const size_t k = static_cast<size_t>(std::max(sementes, 1));
   const int fios = controle.Fios();
   const char* const fim_arquivo = mapa_->Dados() + mapa_->Tamanho();
-  struct TFatiaLida {
-    int64_t Linhas = 0;  // lines read, the faulty one included
-    int64_t Colunas = 0;
-    std::string Falha;
-  };
-  // The seeds of a thread: for every task its k columns of least cost per task so far, as
-  // (cost per task, stretch, column within it).
-  struct TSemente {
-    double Razao = DBL_MAX;
-    int64_t Fatia = -1, Local = -1;
-  };
-  struct TFio {
-    std::vector<uint8_t> Presente;
-    std::vector<TSemente> Melhores;
-    int32_t Menor = INT32_MAX;
-    bool Crescente = true;
-  };
   std::vector<TFatiaLida> lidas(fatias_.size());
   std::vector<TFio> porfio(static_cast<size_t>(fios));
   for (TFio& f : porfio) {
@@ -122,14 +138,7 @@ bool TArquivoEmFluxo::Levantar(const TControle& controle, int sementes) {
           const double razao = coluna.Custo / static_cast<double>(coluna.Tarefas.size());
           for (const int32_t t : coluna.Tarefas) {
             fio.Presente[static_cast<size_t>(t - 1)] = 1;
-            TSemente* lista = &fio.Melhores[static_cast<size_t>(t - 1) * k];
-            if (razao >= lista[k - 1].Razao) continue;
-            size_t s = k - 1;
-            while (s > 0 && lista[s - 1].Razao > razao) {
-              lista[s] = lista[s - 1];
-              --s;
-            }
-            lista[s] = {razao, i, b.Colunas};
+            Semear(&fio.Melhores[static_cast<size_t>(t - 1) * k], k, {razao, i, b.Colunas});
           }
         }
         ++b.Colunas;
