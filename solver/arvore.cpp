@@ -12,9 +12,9 @@
 #include "common/erro.h"
 #include "solver/certificado.h"
 #include "solver/inteiro.h"
+#include "solver/mestre_arvore.h"
 #include "solver/paralelo.h"
 #include "solver/precos.h"
-#include "solver/mestre_arvore.h"
 #include "solver/simplex.h"
 
 namespace vorel {
@@ -91,21 +91,27 @@ class TBuscaEmArvore {
   TBuscaEmArvore(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
                  const TControle& controle, const std::vector<double>& rc_raiz, double limite_raiz,
                  const TMergulho* mergulho)
-      : c_(c), cobertura_(cobertura), a_(a), controle_(controle), rc_raiz_(rc_raiz),
-        limite_raiz_(limite_raiz), mergulho_(mergulho), lp_(c, cobertura, a, controle, rc_raiz) {}
+      : colunas_(c),
+        cobertura_(cobertura),
+        ajustes_(a),
+        controle_(controle),
+        rc_raiz_(rc_raiz),
+        limite_raiz_(limite_raiz),
+        mergulho_(mergulho),
+        mestre_(c, cobertura, a, controle, rc_raiz) {}
 
   void Comecar(const std::vector<int64_t>& mestre,
                const std::optional<std::vector<int64_t>>& solucao) {
     if (mergulho_ && std::isfinite(mergulho_->Folga)) {
-      lp_.Filtrar(mergulho_->Folga, false);
+      mestre_.Filtrar(mergulho_->Folga, false);
       controle_.Registrar("mergulho: %td colunas de custo reduzido ate %.6g",
                           std::count_if(rc_raiz_.begin(), rc_raiz_.end(),
                                         [&](double x) { return x <= mergulho_->Folga; }),
                           mergulho_->Folga);
     }
-    lp_.Acrescentar(mestre);
+    mestre_.Acrescentar(mestre);
     if (solucao) {
-      lp_.Acrescentar(*solucao);
+      mestre_.Acrescentar(*solucao);
       Aceitar(*solucao);
     }
   }
@@ -120,7 +126,7 @@ class TBuscaEmArvore {
   // The decision to branch on, or none when the solution is whole.
   std::optional<TDecisao> Escolher(const TSolucaoNo& s) const;
   bool Fechado(double valor) const {
-    return r_.TemSolucao && Arredondar(valor, a_.Arredondamento) >= r_.Custo;
+    return resultado_.TemSolucao && Arredondar(valor, ajustes_.Arredondamento) >= resultado_.Custo;
   }
   // False when the search stopped before every node closed.
   bool Percorrer(TFilaDeNos& nos);
@@ -128,15 +134,15 @@ class TBuscaEmArvore {
   // exact weights.
   bool Certificar(const TFilaDeNos& nos, const TCertificado* raiz);
 
-  const TColunasCompactas& c_;
+  const TColunasCompactas& colunas_;
   const bool cobertura_;
-  const TAjustes& a_;
+  const TAjustes& ajustes_;
   const TControle& controle_;
   const std::vector<double>& rc_raiz_;
   const double limite_raiz_;
   const TMergulho* const mergulho_;
-  TMestreArvore lp_;
-  TBuscaArvore r_;
+  TMestreArvore mestre_;
+  TBuscaArvore resultado_;
   int64_t varreduras_ = 0;
 };
 
@@ -144,24 +150,24 @@ void TBuscaEmArvore::Aceitar(const std::vector<int64_t>& colunas) {
   int64_t custo = 0;
   std::vector<int64_t> ordenadas = colunas;
   std::sort(ordenadas.begin(), ordenadas.end());
-  if (!Cobre(c_, ordenadas, cobertura_, custo)) return;
-  if (r_.TemSolucao && custo >= r_.Custo) return;
-  r_.TemSolucao = true;
-  r_.Custo = custo;
-  r_.Colunas = ordenadas;
+  if (!Cobre(colunas_, ordenadas, cobertura_, custo)) return;
+  if (resultado_.TemSolucao && custo >= resultado_.Custo) return;
+  resultado_.TemSolucao = true;
+  resultado_.Custo = custo;
+  resultado_.Colunas = ordenadas;
   // A better solution costs at most custo - 1; the margin keeps the set a superset of the
   // exact one under rounding.
   if (!mergulho_ || mergulho_->NoCorte)
-    lp_.Filtrar(static_cast<double>(custo - 1) - limite_raiz_ + 1e-6);
+    mestre_.Filtrar(static_cast<double>(custo - 1) - limite_raiz_ + 1e-6);
   controle_.Registrar("arvore: solucao de custo %lld", static_cast<long long>(custo));
 }
 
 std::vector<std::pair<int64_t, double>> TBuscaEmArvore::Fluxos(const TSolucaoNo& s) const {
-  const int32_t m = c_.NumLinhas();
+  const int32_t m = colunas_.NumLinhas();
   std::vector<std::pair<int64_t, double>> f;
   std::vector<uint16_t> espaco;
   for (const auto& [j, x] : s.X) {
-    const auto ls = c_.LinhasDa(j, espaco);
+    const auto ls = colunas_.LinhasDa(j, espaco);
     for (size_t i = 0; i + 1 < ls.size(); ++i)
       f.emplace_back(static_cast<int64_t>(ls[i]) * m + ls[i + 1], x);
   }
@@ -190,8 +196,8 @@ TBuscaArvore TBuscaEmArvore::Mergulhar() {
   int64_t pai = std::numeric_limits<int64_t>::max();
   bool virada = false;
   while (!controle_.Parar()) {
-    const TSolucaoNo s = lp_.Resolver(d, varreduras_, true);
-    ++r_.Mergulho;
+    const TSolucaoNo s = mestre_.Resolver(d, varreduras_, true);
+    ++resultado_.Mergulho;
     if (s.Estado == TSolucaoNo::TEstado::Inviavel && d.size() > antes + 1) {
       d.resize(antes + 1);  // the batch went too far together: only its first column
       continue;
@@ -207,10 +213,10 @@ TBuscaArvore TBuscaEmArvore::Mergulhar() {
     const auto proibidas =
         std::count_if(d.begin(), d.end(), [](const TDecisao& e) { return !e.Lado; });
     controle_.Registrar("mergulho: relaxacao %lld, valor %.6f, %zu colunas fixas%s",
-                        static_cast<long long>(r_.Mergulho), s.Valor,
+                        static_cast<long long>(resultado_.Mergulho), s.Valor,
                         d.size() - static_cast<size_t>(proibidas),
                         proibidas > 0 ? Formatar(", %td proibidas", proibidas).c_str() : "");
-    const int64_t valor = Arredondar(s.Valor, a_.Arredondamento);
+    const int64_t valor = Arredondar(s.Valor, ajustes_.Arredondamento);
     if (voltas > 0 && !virada && d.size() > antes && valor > pai) {
       // The batch raised the rounded bound: its first column forbidden instead.
       d.resize(antes + 1);
@@ -221,11 +227,11 @@ TBuscaArvore TBuscaEmArvore::Mergulhar() {
     }
     virada = false;
     pai = valor;
-    if (r_.TemSolucao && valor >= r_.Custo) break;
+    if (resultado_.TemSolucao && valor >= resultado_.Custo) break;
     antes = d.size();
     std::vector<std::pair<double, int64_t>> fracas;  // (-x, column)
     for (const auto& [j, x] : s.X)
-      if (x > a_.Inteiro && x < 1 - a_.Inteiro) fracas.emplace_back(-x, j);
+      if (x > ajustes_.Inteiro && x < 1 - ajustes_.Inteiro) fracas.emplace_back(-x, j);
     if (fracas.empty()) {
       std::vector<int64_t> colunas;
       for (const auto& [j, x] : s.X)
@@ -234,8 +240,8 @@ TBuscaArvore TBuscaEmArvore::Mergulhar() {
       break;
     }
     std::sort(fracas.begin(), fracas.end());
-    for (size_t i = 0; i < fracas.size() && (i == 0 || -fracas[i].first >= a_.FixarNoMergulho);
-         ++i) {
+    for (size_t i = 0;
+         i < fracas.size() && (i == 0 || -fracas[i].first >= ajustes_.FixarNoMergulho); ++i) {
       TDecisao e;
       e.Coluna = true;
       e.J = fracas[i].second;
@@ -244,22 +250,23 @@ TBuscaArvore TBuscaEmArvore::Mergulhar() {
     }
   }
   controle_.Registrar(
-      "mergulho: %lld relaxacoes, melhor %s", static_cast<long long>(r_.Mergulho),
-      r_.TemSolucao ? Formatar("%lld", static_cast<long long>(r_.Custo)).c_str() : "nenhum");
-  return r_;
+      "mergulho: %lld relaxacoes, melhor %s", static_cast<long long>(resultado_.Mergulho),
+      resultado_.TemSolucao ? Formatar("%lld", static_cast<long long>(resultado_.Custo)).c_str()
+                            : "nenhum");
+  return resultado_;
 }
 
 // Without a solution the flow nearest 1 is branched on, and side 1 followed: a dive that finds
 // one early. With one, what is left is the proof: the flow nearest 1/2, where both sides move
 // the bound. Only a flow below 1 is cut by both sides (a covering's may pass 1).
 std::optional<TDecisao> TBuscaEmArvore::Escolher(const TSolucaoNo& s) const {
-  const int32_t m = c_.NumLinhas();
-  const bool prova = r_.TemSolucao;
+  const int32_t m = colunas_.NumLinhas();
+  const bool prova = resultado_.TemSolucao;
   const auto distancia = [&](double f) { return prova ? std::abs(f - 0.5) : 1 - f; };
   TDecisao escolha;
   double melhor = 1;
   for (const auto& [k, f] : Fluxos(s))
-    if (f > a_.Inteiro && f < 1 - a_.Inteiro && distancia(f) < melhor) {
+    if (f > ajustes_.Inteiro && f < 1 - ajustes_.Inteiro && distancia(f) < melhor) {
       melhor = distancia(f);
       escolha.Coluna = false;
       escolha.A = static_cast<int32_t>(k / m);
@@ -267,7 +274,7 @@ std::optional<TDecisao> TBuscaEmArvore::Escolher(const TSolucaoNo& s) const {
     }
   if (melhor >= 1) {
     for (const auto& [j, x] : s.X) {
-      if (x > a_.Inteiro && x < 1 - a_.Inteiro && distancia(x) < melhor) {
+      if (x > ajustes_.Inteiro && x < 1 - ajustes_.Inteiro && distancia(x) < melhor) {
         melhor = distancia(x);
         escolha.Coluna = true;
         escolha.J = j;
@@ -285,11 +292,12 @@ bool TBuscaEmArvore::Percorrer(TFilaDeNos& nos) {
       atual = nos.Proximo([&](double v) { return Fechado(v); });
       if (atual < 0) return true;
     }
-    if (controle_.Parar() || (a_.MaxNos > 0 && r_.Nos >= a_.MaxNos)) return false;
+    if (controle_.Parar() || (ajustes_.MaxNos > 0 && resultado_.Nos >= ajustes_.MaxNos))
+      return false;
     const std::vector<TDecisao> d = nos.Caminho(atual);
-    TSolucaoNo s = lp_.Resolver(d, varreduras_);
+    TSolucaoNo s = mestre_.Resolver(d, varreduras_);
     if (s.Estado == TSolucaoNo::TEstado::Parado) return false;
-    ++r_.Nos;
+    ++resultado_.Nos;
     TNo& no = nos[atual];
     no.Y = std::move(s.Y);
     no.W = std::move(s.W);
@@ -300,12 +308,13 @@ bool TBuscaEmArvore::Percorrer(TFilaDeNos& nos) {
       continue;
     }
     no.Estado = TNo::TEstado::Resolvido;
-    if (r_.Nos % 10 == 1)
+    if (resultado_.Nos % 10 == 1)
       controle_.Registrar(
           "arvore: no %lld, profundidade %zu, valor %.4f, %zu abertos (desde %.4f), melhor %s",
-          static_cast<long long>(r_.Nos), d.size(), s.Valor, nos.Abertos(),
+          static_cast<long long>(resultado_.Nos), d.size(), s.Valor, nos.Abertos(),
           nos.MenorEstimativa(s.Valor),
-          r_.TemSolucao ? Formatar("%lld", static_cast<long long>(r_.Custo)).c_str() : "nenhum");
+          resultado_.TemSolucao ? Formatar("%lld", static_cast<long long>(resultado_.Custo)).c_str()
+                                : "nenhum");
     if (Fechado(s.Valor)) {
       atual = -1;
       continue;
@@ -329,22 +338,24 @@ bool TBuscaEmArvore::Percorrer(TFilaDeNos& nos) {
 TBuscaArvore TBuscaEmArvore::Arvore(const TCertificado* raiz) {
   TFilaDeNos nos;
   const bool completa = Percorrer(nos);
-  controle_.Registrar(
-      "arvore: %lld nos, %lld varreduras das colunas, melhor %s%s",
-      static_cast<long long>(r_.Nos), static_cast<long long>(varreduras_),
-      r_.TemSolucao ? Formatar("%lld", static_cast<long long>(r_.Custo)).c_str() : "nenhum",
-      completa ? "" : " (parada)");
+  controle_.Registrar("arvore: %lld nos, %lld varreduras das colunas, melhor %s%s",
+                      static_cast<long long>(resultado_.Nos), static_cast<long long>(varreduras_),
+                      resultado_.TemSolucao
+                          ? Formatar("%lld", static_cast<long long>(resultado_.Custo)).c_str()
+                          : "nenhum",
+                      completa ? "" : " (parada)");
   if (!completa) {
-    r_.Motivo = controle_.Parar() ? (controle_.Interrompido() ? "interrompido" : "tempo esgotado")
-                                  : "a arvore atingiu o limite de nos";
-    return r_;
+    resultado_.Motivo = controle_.Parar()
+                            ? (controle_.Interrompido() ? "interrompido" : "tempo esgotado")
+                            : "a arvore atingiu o limite de nos";
+    return resultado_;
   }
-  r_.Completa = true;
+  resultado_.Completa = true;
   if (!Certificar(nos, raiz)) {
-    r_.Completa = false;
-    r_.Motivo = "um no da arvore nao deu pesos exatos";
+    resultado_.Completa = false;
+    resultado_.Motivo = "um no da arvore nao deu pesos exatos";
   }
-  return r_;
+  return resultado_;
 }
 
 // From the root down, a node closed by its value (or with no solution) becomes a leaf with its
@@ -353,14 +364,14 @@ bool TBuscaEmArvore::Certificar(const TFilaDeNos& nos, const TCertificado* raiz)
   TCertificado k;
   k.Modelo = cobertura_ ? TModelo::Cobertura : TModelo::Particao;
   k.Prova = TProva::Arvore;
-  k.Tarefas = c_.NumTarefas;
+  k.Tarefas = colunas_.NumTarefas;
   // Below the best solution's cost only the filtered columns count: the root's weights and
   // that cost go with the tree, so the verifier knows which columns the leaves must hold.
-  const bool corte = lp_.Filtrado() && r_.TemSolucao && raiz != nullptr;
+  const bool corte = mestre_.Filtrado() && resultado_.TemSolucao && raiz != nullptr;
   if (corte) {
     k.Denominador = raiz->Denominador;
     k.Pesos = raiz->Pesos;
-    k.Corte = r_.Custo;
+    k.Corte = resultado_.Custo;
   }
   std::vector<int64_t> pilha{0};
   while (!pilha.empty()) {
@@ -371,8 +382,8 @@ bool TBuscaEmArvore::Certificar(const TFilaDeNos& nos, const TCertificado* raiz)
     const bool inviavel = no.Estado == TNo::TEstado::Inviavel;
     if (no.Estado != TNo::TEstado::Aberto && (inviavel || Fechado(no.Valor) || no.Filhos[0] < 0)) {
       const std::vector<TDecisao> d = nos.Caminho(i);
-      lp_.MontarRegras(d);
-      const TRegras& regras = lp_.Regras();
+      mestre_.MontarRegras(d);
+      const TRegras& regras = mestre_.Regras();
       // The duals of the extra rows belong to their side-1 decisions, in path order.
       std::vector<double> w(d.size(), 0.0);
       size_t extra = 0;
@@ -380,12 +391,13 @@ bool TBuscaEmArvore::Certificar(const TFilaDeNos& nos, const TCertificado* raiz)
         if (d[e].Lado && (cobertura_ || d[e].Coluna))
           w[e] = extra < no.W.size() ? no.W[extra++] : 0.0;
       folha = FolhaExata(
-          c_, no.Y, w, d, inviavel ? TProva::Inviavel : TProva::Limite, cobertura_,
+          colunas_, no.Y, w, d, inviavel ? TProva::Inviavel : TProva::Limite, cobertura_,
           [&](int64_t j, std::span<const uint16_t> ls) {
-            return lp_.Dentro(j) && regras.Permite(j, ls);
+            return mestre_.Dentro(j) && regras.Permite(j, ls);
           },
-          controle_.Fios(), corte ? &lp_.Candidatas() : nullptr);
-      if (folha && !inviavel && r_.TemSolucao && LimiteDaFolha(*folha) < r_.Custo) folha.reset();
+          controle_.Fios(), corte ? &mestre_.Candidatas() : nullptr);
+      if (folha && !inviavel && resultado_.TemSolucao && LimiteDaFolha(*folha) < resultado_.Custo)
+        folha.reset();
     }
     if (folha) {
       k.Folhas.push_back(std::move(*folha));
@@ -395,8 +407,8 @@ bool TBuscaEmArvore::Certificar(const TFilaDeNos& nos, const TCertificado* raiz)
     pilha.push_back(no.Filhos[1]);
     pilha.push_back(no.Filhos[0]);
   }
-  r_.Folhas = static_cast<int64_t>(k.Folhas.size());
-  r_.Certificado = std::move(k);
+  resultado_.Folhas = static_cast<int64_t>(k.Folhas.size());
+  resultado_.Certificado = std::move(k);
   return true;
 }
 

@@ -348,7 +348,8 @@ TCabecalhoDoArquivo LerCabecalhoDoArquivo(const std::string& nome) {
                           nome.c_str()));
   c.Colunas = *declaradas;
   if (c.Tarefas > 65'536)
-    throw EVorel(Formatar("%s: %d tarefas; o resolvedor aceita ate 65536", nome.c_str(), c.Tarefas));
+    throw EVorel(
+        Formatar("%s: %d tarefas; o resolvedor aceita ate 65536", nome.c_str(), c.Tarefas));
   return c;
 }
 

@@ -9,10 +9,10 @@ namespace vorel {
 TPlanoDeMemoria PlanejarFonte(const std::string& nome, int fios, int64_t pedido, bool passagens,
                               int64_t colunas_da_busca, const TAjustes& a) {
   const TCabecalhoDoArquivo cabecalho = LerCabecalhoDoArquivo(nome);
-  struct stat st{};
+  struct stat st {};
   const int64_t bytes = stat(nome.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
-  return PlanejarMemoria(nome, cabecalho.Colunas, bytes, fios, pedido, passagens,
-                         colunas_da_busca, a);
+  return PlanejarMemoria(nome, cabecalho.Colunas, bytes, fios, pedido, passagens, colunas_da_busca,
+                         a);
 }
 
 std::unique_ptr<TFonteDeColunas> AbrirFonte(const std::string& nome, const TPlanoDeMemoria& plano,

@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "proof/provas.h"
@@ -74,9 +74,9 @@ class TFonteDeColunas {
   // column is a row of the master and forbids nothing here). In phase one
   // every column costs 0. The least reduced cost first, J the number in the file (from 1).
   virtual std::vector<TColunaAchada> Precificar(std::span<const double> pesos, bool fase1,
-                                              std::span<const TRamo> decisoes, double tolerancia,
-                                              size_t quantas,
-                                              const TControle& controle) const = 0;
+                                                std::span<const TRamo> decisoes, double tolerancia,
+                                                size_t quantas,
+                                                const TControle& controle) const = 0;
 
   // Exact weights from `y` (by row) proving `prova`, lowered where a column breaks them and
   // checked over every column; empty when they cannot be made (or the control stopped).

@@ -36,8 +36,8 @@ class TFonteGuardada final : public TFonteDeColunas {
   }
 
   std::vector<TColunaAchada> Precificar(std::span<const double> pesos, bool fase1,
-                                      std::span<const TRamo> decisoes, double tolerancia,
-                                      size_t quantas, const TControle& controle) const override {
+                                        std::span<const TRamo> decisoes, double tolerancia,
+                                        size_t quantas, const TControle& controle) const override {
     const TRegrasDosRamos regras(c_.TarefaDaLinha, c_.NumTarefas, decisoes);
     TMelhores<TColunaAchada> melhores(controle.Fios(), quantas);
     ParaCadaFaixa(controle.Fios(), c_.NumColunas(), [&](int f, int64_t de, int64_t ate) {

@@ -25,8 +25,8 @@ class TFonteEmPassagens final : public TFonteDeColunas {
     controle.Registrar(
         "%lld colunas, %d tarefas no modelo (%d no arquivo), lidas em passagens: a primeira em "
         "%.2f s (%.1f milhoes de colunas/s, %.2f GB/s); piso do fluxo %lld MiB",
-        static_cast<long long>(arquivo_.NumColunas()), arquivo_.NumLinhas(),
-        arquivo_.NumTarefas(), s, static_cast<double>(arquivo_.NumColunas()) / s / 1e6,
+        static_cast<long long>(arquivo_.NumColunas()), arquivo_.NumLinhas(), arquivo_.NumTarefas(),
+        s, static_cast<double>(arquivo_.NumColunas()) / s / 1e6,
         static_cast<double>(arquivo_.Bytes()) / s / 1e9,
         static_cast<long long>((plano_.Piso + (1 << 20) - 1) >> 20));
     if (arquivo_.NumLinhas() == 0) return true;
@@ -63,13 +63,13 @@ class TFonteEmPassagens final : public TFonteDeColunas {
                                         size_t quantas, const TControle& controle) const override {
     const TRegrasDosRamos regras(arquivo_.TarefaDaLinha(), arquivo_.NumTarefas(), decisoes);
     TMelhores<TColunaAchada> melhores(controle.Fios(), quantas);
-    arquivo_.Passar(controle, [&](int f, int64_t, int64_t j, int32_t custo,
-                                  std::span<const uint16_t> ls) {
-      double rc = fase1 ? 0.0 : custo;
-      for (const uint16_t l : ls) rc -= pesos[l];
-      if (rc < -tolerancia && melhores.Cabe(f, rc) && regras.Permite(j + 1, ls))
-        melhores.Achar(f, {rc, j + 1, custo, {ls.begin(), ls.end()}});
-    });
+    arquivo_.Passar(controle,
+                    [&](int f, int64_t, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
+                      double rc = fase1 ? 0.0 : custo;
+                      for (const uint16_t l : ls) rc -= pesos[l];
+                      if (rc < -tolerancia && melhores.Cabe(f, rc) && regras.Permite(j + 1, ls))
+                        melhores.Achar(f, {rc, j + 1, custo, {ls.begin(), ls.end()}});
+                    });
     return melhores.PorCusto();
   }
 
@@ -80,8 +80,7 @@ class TFonteEmPassagens final : public TFonteDeColunas {
     auto k = CertificadoExato(piscina_.Colunas, y, prova, cobertura, controle.Fios());
     if (!k || !CertificadoValido(piscina_.Colunas, *k, controle.Fios())) return std::nullopt;
     if (ConferirNoArquivo(arquivo_, *k, true, controle,
-                          prova == TProva::Limite ? &histograma_ : nullptr) !=
-        TConferencia::Valido)
+                          prova == TProva::Limite ? &histograma_ : nullptr) != TConferencia::Valido)
       return std::nullopt;
     return k;
   }
@@ -102,7 +101,7 @@ class TFonteEmPassagens final : public TFonteDeColunas {
   const TPlanoDeMemoria plano_;
   const TAjustes& a_;
   TArquivoEmFluxo arquivo_;
-  TPiscina piscina_;                 // the root's pool, then the search's (its store in busca_)
+  TPiscina piscina_;  // the root's pool, then the search's (its store in busca_)
   TColunasCompactas busca_;
   std::vector<int64_t> histograma_;  // file columns by class of root reduced cost (Classe)
   std::vector<int64_t> usadas_;      // the relaxation's file columns, ascending

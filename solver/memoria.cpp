@@ -151,19 +151,18 @@ TPlanoDeMemoria PlanejarMemoria(const std::string& nome, int64_t colunas, int64_
   } else {
     const int64_t limite = LimiteDeMemoria(bytes, p.Orcamento, false);
     if (fluxo > limite)
-      throw EMemoria(Formatar("%s: memoria insuficiente: %lld colunas em %lld bytes lidas do "
-                              "arquivo em passagens pedem ao menos %s, e o limite e %s",
-                              nome.c_str(), static_cast<long long>(colunas),
-                              static_cast<long long>(bytes), EmMiB(fluxo, true).c_str(),
-                              EmMiB(std::max<int64_t>(limite, 0), false).c_str()),
-                     colunas, bytes, limite);
+      throw EMemoria(
+          Formatar("%s: memoria insuficiente: %lld colunas em %lld bytes lidas do "
+                   "arquivo em passagens pedem ao menos %s, e o limite e %s",
+                   nome.c_str(), static_cast<long long>(colunas), static_cast<long long>(bytes),
+                   EmMiB(fluxo, true).c_str(), EmMiB(std::max<int64_t>(limite, 0), false).c_str()),
+          colunas, bytes, limite);
   }
   p.EmPassagens = true;
   p.Piso = fluxo;
-  p.ColunasDaBusca =
-      colunas_da_busca > 0
-          ? colunas_da_busca
-          : ColunasDaPiscina(colunas, bytes, fios, p.Orcamento, a.ReservaEmPassagens);
+  p.ColunasDaBusca = colunas_da_busca > 0 ? colunas_da_busca
+                                          : ColunasDaPiscina(colunas, bytes, fios, p.Orcamento,
+                                                             a.ReservaEmPassagens);
   return p;
 }
 

@@ -29,8 +29,9 @@ int64_t MemoriaNecessaria(int64_t colunas, int64_t bytes, int fios, int64_t arma
 
 // The least a solve by passes over the file needs (solver/fluxo.h): the search's pool at its
 // smallest (13.5 bytes a column, as above, for up to a million columns), two bits per column
-// of the file (the maps of the pool held and of the one being gathered), the pages of the stretches the threads read at a time, and
-// 160 MiB for the linear and integer steps and the pool of the linear bound.
+// of the file (the maps of the pool held and of the one being gathered), the pages of the stretches
+// the threads read at a time, and 160 MiB for the linear and integer steps and the pool of the
+// linear bound.
 int64_t MemoriaDoFluxo(int64_t colunas, int64_t bytes, int fios,
                        int64_t reserva = TAjustes{}.ReservaEmPassagens);
 
@@ -64,10 +65,10 @@ void ConferirMemoria(const std::string& nome, int64_t colunas, int64_t bytes, in
 // read in passes may hold. The budget is a cap for the whole solve: the sources and pools take
 // their sizes from it, never from the system again.
 struct TPlanoDeMemoria {
-  int64_t Orcamento = 0;      // bytes the solve may hold
-  bool EmPassagens = false;   // the columns stay in the file, read in passes
-  int64_t Piso = 0;           // the least the chosen source needs
-  std::string Motivo;         // why the columns stay in the file, when the plan decided it
+  int64_t Orcamento = 0;     // bytes the solve may hold
+  bool EmPassagens = false;  // the columns stay in the file, read in passes
+  int64_t Piso = 0;          // the least the chosen source needs
+  std::string Motivo;        // why the columns stay in the file, when the plan decided it
   // The search's pool when read in passes, in columns (ColunasDaPiscina unless asked).
   int64_t ColunasDaBusca = 0;
 };

@@ -25,7 +25,6 @@
 
 namespace vorel::arvore {
 
-
 // One branching decision, the certificate's exact type (TRamoExato): rows A and B of a
 // follow-on pair (not task numbers), or a column J.
 using TDecisao = TRamoExato;

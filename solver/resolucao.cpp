@@ -109,8 +109,8 @@ void Gravar(const TOpcoesResolucao& o, TResposta& r, const std::optional<TCertif
 class TResolucao {
  public:
   explicit TResolucao(const TOpcoesResolucao& o)
-      : o_(o),
-        a_(o.Ajustes),
+      : opcoes_(o),
+        ajustes_(o.Ajustes),
         controle_(o.Tempo.value_or(0), o.Interromper, o.Silencioso,
                   o.Fios > 0
                       ? o.Fios
@@ -121,22 +121,22 @@ class TResolucao {
 
   TResposta Executar() {
     if (Carregar() || SemLinhas() || ProvaCurta() || Limitar()) return Escrever();
-    Buscar();
+    FaseDeBusca();
     return Escrever();
   }
 
  private:
   // Each returns true when the answer is settled.
   bool Carregar() {
-    Entrar(&r_.Tempos.Carga);
-    const TPlanoDeMemoria plano =
-        PlanejarFonte(o_.Colunas, controle_.Fios(), o_.Memoria, o_.Fluxo, o_.ColunasDoFluxo, a_);
-    fonte_ = AbrirFonte(o_.Colunas, plano, a_);
+    Entrar(&resposta_.Tempos.Carga);
+    const TPlanoDeMemoria plano = PlanejarFonte(opcoes_.Colunas, controle_.Fios(), opcoes_.Memoria,
+                                                opcoes_.Fluxo, opcoes_.ColunasDoFluxo, ajustes_);
+    fonte_ = AbrirFonte(opcoes_.Colunas, plano, ajustes_);
     if (fonte_->Ler(controle_)) {
-      r_.NumColunas = fonte_->NumColunas();
-      r_.NumLinhas = fonte_->NumLinhas();
+      resposta_.NumColunas = fonte_->NumColunas();
+      resposta_.NumLinhas = fonte_->NumLinhas();
     }
-    return Parado();
+    return ParouComMotivo();
   }
 
   // The columns the search works on, as the source gathered them.
@@ -148,108 +148,109 @@ class TResolucao {
   bool SemLinhas() {
     if (fonte_->NumLinhas() > 0) return false;
     if (fonte_->MenorCusto() < 0) {
-      r_.Motivo = "o modelo nao tem linhas e ha colunas de custo abaixo de 0";
+      resposta_.Motivo = "o modelo nao tem linhas e ha colunas de custo abaixo de 0";
       return true;
     }
     TCertificado k;
-    k.Modelo = o_.Cobertura ? TModelo::Cobertura : TModelo::Particao;
+    k.Modelo = opcoes_.Cobertura ? TModelo::Cobertura : TModelo::Particao;
     k.Prova = TProva::Limite;
     k.Pesos.assign(static_cast<size_t>(fonte_->NumTarefas()), 0);
     certificado_ = k;
-    r_.TemLimite = r_.TemSolucao = true;
-    r_.Custo = r_.LimiteProvado = r_.LimiteCertificado = 0;
-    r_.Situacao = TSituacao::Otimo;
+    resposta_.TemLimite = resposta_.TemSolucao = true;
+    resposta_.Custo = resposta_.LimiteProvado = resposta_.LimiteCertificado = 0;
+    resposta_.Situacao = TSituacao::Otimo;
     controle_.Registrar("modelo sem linhas: nenhuma coluna, custo 0");
     return true;
   }
 
   bool ProvaCurta() {
-    if (o_.Cobertura) return false;
-    Entrar(&r_.Tempos.Curta);
+    if (opcoes_.Cobertura) return false;
+    Entrar(&resposta_.Tempos.Curta);
     // Over a pool, three tasks are only a candidate, which the pass over the file settles.
     const auto t = ProcurarTrinca(fonte_->Raiz(), controle_.Fios());
     if (!t) return false;
     TCertificado k = CertificadoDaTrinca(fonte_->Raiz(), *t);
     const TConferencia v = fonte_->Conferir(k, controle_);
-    if (v == TConferencia::Parado) return Parado();
+    if (v == TConferencia::Parado) return ParouComMotivo();
     if (v != TConferencia::Valido) return false;
     controle_.Registrar("inviavel pelas tarefas %d, %d e %d", t->A, t->B, t->C);
-    r_.Prova = DescreverTrinca(*t);
-    r_.Situacao = TSituacao::Inviavel;
+    resposta_.Prova = DescreverTrinca(*t);
+    resposta_.Situacao = TSituacao::Inviavel;
     certificado_ = std::move(k);
     return true;
   }
 
   bool Limitar() {
-    Entrar(&r_.Tempos.Limite);
-    rel_ = fonte_->Relaxar(o_.Cobertura, a_, controle_);
-    if (!rel_.Viavel) {
+    Entrar(&resposta_.Tempos.Limite);
+    relaxacao_ = fonte_->Relaxar(opcoes_.Cobertura, ajustes_, controle_);
+    if (!relaxacao_.Viavel) {
       // A pool without a solution says nothing of the file until a pass has priced phase
       // one's weights over every column.
-      if (!rel_.Completa) {
-        r_.Motivo = MotivoDeParada();
+      if (!relaxacao_.Completa) {
+        resposta_.Motivo = MotivoDeParada();
         return true;
       }
-      auto k = fonte_->Certificar(rel_.Duais, TProva::Inviavel, false, controle_);
+      auto k = fonte_->Certificar(relaxacao_.Duais, TProva::Inviavel, false, controle_);
       if (k) {
         int64_t nao_nulos = 0;
         for (const int64_t p : k->Pesos) nao_nulos += p != 0;
-        r_.Prova = Formatar(
+        resposta_.Prova = Formatar(
             "pesos em %lld tarefas, com soma %.6g > 0, e nenhuma coluna com soma acima de 0 "
             "(o certificado)",
             static_cast<long long>(nao_nulos), Dividir(Total(*k), k->Denominador));
-        r_.Situacao = TSituacao::Inviavel;
+        resposta_.Situacao = TSituacao::Inviavel;
         certificado_ = std::move(k);
       } else {
-        if (!Parado())
-          r_.Motivo = "a fase 1 ficou acima de 0, mas seus pesos nao deram um certificado exato";
+        if (!ParouComMotivo())
+          resposta_.Motivo =
+              "a fase 1 ficou acima de 0, mas seus pesos nao deram um certificado exato";
       }
       return true;
     }
     // Any weights lowered until every column respects them prove a bound, complete or not.
-    raiz_ = fonte_->Certificar(rel_.Duais, TProva::Limite, o_.Cobertura, controle_);
+    raiz_ = fonte_->Certificar(relaxacao_.Duais, TProva::Limite, opcoes_.Cobertura, controle_);
     if (!raiz_) {
-      if (Parado()) return true;
-      r_.Motivo = "os duais nao deram um certificado exato";
+      if (ParouComMotivo()) return true;
+      resposta_.Motivo = "os duais nao deram um certificado exato";
       return true;
     }
     certificado_ = raiz_;
-    r_.TemLimite = true;
-    limite_ = Dividir(Total(*raiz_), raiz_->Denominador);
-    r_.LimiteRelaxacao = limite_;
-    r_.LimiteProvado = LimiteProvado(*raiz_);
-    r_.LimiteCertificado = r_.LimiteProvado;
-    controle_.Registrar("limite %.6f (relaxacao %.6f), arredondado %lld", limite_, rel_.Valor,
-                        static_cast<long long>(r_.LimiteProvado));
-    if (!rel_.Completa) {
-      r_.RelaxacaoIncompleta = true;
-      r_.Motivo = MotivoDeParada();
+    resposta_.TemLimite = true;
+    limite_linear_ = Dividir(Total(*raiz_), raiz_->Denominador);
+    resposta_.LimiteRelaxacao = limite_linear_;
+    resposta_.LimiteProvado = LimiteProvado(*raiz_);
+    resposta_.LimiteCertificado = resposta_.LimiteProvado;
+    controle_.Registrar("limite %.6f (relaxacao %.6f), arredondado %lld", limite_linear_,
+                        relaxacao_.Valor, static_cast<long long>(resposta_.LimiteProvado));
+    if (!relaxacao_.Completa) {
+      resposta_.RelaxacaoIncompleta = true;
+      resposta_.Motivo = MotivoDeParada();
       return true;
     }
     return false;
   }
 
-  void Buscar() {
-    Entrar(&r_.Tempos.Busca);
+  void FaseDeBusca() {
+    Entrar(&resposta_.Tempos.Busca);
     if (!ReunirBusca(true)) return;
-    Procurar();
-    if (rapido_ && r_.Situacao == TSituacao::Incompleto &&
-        GuardarNumeros(rapido_->first, std::move(rapido_->second)))
+    MergulhosLimitadaEArvore();
+    if (rapido_ && resposta_.Situacao == TSituacao::Incompleto &&
+        GuardarPorNumeros(rapido_->first, std::move(rapido_->second)))
       controle_.Registrar("mergulho rapido: a melhor solucao, de custo %lld",
-                          static_cast<long long>(r_.Custo));
+                          static_cast<long long>(resposta_.Custo));
   }
 
-  void Procurar() {
+  void MergulhosLimitadaEArvore() {
     MergulhoRapido();
-    if (r_.Situacao == TSituacao::Otimo) return;
+    if (resposta_.Situacao == TSituacao::Otimo) return;
     Mergulho();
-    if (r_.TemSolucao && r_.Custo <= r_.LimiteProvado) {
-      r_.Situacao = TSituacao::Otimo;  // the root's weights prove it
+    if (resposta_.TemSolucao && resposta_.Custo <= resposta_.LimiteProvado) {
+      resposta_.Situacao = TSituacao::Otimo;  // the root's weights prove it
       return;
     }
-    if (Parado() || !ReunirBusca(false) || Limitada() || Parado()) return;
-    if (!r_.TemSolucao && a_.NosHeuristica > 0) Heuristica();
-    if (Parado()) return;
+    if (ParouComMotivo() || !ReunirBusca(false) || PassosLimitados() || ParouComMotivo()) return;
+    if (!resposta_.TemSolucao && ajustes_.NosHeuristica > 0) Heuristica();
+    if (ParouComMotivo()) return;
     Arvore();
   }
 
@@ -258,21 +259,22 @@ class TResolucao {
   bool ReunirBusca(bool mergulho) {
     TPedidoDaBusca pedido;
     pedido.Raiz = &*raiz_;
-    pedido.Limite = limite_;
+    pedido.Limite = limite_linear_;
     pedido.ParaOMergulho = mergulho;
-    if (r_.TemSolucao) pedido.Custo = r_.Custo;
+    if (resposta_.TemSolucao) pedido.Custo = resposta_.Custo;
     pedido.AntesDeMudar = [this] {
-      rc_.clear();
-      rc_.shrink_to_fit();
+      custos_da_raiz_.clear();
+      custos_da_raiz_.shrink_to_fit();
     };
     bool mudou = false;
-    if (!fonte_->ReunirBusca(pedido, controle_, rel_.Usadas, mudou)) {
-      rc_.clear();
-      Parado();
+    if (!fonte_->ReunirBusca(pedido, controle_, relaxacao_.Usadas, mudou)) {
+      custos_da_raiz_.clear();
+      ParouComMotivo();
       return false;
     }
-    if (mudou) rc_ = CustosReduzidos(Busca(), PesosPorLinha(Busca(), *raiz_), controle_.Fios());
-    return !Parado();
+    if (mudou)
+      custos_da_raiz_ = CustosReduzidos(Busca(), PesosPorLinha(Busca(), *raiz_), controle_.Fios());
+    return !ParouComMotivo();
   }
   // A column of the search as the file numbers it (from 1), and back.
   int64_t NumeroNoArquivo(int64_t j) const { return fonte_->NumeroNoArquivo(j); }
@@ -280,8 +282,9 @@ class TResolucao {
 
   // The master of the root and its cheapest columns, for the dive and the tree.
   std::vector<int64_t> Mestre() const {
-    const int64_t quantas = a_.ColunasDoMestrePorLinha * Busca().NumLinhas();
-    return Abaixo(rc_, Limiar(rc_, quantas, controle_.Fios()), rel_.Usadas);
+    const int64_t quantas = ajustes_.ColunasDoMestrePorLinha * Busca().NumLinhas();
+    return Abaixo(custos_da_raiz_, Limiar(custos_da_raiz_, quantas, controle_.Fios()),
+                  relaxacao_.Usadas);
   }
 
   // Quick dives over the columns of least root reduced cost alone
@@ -289,25 +292,26 @@ class TResolucao {
   // best solution, in file numbers (a file read in passes changes its pool after them), is
   // kept apart: the search's own dives must not see it.
   void MergulhoRapido() {
-    if (a_.FolgasDoMergulhoRapido.empty()) return;
+    if (ajustes_.FolgasDoMergulhoRapido.empty()) return;
     // The master holds the cheapest columns and no more: a degenerate file ties tens of
     // thousands at exactly 0, and CLP's dual simplex over them is most of every relaxation.
-    const int64_t quantas = a_.ColunasDoMestrePorLinha * Busca().NumLinhas();
-    std::vector<int64_t> mestre = Abaixo(rc_, Limiar(rc_, quantas, controle_.Fios()), {});
-    Menores(mestre, rc_, quantas);
-    Juntar(mestre, rel_.Usadas);
-    for (const double folga : a_.FolgasDoMergulhoRapido) {
-      if (Parado()) return;
+    const int64_t quantas = ajustes_.ColunasDoMestrePorLinha * Busca().NumLinhas();
+    std::vector<int64_t> mestre =
+        Abaixo(custos_da_raiz_, Limiar(custos_da_raiz_, quantas, controle_.Fios()), {});
+    Menores(mestre, custos_da_raiz_, quantas);
+    Juntar(mestre, relaxacao_.Usadas);
+    for (const double folga : ajustes_.FolgasDoMergulhoRapido) {
+      if (ParouComMotivo()) return;
       TMergulho m;
-      m.Folga = static_cast<double>(r_.LimiteProvado) - limite_ + a_.Arredondamento +
-                std::max(1.0, folga * std::abs(limite_));
-      m.Voltas = a_.VoltasDoMergulhoRapido;
-      const TBuscaArvore b =
-          vorel::Mergulhar(Busca(), o_.Cobertura, a_, controle_, mestre, rc_, limite_, {}, m);
+      m.Folga = static_cast<double>(resposta_.LimiteProvado) - limite_linear_ +
+                ajustes_.Arredondamento + std::max(1.0, folga * std::abs(limite_linear_));
+      m.Voltas = ajustes_.VoltasDoMergulhoRapido;
+      const TBuscaArvore b = vorel::Mergulhar(Busca(), opcoes_.Cobertura, ajustes_, controle_,
+                                              mestre, custos_da_raiz_, limite_linear_, {}, m);
       if (!b.TemSolucao || (rapido_ && b.Custo >= rapido_->first)) continue;
-      if (b.Custo <= r_.LimiteProvado) {
-        Guardar(b.Custo, b.Colunas);
-        r_.Situacao = TSituacao::Otimo;  // the root's weights prove it
+      if (b.Custo <= resposta_.LimiteProvado) {
+        GuardarDaBusca(b.Custo, b.Colunas);
+        resposta_.Situacao = TSituacao::Otimo;  // the root's weights prove it
         rapido_.reset();
         return;
       }
@@ -326,71 +330,77 @@ class TResolucao {
     const std::vector<int64_t> mestre = Mestre();
     // (fixing threshold, over the columns below the best solution only)
     const std::pair<double, bool> mergulhos[] = {
-        {a_.FixarNoMergulho, false}, {1.0, true}, {1.0, false}};
+        {ajustes_.FixarNoMergulho, false}, {1.0, true}, {1.0, false}};
     for (const auto& [fixar, no_corte] : mergulhos) {
-      if ((r_.TemSolucao && r_.Custo <= r_.LimiteProvado) || Parado()) return;
-      if (no_corte && !r_.TemSolucao) continue;
-      TAjustes a = a_;
+      if ((resposta_.TemSolucao && resposta_.Custo <= resposta_.LimiteProvado) || ParouComMotivo())
+        return;
+      if (no_corte && !resposta_.TemSolucao) continue;
+      TAjustes a = ajustes_;
       a.FixarNoMergulho = fixar;
       std::optional<std::vector<int64_t>> solucao;
-      if (r_.TemSolucao) {
+      if (resposta_.TemSolucao) {
         solucao.emplace();
-        for (const int64_t j : r_.Colunas) solucao->push_back(IndiceNaBusca(j));
+        for (const int64_t j : resposta_.Colunas) solucao->push_back(IndiceNaBusca(j));
       }
       TMergulho m;
       m.NoCorte = no_corte;
-      const TBuscaArvore b =
-          vorel::Mergulhar(Busca(), o_.Cobertura, a, controle_, mestre, rc_, limite_, solucao, m);
-      if (b.TemSolucao) Guardar(b.Custo, b.Colunas);
+      const TBuscaArvore b = vorel::Mergulhar(Busca(), opcoes_.Cobertura, a, controle_, mestre,
+                                              custos_da_raiz_, limite_linear_, solucao, m);
+      if (b.TemSolucao) GuardarDaBusca(b.Custo, b.Colunas);
     }
   }
 
   // The cheapest cost the bound allows first: a branch and cut capped at it prunes almost
   // everything, and a solution found there is optimal at once, by the root's weights alone.
   // The set starts with the columns of least reduced cost and grows while nothing turns up.
-  bool Limitada() {
-    const int64_t alvo = r_.LimiteProvado;
-    const double exato = static_cast<double>(alvo) - limite_ + a_.Arredondamento;
-    int64_t quantas = std::max(a_.ColunasIniciais, a_.ColunasPorLinha * Busca().NumLinhas());
-    int64_t nos = a_.NosIniciais, anterior = 0;
+  bool PassosLimitados() {
+    const int64_t alvo = resposta_.LimiteProvado;
+    const double exato = static_cast<double>(alvo) - limite_linear_ + ajustes_.Arredondamento;
+    int64_t quantas =
+        std::max(ajustes_.ColunasIniciais, ajustes_.ColunasPorLinha * Busca().NumLinhas());
+    int64_t nos = ajustes_.NosIniciais, anterior = 0;
     for (;;) {
-      double limiar = std::min(Limiar(rc_, quantas, controle_.Fios()), exato);
-      if (Contar(rc_, limiar, controle_.Fios()) > a_.MaxColunasInteiro)
-        limiar = Limiar(rc_, a_.MaxColunasInteiro, controle_.Fios());
+      double limiar = std::min(Limiar(custos_da_raiz_, quantas, controle_.Fios()), exato);
+      if (Contar(custos_da_raiz_, limiar, controle_.Fios()) > ajustes_.MaxColunasInteiro)
+        limiar = Limiar(custos_da_raiz_, ajustes_.MaxColunasInteiro, controle_.Fios());
       // A threshold below the exact one may still take every column under it.
-      const bool completo = limiar >= exato || Contar(rc_, exato, controle_.Fios()) <=
-                                                   Contar(rc_, limiar, controle_.Fios());
-      std::vector<int64_t> conjunto = Abaixo(rc_, limiar, rel_.Usadas);
+      const bool completo =
+          limiar >= exato || Contar(custos_da_raiz_, exato, controle_.Fios()) <=
+                                 Contar(custos_da_raiz_, limiar, controle_.Fios());
+      std::vector<int64_t> conjunto = Abaixo(custos_da_raiz_, limiar, relaxacao_.Usadas);
       // The threshold overshoots a little: the largest set the step takes, and no more.
-      Menores(conjunto, rc_, a_.MaxColunasInteiro);
+      Menores(conjunto, custos_da_raiz_, ajustes_.MaxColunasInteiro);
       const int64_t tamanho = static_cast<int64_t>(conjunto.size());
       if (tamanho <= anterior) return false;  // no larger set
       anterior = tamanho;
       for (;;) {
         const TInteiro s = Inteiro(conjunto, alvo, nos, completo);
-        if (r_.TemSolucao && r_.Custo <= alvo) {
-          r_.Situacao = TSituacao::Otimo;
+        if (resposta_.TemSolucao && resposta_.Custo <= alvo) {
+          resposta_.Situacao = TSituacao::Otimo;
           return true;
         }
         // An exact set searched to the end says that nothing costs `alvo`, but only the
         // branch and cut says so: the tree must show it. One not searched to the end gets
         // more nodes while its work stays within bounds.
-        if (Parado() || !completo || s.Provado) break;
-        nos *= a_.CrescimentoDosNos;
-        if (static_cast<double>(nos) * static_cast<double>(tamanho) > a_.TrabalhoNoConjuntoExato)
+        if (ParouComMotivo() || !completo || s.Provado) break;
+        nos *= ajustes_.CrescimentoDosNos;
+        if (static_cast<double>(nos) * static_cast<double>(tamanho) >
+            ajustes_.TrabalhoNoConjuntoExato)
           break;
       }
-      if (Parado() || completo || tamanho >= a_.MaxColunasInteiro) return false;
-      quantas *= a_.Crescimento;
-      nos *= a_.CrescimentoDosNos;
+      if (ParouComMotivo() || completo || tamanho >= ajustes_.MaxColunasInteiro) return false;
+      quantas *= ajustes_.Crescimento;
+      nos *= ajustes_.CrescimentoDosNos;
     }
   }
 
   // A first good solution, with no cap, from the columns of least reduced cost.
   void Heuristica() {
-    const int64_t quantas = std::max(a_.ColunasIniciais, a_.ColunasPorLinha * Busca().NumLinhas());
-    Inteiro(Abaixo(rc_, Limiar(rc_, quantas, controle_.Fios()), rel_.Usadas), std::nullopt,
-            a_.NosHeuristica, false);
+    const int64_t quantas =
+        std::max(ajustes_.ColunasIniciais, ajustes_.ColunasPorLinha * Busca().NumLinhas());
+    Inteiro(Abaixo(custos_da_raiz_, Limiar(custos_da_raiz_, quantas, controle_.Fios()),
+                   relaxacao_.Usadas),
+            std::nullopt, ajustes_.NosHeuristica, false);
   }
 
   void Arvore() {
@@ -398,42 +408,43 @@ class TResolucao {
     // cheapest in reduced cost.
     const std::vector<int64_t> mestre = Mestre();
     std::optional<std::vector<int64_t>> solucao;
-    if (r_.TemSolucao) {
+    if (resposta_.TemSolucao) {
       solucao.emplace();
-      for (const int64_t j : r_.Colunas) solucao->push_back(IndiceNaBusca(j));
+      for (const int64_t j : resposta_.Colunas) solucao->push_back(IndiceNaBusca(j));
     }
-    const TBuscaArvore b =
-        BuscarComArvore(Busca(), o_.Cobertura, a_, controle_, mestre, rc_, limite_, &*raiz_, solucao);
-    r_.Nos += b.Nos;
-    if (b.TemSolucao) Guardar(b.Custo, b.Colunas);
+    const TBuscaArvore b = BuscarComArvore(Busca(), opcoes_.Cobertura, ajustes_, controle_, mestre,
+                                           custos_da_raiz_, limite_linear_, &*raiz_, solucao);
+    resposta_.Nos += b.Nos;
+    if (b.TemSolucao) GuardarDaBusca(b.Custo, b.Colunas);
     if (!b.Completa) {
-      r_.Motivo = b.Motivo.empty() ? MotivoDeParada() : b.Motivo;
+      resposta_.Motivo = b.Motivo.empty() ? MotivoDeParada() : b.Motivo;
       return;
     }
-    if (b.TemSolucao && r_.Custo <= r_.LimiteProvado) {
-      r_.Situacao = TSituacao::Otimo;  // the root's weights prove it
+    if (b.TemSolucao && resposta_.Custo <= resposta_.LimiteProvado) {
+      resposta_.Situacao = TSituacao::Otimo;  // the root's weights prove it
       return;
     }
     if (!b.Certificado) {
-      r_.Motivo = b.Motivo;
+      resposta_.Motivo = b.Motivo;
       return;
     }
     TCertificado k = *b.Certificado;
     if (const auto falha = ConferirArvore(k)) {
-      r_.Motivo = "a arvore de busca nao passou na conferencia: " + *falha;
-      controle_.Registrar("%s", r_.Motivo.c_str());
+      resposta_.Motivo = "a arvore de busca nao passou na conferencia: " + *falha;
+      controle_.Registrar("%s", resposta_.Motivo.c_str());
       return;
     }
     certificado_ = k;
-    r_.Folhas = b.Folhas;
+    resposta_.Folhas = b.Folhas;
     if (b.TemSolucao) {
-      r_.Situacao = TSituacao::Otimo;
-      r_.LimiteBusca = r_.Custo;
-      r_.LimiteCertificado = r_.Custo;
+      resposta_.Situacao = TSituacao::Otimo;
+      resposta_.LimiteBusca = resposta_.Custo;
+      resposta_.LimiteCertificado = resposta_.Custo;
     } else {
-      r_.Situacao = TSituacao::Inviavel;
-      r_.Prova = Formatar("a arvore de busca (o certificado) tem %lld folhas, nenhuma com solucao",
-                          static_cast<long long>(b.Folhas));
+      resposta_.Situacao = TSituacao::Inviavel;
+      resposta_.Prova =
+          Formatar("a arvore de busca (o certificado) tem %lld folhas, nenhuma com solucao",
+                   static_cast<long long>(b.Folhas));
     }
   }
 
@@ -448,17 +459,17 @@ class TResolucao {
       for (TRamo& d : f.Ramos)
         if (d.Tipo == TRamo::TTipo::Coluna) d.A = NumeroNoArquivo(d.A - 1);
     const std::optional<int64_t> limite = LimiteDaArvore(k);
-    if (r_.TemSolucao ? (!limite || *limite < r_.Custo) : limite.has_value())
+    if (resposta_.TemSolucao ? (!limite || *limite < resposta_.Custo) : limite.has_value())
       return std::string("a arvore prova menos do que se afirma");
     const double trabalho =
         static_cast<double>(k.Folhas.size()) * static_cast<double>(Busca().NumColunas());
-    if (fonte_->BuscaParcial() || trabalho <= static_cast<double>(a_.ConferirNoArquivoAte)) {
+    if (fonte_->BuscaParcial() || trabalho <= static_cast<double>(ajustes_.ConferirNoArquivoAte)) {
       TSolucao s;
       s.Modelo = k.Modelo;
-      s.Custo = r_.Custo;
-      s.Colunas = r_.Colunas;
-      const TVeredito v =
-          VerificarCertificado(o_.Colunas, k, o_.Cobertura, r_.TemSolucao ? &s : nullptr);
+      s.Custo = resposta_.Custo;
+      s.Colunas = resposta_.Colunas;
+      const TVeredito v = VerificarCertificado(opcoes_.Colunas, k, opcoes_.Cobertura,
+                                               resposta_.TemSolucao ? &s : nullptr);
       if (!v.Valido) return v.Mensagem;
     }
     return std::nullopt;
@@ -466,54 +477,58 @@ class TResolucao {
 
   TInteiro Inteiro(const std::vector<int64_t>& conjunto, std::optional<int64_t> teto, int64_t nos,
                    bool completo) {
-    r_.ColunasInteiro = static_cast<int64_t>(conjunto.size());
+    resposta_.ColunasInteiro = static_cast<int64_t>(conjunto.size());
     controle_.Registrar("passo inteiro: %zu colunas%s, custo ate %s, ate %lld nos", conjunto.size(),
                         completo ? " (conjunto exato)" : "",
                         teto ? Formatar("%lld", static_cast<long long>(*teto)).c_str() : "qualquer",
                         static_cast<long long>(nos));
-    const TInteiro s =
-        ResolverInteiro(Busca(), conjunto, o_.Cobertura, teto, r_.LimiteProvado, nos, controle_);
-    if (s.Encontrada) Guardar(s.Custo, s.Colunas);
-    controle_.Registrar(
-        "passo inteiro: %s, melhor %s", s.Provado ? "completo" : "parado",
-        r_.TemSolucao ? Formatar("%lld", static_cast<long long>(r_.Custo)).c_str() : "nenhum");
+    const TInteiro s = ResolverInteiro(Busca(), conjunto, opcoes_.Cobertura, teto,
+                                       resposta_.LimiteProvado, nos, controle_);
+    if (s.Encontrada) GuardarDaBusca(s.Custo, s.Colunas);
+    controle_.Registrar("passo inteiro: %s, melhor %s", s.Provado ? "completo" : "parado",
+                        resposta_.TemSolucao
+                            ? Formatar("%lld", static_cast<long long>(resposta_.Custo)).c_str()
+                            : "nenhum");
     return s;
   }
 
-  void Guardar(int64_t custo, const std::vector<int64_t>& colunas) {
-    if (r_.TemSolucao && custo >= r_.Custo) return;
+  void GuardarDaBusca(int64_t custo, const std::vector<int64_t>& colunas) {
+    if (resposta_.TemSolucao && custo >= resposta_.Custo) return;
     std::vector<int64_t> numeros;
     for (const int64_t j : colunas) numeros.push_back(NumeroNoArquivo(j));
-    GuardarNumeros(custo, std::move(numeros));
+    GuardarPorNumeros(custo, std::move(numeros));
   }
   // A solution by file numbers; false when it is no better than the best.
-  bool GuardarNumeros(int64_t custo, std::vector<int64_t> numeros) {
-    if (r_.TemSolucao && custo >= r_.Custo) return false;
-    if (!r_.TemSolucao) r_.PrimeiraSolucao = controle_.Decorrido();
-    r_.TemSolucao = true;
-    r_.Custo = custo;
-    r_.Colunas = std::move(numeros);
+  bool GuardarPorNumeros(int64_t custo, std::vector<int64_t> numeros) {
+    if (resposta_.TemSolucao && custo >= resposta_.Custo) return false;
+    if (!resposta_.TemSolucao) resposta_.PrimeiraSolucao = controle_.Decorrido();
+    resposta_.TemSolucao = true;
+    resposta_.Custo = custo;
+    resposta_.Colunas = std::move(numeros);
     return true;
   }
 
   TResposta Escrever() {
-    Entrar(&r_.Tempos.Escrita);
-    if (r_.Situacao == TSituacao::Incompleto && r_.Motivo.empty()) {
-      if (Parado())
-        r_.Motivo = MotivoDeParada();
+    Entrar(&resposta_.Tempos.Escrita);
+    if (resposta_.Situacao == TSituacao::Incompleto && resposta_.Motivo.empty()) {
+      if (ParouComMotivo())
+        resposta_.Motivo = MotivoDeParada();
       else
-        r_.Motivo = r_.TemSolucao ? "a busca nao provou a solucao" : "a busca nao achou solucao";
+        resposta_.Motivo =
+            resposta_.TemSolucao ? "a busca nao provou a solucao" : "a busca nao achou solucao";
     }
-    Gravar(o_, r_, certificado_);
-    if (fonte_) r_.Passagens = fonte_->Passagens();
+    Gravar(opcoes_, resposta_, certificado_);
+    if (fonte_) resposta_.Passagens = fonte_->Passagens();
     Entrar(nullptr);
-    r_.Segundos = controle_.Decorrido();
-    return r_;
+    resposta_.Segundos = controle_.Decorrido();
+    return resposta_;
   }
 
-  bool Parado() {
+  // Whether the clock or an interruption ends the solve; the first time it does, its reason
+  // goes into the answer.
+  bool ParouComMotivo() {
     if (!controle_.Parar()) return false;
-    if (r_.Motivo.empty()) r_.Motivo = MotivoDeParada();
+    if (resposta_.Motivo.empty()) resposta_.Motivo = MotivoDeParada();
     return true;
   }
   std::string MotivoDeParada() const {
@@ -527,17 +542,17 @@ class TResolucao {
     fase_ = fase;
   }
 
-  const TOpcoesResolucao& o_;
-  const TAjustes& a_;
+  const TOpcoesResolucao& opcoes_;
+  const TAjustes& ajustes_;
   const TControle controle_;
-  TResposta r_;
+  TResposta resposta_;
   std::unique_ptr<TFonteDeColunas> fonte_;
-  TRelaxacao rel_;
+  TRelaxacao relaxacao_;
   std::optional<TCertificado> raiz_, certificado_;
   // The quick dive's solution when above the rounded bound: its cost and file columns.
   std::optional<std::pair<int64_t, std::vector<int64_t>>> rapido_;
-  std::vector<double> rc_;
-  double limite_ = 0;
+  std::vector<double> custos_da_raiz_;
+  double limite_linear_ = 0;
   double marco_ = 0;
   double* fase_ = nullptr;
 };

@@ -23,8 +23,7 @@ struct TCaso {
   const char* mensagem;
 };
 constexpr TCaso Casos[] = {
-    {"tempo zero", "--tempo 0", "tempo=0",
-     "tempo espera um numero de segundos acima de 0: '0'"},
+    {"tempo zero", "--tempo 0", "tempo=0", "tempo espera um numero de segundos acima de 0: '0'"},
     {"tempo negativo", "--tempo=-1.5", "tempo=-1.5",
      "tempo espera um numero de segundos acima de 0: '-1.5'"},
     {"tempo nan", "--tempo nan", "tempo=float('nan')",
@@ -60,8 +59,7 @@ TEST(Ajustes, TheCommandLineAndPythonRefuseWithTheSameWords) {
                                    "except ValueError as e:\n"
                                    "    print(e)\n",
                                    c.python));
-    const teste::TSaida p =
-        Executar("PYTHONPATH=" + modulo.string() + " " + PYTHON + " ajuste.py");
+    const teste::TSaida p = Executar("PYTHONPATH=" + modulo.string() + " " + PYTHON + " ajuste.py");
     EXPECT_EQ(p.status, 0) << p.erros;
     EXPECT_EQ(p.saida, std::string(c.mensagem) + "\n");
     EXPECT_EQ(p.erros, "");
