@@ -201,14 +201,11 @@ py::dict ResolverPy(const std::string& colunas, bool cobertura, std::optional<do
   o.Cobertura = cobertura;
   o.Solucao = solucao;
   o.Certificado = certificado;
-  if (tempo) {
-    if (!(*tempo > 0)) throw py::value_error("tempo espera um numero de segundos acima de 0");
-    o.Tempo = *tempo;
-  }
+  o.Tempo = tempo;
   o.Silencioso = silencioso;
   o.Fios = fios;
-  if (max_colunas < 1) throw py::value_error("max_colunas espera um inteiro acima de 0");
-  o.MaxColunasInteiro = max_colunas;
+  o.Ajustes.MaxColunasInteiro = max_colunas;
+  if (const std::string falha = ConferirOpcoes(o); !falha.empty()) throw py::value_error(falha);
   const TResposta r = Executar([&](const std::atomic<bool>& parar) {
     // The branch and cut keeps process-wide state: one solve at a time.
     static std::mutex resolvedor_ocupado;

@@ -77,10 +77,10 @@ TResumoResposta Resumir(const TOpcoesResolucao& o, const TResposta& r, bool cust
   s.Escrita = Micros(r.Tempos.Escrita);
   s.Total = Micros(r.Segundos);
   if (tem_solucao && r.PrimeiraSolucao >= 0) s.PrimeiraSolucao = Micros(r.PrimeiraSolucao);
-  if (o.Tempo > 0) s.Tempo = o.Tempo;
+  s.Tempo = o.Tempo;
   if (o.Fios > 0) s.Fios = o.Fios;
   if (o.Memoria > 0) s.Memoria = o.Memoria;
-  s.MaxColunas = o.MaxColunasInteiro;
+  s.MaxColunas = o.Ajustes.MaxColunasInteiro;
   if (r.SolucaoEscrita) s.Solucao = o.Solucao;
   if (r.CertificadoEscrito) s.Certificado = o.Certificado;
   s.SolucaoPedida = o.Solucao;

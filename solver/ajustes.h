@@ -9,12 +9,18 @@
 namespace vorel {
 
 struct TAjustes {
+  // The largest set of columns the integer step (branch and cut) takes.
+  int64_t MaxColunasInteiro = 400'000;
+  // Memory a solve keeps aside beyond its columns (solver/memoria.h): the linear and integer
+  // steps on their smallest sets, and read in passes also the linear bound's pool.
+  int64_t ReservaEmMemoria = int64_t{128} << 20;
+  int64_t ReservaEmPassagens = int64_t{160} << 20;
   // The first integer step (branch and cut) takes the columns of least reduced cost under the
   // root's weights: at least this many, or this many per row.
   int64_t ColunasIniciais = 40'000;
   int64_t ColunasPorLinha = 250;
   // While a step capped at the rounded bound finds nothing, the set grows this many times,
-  // up to the largest set the step takes (TOpcoesResolucao::MaxColunasInteiro).
+  // up to the largest set the step takes (MaxColunasInteiro).
   int64_t Crescimento = 4;
   // Nodes of branch and cut the first capped step may take; each larger set gets this many
   // times more.

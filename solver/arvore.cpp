@@ -12,6 +12,7 @@
 #include "common/erro.h"
 #include "solver/certificado.h"
 #include "solver/inteiro.h"
+#include "solver/mestre_arvore.h"
 #include "solver/paralelo.h"
 #include "solver/precos.h"
 #include "solver/simplex.h"
@@ -19,401 +20,7 @@
 namespace vorel {
 namespace {
 
-// One branching decision, on rows (not task numbers) for a follow-on pair.
-struct TDecisao {
-  bool Seguida = true;
-  int32_t A = -1, B = -1;  // rows, when Seguida
-  int64_t J = -1;          // the column otherwise
-  bool Lado = false;
-};
-
-// What a node allows, from the decisions on its path. A follow-on pair is two rows next to
-// each other in a column's ascending rows, as the certificates read it.
-class TRegras {
- public:
-  explicit TRegras(int32_t m)
-      : m_(m),
-        proibida_(static_cast<size_t>(m) * m, 0),
-        suc_(static_cast<size_t>(m), -1),
-        pred_(static_cast<size_t>(m), -1),
-        tomada_(static_cast<size_t>(m), -1) {}
-
-  // In the tree (`arvore`) "coluna J" on side 1 is a row of its own (x_J at least 1) that
-  // forbids nothing, and so is "seguida" in the covering (`linhas`); in the partition's
-  // "seguida", and in every dive, side 1 forbids the columns that break it.
-  void Montar(const std::vector<TDecisao>& caminho, bool linhas, bool arvore) {
-    for (const size_t k : marcadas_) proibida_[k] = 0;
-    marcadas_.clear();
-    std::fill(suc_.begin(), suc_.end(), -1);
-    std::fill(pred_.begin(), pred_.end(), -1);
-    std::fill(tomada_.begin(), tomada_.end(), -1);
-    fora_.clear();
-    extras_.clear();
-    restritas_ = false;
-    for (const TDecisao& d : caminho) {
-      if (d.Seguida && !d.Lado) {
-        const size_t k =
-            static_cast<size_t>(d.A) * static_cast<size_t>(m_) + static_cast<size_t>(d.B);
-        proibida_[k] = 1;
-        marcadas_.push_back(k);
-      } else if (!d.Seguida && !d.Lado) {
-        fora_.push_back(d.J);
-      } else if (d.Seguida ? linhas : arvore) {
-        extras_.push_back(d);
-      } else if (d.Seguida) {
-        suc_[static_cast<size_t>(d.A)] = d.B;
-        pred_[static_cast<size_t>(d.B)] = d.A;
-        restritas_ = true;
-      } else {
-        tomada_linhas_.push_back(d.J);
-        restritas_ = true;
-      }
-    }
-    std::sort(fora_.begin(), fora_.end());
-  }
-  // Called after Montar with the rows of each column fixed by "coluna J 1" in the partition.
-  void Tomar(int64_t j, std::span<const uint16_t> linhas) {
-    for (const uint16_t l : linhas) tomada_[l] = j;
-  }
-  std::vector<int64_t> ColunasTomadas() {
-    std::vector<int64_t> r;
-    r.swap(tomada_linhas_);
-    return r;
-  }
-
-  bool Permite(int64_t j, std::span<const uint16_t> linhas) const {
-    if (!marcadas_.empty() || restritas_) {
-      const size_t n = linhas.size();
-      for (size_t i = 0; i < n; ++i) {
-        const uint16_t r = linhas[i];
-        if (tomada_[r] >= 0 && tomada_[r] != j) return false;
-        if (i + 1 < n &&
-            proibida_[static_cast<size_t>(r) * static_cast<size_t>(m_) + linhas[i + 1]])
-          return false;
-        if (suc_[r] >= 0 && (i + 1 >= n || linhas[i + 1] != suc_[r])) return false;
-        if (pred_[r] >= 0 && (i == 0 || linhas[i - 1] != pred_[r])) return false;
-      }
-    }
-    return fora_.empty() || !std::binary_search(fora_.begin(), fora_.end(), j);
-  }
-
-  // The covering's side-1 constraints, rows of their own in the master.
-  const std::vector<TDecisao>& Extras() const { return extras_; }
-  static bool Nomeia(const TDecisao& e, int64_t j, std::span<const uint16_t> linhas) {
-    if (!e.Seguida) return j == e.J;
-    for (size_t i = 0; i + 1 < linhas.size(); ++i)
-      if (linhas[i] == e.A && linhas[i + 1] == e.B) return true;
-    return false;
-  }
-
- private:
-  int32_t m_;
-  std::vector<uint8_t> proibida_;
-  std::vector<size_t> marcadas_;
-  std::vector<int32_t> suc_, pred_;
-  std::vector<int64_t> tomada_;
-  std::vector<int64_t> tomada_linhas_;
-  std::vector<int64_t> fora_;
-  std::vector<TDecisao> extras_;
-  bool restritas_ = false;
-};
-
-struct TSolucaoNo {
-  enum class TEstado { Resolvido, Inviavel, Parado } Estado = TEstado::Parado;
-  double Valor = 0;
-  std::vector<double> Y, W;                   // duals: rows, then the extra rows
-  std::vector<std::pair<int64_t, double>> X;  // file columns at a positive value
-};
-
-// The master of every node: one LP kept from node to node (warm-started), its columns every
-// column ever priced in, those a node forbids held at 0.
-class TMestreArvore {
- public:
-  TMestreArvore(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
-                const TControle& controle, const std::vector<double>& rc_raiz)
-      : c_(c),
-        a_(a),
-        controle_(controle),
-        rc_raiz_(rc_raiz),
-        cobertura_(cobertura),
-        no_mestre_(static_cast<size_t>(c.NumColunas()), 0),
-        regras_(c.NumLinhas()) {
-    lp_.setLogLevel(0);
-    const int m = c.NumLinhas();
-    int32_t maior = 1;
-    for (int64_t j = 0; j < c.NumColunas(); ++j) maior = std::max(maior, std::abs(c.CustoDa(j)));
-    penal_ = 100.0 * maior + 1;
-    lp_.resize(m, 0);
-    for (int i = 0; i < m; ++i) {
-      lp_.setRowLower(i, 1.0);
-      lp_.setRowUpper(i, cobertura ? COIN_DBL_MAX : 1.0);
-    }
-    // Artificials make every node's master feasible; a node that needs them at its optimum
-    // goes through phase one, which tells an infeasible node from too low a penalty.
-    for (int i = 0; i < m; ++i)
-      for (int s = 0; s < (cobertura ? 1 : 2); ++s) {
-        const double valor = s == 0 ? 1.0 : -1.0;
-        const CoinBigIndex inicio[2] = {0, 1};
-        const double baixo = 0.0, alto = COIN_DBL_MAX;
-        lp_.addColumns(1, &baixo, &alto, &penal_, inicio, &i, &valor);
-        Guardar(-1, {});
-      }
-    const size_t por = static_cast<size_t>(a.NovasPorLinha) * static_cast<size_t>(m);
-    por_rodada_ =
-        std::clamp(por, static_cast<size_t>(a.NovasMinimo), static_cast<size_t>(a.NovasMaximo));
-    Filtrar(std::numeric_limits<double>::infinity());
-  }
-
-  // Only columns whose root reduced cost is within `folga` can be in a solution cheaper than
-  // the best known (the root's weights show it, and the certificate says so with its cut):
-  // from then on every node looks at those alone. Held with their rows (`guardar`) when few,
-  // so that pricing reads no more; otherwise picked out of every scan.
-  void Filtrar(double folga, bool guardar = true) {
-    candidatas_ = TConjuntoDeColunas();
-    filtro_ = std::isfinite(folga);
-    folga_ = folga;
-    guardadas_ = filtro_ && guardar;
-    if (!guardadas_) return;
-    std::vector<uint16_t> espaco;
-    for (int64_t j = 0; j < c_.NumColunas(); ++j)
-      if (rc_raiz_[static_cast<size_t>(j)] <= folga)
-        candidatas_.Acrescentar(j, c_.CustoDa(j), c_.LinhasDa(j, espaco));
-  }
-  bool Filtrado() const { return filtro_; }
-  const TConjuntoDeColunas& Candidatas() const { return candidatas_; }
-  bool Dentro(int64_t j) const { return !filtro_ || rc_raiz_[static_cast<size_t>(j)] <= folga_; }
-
-  void Acrescentar(const std::vector<int64_t>& colunas) {
-    std::vector<double> baixo, alto, custo, valores;
-    std::vector<CoinBigIndex> inicio{0};
-    std::vector<int> linhas;
-    std::vector<uint16_t> espaco;
-    const int m = c_.NumLinhas();
-    const auto& extras = regras_.Extras();
-    for (const int64_t j : colunas) {
-      if (no_mestre_[static_cast<size_t>(j)]) continue;
-      no_mestre_[static_cast<size_t>(j)] = 1;
-      const auto ls = c_.LinhasDa(j, espaco);
-      Guardar(j, ls);
-      baixo.push_back(0);
-      alto.push_back(Dentro(j) && regras_.Permite(j, ls) ? COIN_DBL_MAX : 0.0);
-      custo.push_back(fase1_ ? 0.0 : c_.CustoDa(j));
-      for (const uint16_t l : ls) {
-        linhas.push_back(l);
-        valores.push_back(1.0);
-      }
-      for (size_t k = 0; k < extras.size(); ++k)
-        if (TRegras::Nomeia(extras[k], j, ls)) {
-          linhas.push_back(m + static_cast<int>(k));
-          valores.push_back(1.0);
-        }
-      inicio.push_back(static_cast<CoinBigIndex>(linhas.size()));
-    }
-    if (baixo.empty()) return;
-    lp_.addColumns(static_cast<int>(baixo.size()), baixo.data(), alto.data(), custo.data(),
-                   inicio.data(), linhas.data(), valores.data());
-  }
-
-  // The node's relaxation over every column its decisions allow.
-  // In a dive every decision forbids (see TRegras::Montar): a heuristic, no proof.
-  TSolucaoNo Resolver(const std::vector<TDecisao>& caminho, int64_t& varreduras,
-                      bool mergulho = false) {
-    // A dive's fixed columns are held at 1 by their bounds; in the covering they forbid
-    // nothing.
-    fixadas_.clear();
-    std::vector<TDecisao> regras;
-    for (const TDecisao& d : caminho) {
-      if (mergulho && !d.Seguida && d.Lado) {
-        fixadas_.push_back(d.J);
-        if (cobertura_) continue;
-      }
-      regras.push_back(d);
-    }
-    std::sort(fixadas_.begin(), fixadas_.end());
-    Preparar(mergulho ? regras : caminho, mergulho);
-    TSolucaoNo s;
-    for (int tentativa = 0; tentativa < 4; ++tentativa) {
-      if (!Gerar(false, varreduras)) return s;
-      if (Artificial() <= 1e-7) {
-        s.Estado = TSolucaoNo::TEstado::Resolvido;
-        s.Valor = lp_.objectiveValue();
-        Duais(s);
-        const double* x = lp_.getColSolution();
-        for (size_t i = 0; i < arquivo_.size(); ++i)
-          if (arquivo_[i] >= 0 && x[i] > 1e-9) s.X.emplace_back(arquivo_[i], x[i]);
-        return s;
-      }
-      // Phase one: the columns cost nothing, the artificials one each.
-      Custos(true);
-      const bool ok = Gerar(true, varreduras);
-      const double resto = lp_.objectiveValue();
-      if (ok && resto > 1e-6) {
-        s.Estado = TSolucaoNo::TEstado::Inviavel;
-        s.Valor = resto;
-        Duais(s);
-      }
-      Custos(false);
-      if (!ok || resto > 1e-6) return s;
-      penal_ *= 1000;  // feasible after all: the penalty was too low
-      Custos(false);
-    }
-    throw EVorel("o mestre de um no nao se estabilizou");
-  }
-
-  const std::vector<TDecisao>& Extras() const { return regras_.Extras(); }
-  TRegras& Regras() { return regras_; }
-  void MontarRegras(const std::vector<TDecisao>& caminho, bool mergulho = false) {
-    regras_.Montar(caminho, cobertura_ && !mergulho, !mergulho);
-    std::vector<uint16_t> espaco;
-    for (const int64_t j : regras_.ColunasTomadas()) regras_.Tomar(j, c_.LinhasDa(j, espaco));
-  }
-
- private:
-  void Guardar(int64_t j, std::span<const uint16_t> ls) {
-    arquivo_.push_back(j);
-    linhas_mestre_.insert(linhas_mestre_.end(), ls.begin(), ls.end());
-    inicio_mestre_.push_back(linhas_mestre_.size());
-  }
-  std::span<const uint16_t> LinhasDoMestre(size_t i) const {
-    return {linhas_mestre_.data() + inicio_mestre_[i],
-            linhas_mestre_.data() + inicio_mestre_[i + 1]};
-  }
-
-  void Preparar(const std::vector<TDecisao>& caminho, bool mergulho) {
-    const int m = c_.NumLinhas();
-    if (lp_.numberRows() > m) {
-      std::vector<int> quais;
-      for (int i = m; i < lp_.numberRows(); ++i) quais.push_back(i);
-      lp_.deleteRows(static_cast<int>(quais.size()), quais.data());
-    }
-    MontarRegras(caminho, mergulho);
-    const auto& extras = regras_.Extras();
-    std::vector<uint16_t> espaco;
-    // An artificial per extra row, kept from node to node and reused.
-    while (artificiais_extras_.size() < extras.size()) {
-      const CoinBigIndex inicio[1] = {0};
-      const double baixo = 0.0, alto = 0.0;
-      lp_.addColumns(1, &baixo, &alto, &penal_, inicio, nullptr, nullptr);
-      artificiais_extras_.push_back(static_cast<int>(arquivo_.size()));
-      Guardar(-2, {});
-    }
-    for (size_t k = 0; k < extras.size(); ++k) {
-      std::vector<int> colunas;
-      for (size_t i = 0; i < arquivo_.size(); ++i)
-        if (arquivo_[i] >= 0 && TRegras::Nomeia(extras[k], arquivo_[i], LinhasDoMestre(i)))
-          colunas.push_back(static_cast<int>(i));
-      colunas.push_back(artificiais_extras_[k]);
-      const std::vector<double> uns(colunas.size(), 1.0);
-      lp_.addRow(static_cast<int>(colunas.size()), colunas.data(), uns.data(), 1.0, COIN_DBL_MAX);
-    }
-    for (size_t i = 0; i < arquivo_.size(); ++i) {
-      if (arquivo_[i] < 0) continue;
-      const bool fixa = std::binary_search(fixadas_.begin(), fixadas_.end(), arquivo_[i]);
-      lp_.setColumnLower(static_cast<int>(i), fixa ? 1.0 : 0.0);
-      lp_.setColumnUpper(
-          static_cast<int>(i),
-          fixa || (Dentro(arquivo_[i]) && regras_.Permite(arquivo_[i], LinhasDoMestre(i)))
-              ? COIN_DBL_MAX
-              : 0.0);
-    }
-    for (size_t k = 0; k < artificiais_extras_.size(); ++k)
-      lp_.setColumnUpper(artificiais_extras_[k], k < extras.size() ? COIN_DBL_MAX : 0.0);
-  }
-
-  void Custos(bool fase1) {
-    fase1_ = fase1;
-    for (size_t i = 0; i < arquivo_.size(); ++i)
-      lp_.setObjectiveCoefficient(static_cast<int>(i), arquivo_[i] >= 0
-                                                           ? (fase1 ? 0.0 : c_.CustoDa(arquivo_[i]))
-                                                           : (fase1 ? 1.0 : penal_));
-  }
-
-  double Artificial() const {
-    const double* x = lp_.getColSolution();
-    double soma = 0;
-    for (size_t i = 0; i < arquivo_.size(); ++i)
-      if (arquivo_[i] < 0) soma += x[i];
-    return soma;
-  }
-
-  void Duais(TSolucaoNo& s) const {
-    const double* y = lp_.getRowPrice();
-    const int m = c_.NumLinhas();
-    s.Y.assign(y, y + m);
-    s.W.assign(y + m, y + lp_.numberRows());
-  }
-
-  // Column generation to the end; false when the run must stop.
-  bool Gerar(bool fase1, int64_t& varreduras) {
-    bool primeira = true;
-    const bool tudo = !guardadas_;
-    for (;;) {
-      if (primeira) {
-        ResolverNoTempo(lp_, controle_, [&] { lp_.dual(); });
-        if (lp_.status() != 0) ResolverNoTempo(lp_, controle_, [&] { lp_.primal(); });
-      } else {
-        ResolverNoTempo(lp_, controle_, [&] { lp_.primal(); });
-      }
-      primeira = false;
-      if (lp_.status() != 0 && lp_.status() != 3)
-        throw EVorel(Formatar("o simplex de um no terminou com a situacao %d", lp_.status()));
-      if (controle_.Parar()) return false;
-      ++varreduras;
-      const std::vector<int64_t> novas = Precificar(fase1, tudo);
-      if (novas.empty()) return true;
-      Acrescentar(novas);
-    }
-  }
-
-  std::vector<int64_t> Precificar(bool fase1, bool tudo) {
-    const double* y = lp_.getRowPrice();
-    const int m = c_.NumLinhas();
-    const auto& extras = regras_.Extras();
-    const int fios = controle_.Fios();
-    TMelhores melhores(fios, por_rodada_);
-    const int64_t n = tudo ? c_.NumColunas() : static_cast<int64_t>(candidatas_.Tamanho());
-    ParaCadaFaixa(fios, n, [&](int f, int64_t de, int64_t ate) {
-      const auto avaliar = [&](int64_t j, int32_t custo, std::span<const uint16_t> ls) {
-        if (no_mestre_[static_cast<size_t>(j)] || !Dentro(j)) return;
-        double rc = fase1 ? 0.0 : custo;
-        for (const uint16_t l : ls) rc -= y[l];
-        for (size_t k = 0; k < extras.size(); ++k)
-          if (TRegras::Nomeia(extras[k], j, ls)) rc -= y[m + static_cast<int>(k)];
-        if (rc < -a_.Tolerancia && regras_.Permite(j, ls)) melhores.Achar(f, rc, j);
-      };
-      // Every column: the store's own scan, which decodes as it goes.
-      if (tudo) return c_.ParaCadaColuna(de, ate, avaliar);
-      for (int64_t i = de; i < ate; ++i) {
-        const size_t k = static_cast<size_t>(i);
-        const int64_t j = candidatas_.Coluna(k);
-        if (!no_mestre_[static_cast<size_t>(j)])
-          avaliar(j, candidatas_.Custo(k), candidatas_.Linhas(k));
-      }
-    });
-    return melhores.Colunas();
-  }
-
-  const TColunasCompactas& c_;
-  const TAjustes& a_;
-  const TControle& controle_;
-  const std::vector<double>& rc_raiz_;
-  bool cobertura_;
-  ClpSimplex lp_;
-  std::vector<uint8_t> no_mestre_;
-  std::vector<int64_t> arquivo_;  // file column of each LP column; -1, -2 artificials
-  std::vector<int> artificiais_extras_;
-  TConjuntoDeColunas candidatas_;
-  // The rows of every column of the LP, by LP column (none for the artificials).
-  std::vector<size_t> inicio_mestre_{0};
-  std::vector<uint16_t> linhas_mestre_;
-  std::vector<int64_t> fixadas_;
-  bool filtro_ = false, guardadas_ = false;
-  double folga_ = 0;
-  bool fase1_ = false;
-  double penal_ = 1;
-  size_t por_rodada_ = 300;
-  TRegras regras_;
-};
+using namespace arvore;
 
 // A node of the search: the decision that made it, and what its relaxation gave.
 struct TNo {
@@ -429,178 +36,269 @@ struct TNo {
 
 int64_t Arredondar(double v, double folga) { return static_cast<int64_t>(std::ceil(v - folga)); }
 
-}  // namespace
-
-TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
-                             const TControle& controle, const std::vector<int64_t>& mestre,
-                             const std::vector<double>& rc_raiz, double limite_raiz,
-                             const TCertificado* raiz,
-                             const std::optional<std::vector<int64_t>>& solucao,
-                             const std::optional<TSoMergulho>& mergulho) {
-  TBuscaArvore r;
-  const int32_t m = c.NumLinhas();
-  TMestreArvore lp(c, cobertura, a, controle, rc_raiz);
-  const auto aceitar = [&](const std::vector<int64_t>& colunas) {
-    int64_t custo = 0;
-    std::vector<int64_t> ordenadas = colunas;
-    std::sort(ordenadas.begin(), ordenadas.end());
-    if (!Cobre(c, ordenadas, cobertura, custo)) return;
-    if (r.TemSolucao && custo >= r.Custo) return;
-    r.TemSolucao = true;
-    r.Custo = custo;
-    r.Colunas = ordenadas;
-    // A better solution costs at most custo - 1; the margin keeps the set a superset of the
-    // exact one under rounding.
-    if (!mergulho || mergulho->NoCorte)
-      lp.Filtrar(static_cast<double>(custo - 1) - limite_raiz + 1e-6);
-    controle.Registrar("arvore: solucao de custo %lld", static_cast<long long>(custo));
-  };
-  if (mergulho && std::isfinite(mergulho->Folga)) {
-    lp.Filtrar(mergulho->Folga, false);
-    controle.Registrar("mergulho: %td colunas de custo reduzido ate %.6g",
-                       std::count_if(rc_raiz.begin(), rc_raiz.end(),
-                                     [&](double x) { return x <= mergulho->Folga; }),
-                       mergulho->Folga);
-  }
-  lp.Acrescentar(mestre);
-  if (solucao) {
-    lp.Acrescentar(*solucao);
-    aceitar(*solucao);
-  }
-
-  // The follow-on flows of a node's solution: (a * m + b, flow), one entry per pair.
-  const auto fluxos = [&](const TSolucaoNo& s) {
-    std::vector<std::pair<int64_t, double>> f;
-    std::vector<uint16_t> espaco;
-    for (const auto& [j, x] : s.X) {
-      const auto ls = c.LinhasDa(j, espaco);
-      for (size_t i = 0; i + 1 < ls.size(); ++i)
-        f.emplace_back(static_cast<int64_t>(ls[i]) * m + ls[i + 1], x);
-    }
-    std::sort(f.begin(), f.end());
-    std::vector<std::pair<int64_t, double>> r;
-    for (const auto& [k, x] : f) {
-      if (!r.empty() && r.back().first == k)
-        r.back().second += x;
-      else
-        r.emplace_back(k, x);
-    }
-    return r;
-  };
-  int64_t varreduras = 0;
-
-  // A dive for a good first solution: every column the relaxation takes whole or nearly
-  // whole is fixed at 1 at once (in the partition, what overlaps it leaves), then solved
-  // again by column generation, until the solution is whole. A batch that raises the rounded
-  // bound may be taken back: its first column forbidden instead, the rest left free. A
-  // heuristic: its decisions prove nothing and stay out of the tree.
-  const auto mergulhar = [&] {
+// The tree's nodes and the queue of open ones, the least estimate first (ties: the older node).
+class TFilaDeNos {
+ public:
+  TFilaDeNos() : nos_(1) {}
+  TNo& operator[](int64_t i) { return nos_[static_cast<size_t>(i)]; }
+  const TNo& operator[](int64_t i) const { return nos_[static_cast<size_t>(i)]; }
+  // The decisions from the root down to node k.
+  std::vector<TDecisao> Caminho(int64_t k) const {
     std::vector<TDecisao> d;
-    size_t antes = 0;  // decisions before the last batch
-    int64_t voltas = mergulho->Voltas;
-    // The rounded value before the last batch, and whether that batch's first column was
-    // forbidden instead of fixed.
-    int64_t pai = std::numeric_limits<int64_t>::max();
-    bool virada = false;
-    for (;;) {
-      if (controle.Parar()) return;
-      const TSolucaoNo s = lp.Resolver(d, varreduras, true);
-      ++r.Mergulho;
-      if (s.Estado == TSolucaoNo::TEstado::Inviavel && d.size() > antes + 1) {
-        d.resize(antes + 1);  // the batch went too far together: only its first column
-        continue;
-      }
-      if (s.Estado == TSolucaoNo::TEstado::Inviavel && virada) {
-        d.back().Lado = true;  // nothing without it: fixed after all, and the value with it
-        virada = false;
-        pai = std::numeric_limits<int64_t>::max();
-        continue;
-      }
-      if (s.Estado != TSolucaoNo::TEstado::Resolvido) return;
-      // A relaxation of a large file takes seconds: say how the dive goes.
-      const auto proibidas =
-          std::count_if(d.begin(), d.end(), [](const TDecisao& e) { return !e.Lado; });
-      controle.Registrar("mergulho: relaxacao %lld, valor %.6f, %zu colunas fixas%s",
-                         static_cast<long long>(r.Mergulho), s.Valor,
-                         d.size() - static_cast<size_t>(proibidas),
-                         proibidas > 0 ? Formatar(", %td proibidas", proibidas).c_str() : "");
-      const int64_t valor = Arredondar(s.Valor, a.Arredondamento);
-      if (voltas > 0 && !virada && d.size() > antes && valor > pai) {
-        // The batch raised the rounded bound: its first column forbidden instead.
-        d.resize(antes + 1);
-        d.back().Lado = false;
-        virada = true;
-        --voltas;
-        continue;
-      }
-      virada = false;
-      pai = valor;
-      if (r.TemSolucao && valor >= r.Custo) return;
-      antes = d.size();
-      std::vector<std::pair<double, int64_t>> fracas;  // (-x, column)
-      for (const auto& [j, x] : s.X)
-        if (x > a.Inteiro && x < 1 - a.Inteiro) fracas.emplace_back(-x, j);
-      if (fracas.empty()) {
-        std::vector<int64_t> colunas;
-        for (const auto& [j, x] : s.X)
-          if (x > 0.5) colunas.push_back(j);
-        aceitar(colunas);
-        return;
-      }
-      std::sort(fracas.begin(), fracas.end());
-      for (size_t i = 0; i < fracas.size() && (i == 0 || -fracas[i].first >= a.FixarNoMergulho);
-           ++i) {
-        TDecisao e;
-        e.Seguida = false;
-        e.J = fracas[i].second;
-        e.Lado = true;
-        d.push_back(e);
-      }
-    }
-  };
-  if (mergulho) {
-    mergulhar();
-    controle.Registrar(
-        "mergulho: %lld relaxacoes, melhor %s", static_cast<long long>(r.Mergulho),
-        r.TemSolucao ? Formatar("%lld", static_cast<long long>(r.Custo)).c_str() : "nenhum");
-    return r;
-  }
-
-  std::vector<TNo> nos(1);
-  const auto caminho = [&](int64_t k) {
-    std::vector<TDecisao> d;
-    for (; nos[static_cast<size_t>(k)].Pai >= 0; k = nos[static_cast<size_t>(k)].Pai)
-      d.push_back(nos[static_cast<size_t>(k)].Decisao);
+    for (; (*this)[k].Pai >= 0; k = (*this)[k].Pai) d.push_back((*this)[k].Decisao);
     std::reverse(d.begin(), d.end());
     return d;
-  };
-  // Open nodes, the least estimate first (ties: the older node).
+  }
+  // Both children of `pai` on `escolha`, estimated at `valor`; side 0 waits in the queue, and
+  // side 1 is given back, to be solved next.
+  int64_t Ramificar(int64_t pai, const TDecisao& escolha, double valor) {
+    for (int lado = 0; lado < 2; ++lado) {
+      TNo filho;
+      filho.Pai = pai;
+      filho.Decisao = escolha;
+      filho.Decisao.Lado = lado == 0;
+      filho.Estimativa = valor;
+      (*this)[pai].Filhos[lado] = static_cast<int64_t>(nos_.size());
+      nos_.push_back(std::move(filho));
+    }
+    abertos_.emplace(valor, (*this)[pai].Filhos[1]);
+    return (*this)[pai].Filhos[0];
+  }
+  // The next open node that `fechado` does not close, or -1.
+  template <class F>
+  int64_t Proximo(const F& fechado) {
+    while (!abertos_.empty() && fechado(abertos_.top().first)) abertos_.pop();
+    if (abertos_.empty()) return -1;
+    const int64_t i = abertos_.top().second;
+    abertos_.pop();
+    return i;
+  }
+  size_t Abertos() const { return abertos_.size(); }
+  double MenorEstimativa(double sem) const {
+    return abertos_.empty() ? sem : std::min(sem, abertos_.top().first);
+  }
+
+ private:
   using TAberto = std::pair<double, int64_t>;
-  std::priority_queue<TAberto, std::vector<TAberto>, std::greater<>> abertos;
-  const auto fechado = [&](double valor) {
-    return r.TemSolucao && Arredondar(valor, a.Arredondamento) >= r.Custo;
-  };
+  std::vector<TNo> nos_;
+  std::priority_queue<TAberto, std::vector<TAberto>, std::greater<>> abertos_;
+};
+
+// One search over a store: the master kept from node to node, the best solution, and the
+// counts. A dive (Mergulhar) or the tree (Arvore) runs on it, once.
+class TBuscaEmArvore {
+ public:
+  TBuscaEmArvore(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
+                 const TControle& controle, const std::vector<double>& rc_raiz, double limite_raiz,
+                 const TMergulho* mergulho)
+      : colunas_(c),
+        cobertura_(cobertura),
+        ajustes_(a),
+        controle_(controle),
+        rc_raiz_(rc_raiz),
+        limite_raiz_(limite_raiz),
+        mergulho_(mergulho),
+        mestre_(c, cobertura, a, controle, rc_raiz) {}
+
+  void Comecar(const std::vector<int64_t>& mestre,
+               const std::optional<std::vector<int64_t>>& solucao) {
+    if (mergulho_ && std::isfinite(mergulho_->Folga)) {
+      mestre_.Filtrar(mergulho_->Folga, false);
+      controle_.Registrar("mergulho: %td colunas de custo reduzido ate %.6g",
+                          std::count_if(rc_raiz_.begin(), rc_raiz_.end(),
+                                        [&](double x) { return x <= mergulho_->Folga; }),
+                          mergulho_->Folga);
+    }
+    mestre_.Acrescentar(mestre);
+    if (solucao) {
+      mestre_.Acrescentar(*solucao);
+      Aceitar(*solucao);
+    }
+  }
+
+  TBuscaArvore Mergulhar();
+  TBuscaArvore Arvore(const TCertificado* raiz);
+
+ private:
+  void Aceitar(const std::vector<int64_t>& colunas);
+  // The follow-on flows of a node's solution: (a * m + b, flow), one entry per pair.
+  std::vector<std::pair<int64_t, double>> Fluxos(const TSolucaoNo& s) const;
+  // The decision to branch on, or none when the solution is whole.
+  std::optional<TDecisao> Escolher(const TSolucaoNo& s) const;
+  bool Fechado(double valor) const {
+    return resultado_.TemSolucao && Arredondar(valor, ajustes_.Arredondamento) >= resultado_.Custo;
+  }
+  // False when the search stopped before every node closed.
+  bool Percorrer(TFilaDeNos& nos);
+  // The certificate of a closed tree, built in this one place; false when a leaf gave no
+  // exact weights.
+  bool Certificar(const TFilaDeNos& nos, const TCertificado* raiz);
+
+  const TColunasCompactas& colunas_;
+  const bool cobertura_;
+  const TAjustes& ajustes_;
+  const TControle& controle_;
+  const std::vector<double>& rc_raiz_;
+  const double limite_raiz_;
+  const TMergulho* const mergulho_;
+  TMestreArvore mestre_;
+  TBuscaArvore resultado_;
+  int64_t varreduras_ = 0;
+};
+
+void TBuscaEmArvore::Aceitar(const std::vector<int64_t>& colunas) {
+  int64_t custo = 0;
+  std::vector<int64_t> ordenadas = colunas;
+  std::sort(ordenadas.begin(), ordenadas.end());
+  if (!Cobre(colunas_, ordenadas, cobertura_, custo)) return;
+  if (resultado_.TemSolucao && custo >= resultado_.Custo) return;
+  resultado_.TemSolucao = true;
+  resultado_.Custo = custo;
+  resultado_.Colunas = ordenadas;
+  // A better solution costs at most custo - 1; the margin keeps the set a superset of the
+  // exact one under rounding.
+  if (!mergulho_ || mergulho_->NoCorte)
+    mestre_.Filtrar(static_cast<double>(custo - 1) - limite_raiz_ + 1e-6);
+  controle_.Registrar("arvore: solucao de custo %lld", static_cast<long long>(custo));
+}
+
+std::vector<std::pair<int64_t, double>> TBuscaEmArvore::Fluxos(const TSolucaoNo& s) const {
+  const int32_t m = colunas_.NumLinhas();
+  std::vector<std::pair<int64_t, double>> f;
+  std::vector<uint16_t> espaco;
+  for (const auto& [j, x] : s.X) {
+    const auto ls = colunas_.LinhasDa(j, espaco);
+    for (size_t i = 0; i + 1 < ls.size(); ++i)
+      f.emplace_back(static_cast<int64_t>(ls[i]) * m + ls[i + 1], x);
+  }
+  std::sort(f.begin(), f.end());
+  std::vector<std::pair<int64_t, double>> somados;
+  for (const auto& [k, x] : f) {
+    if (!somados.empty() && somados.back().first == k)
+      somados.back().second += x;
+    else
+      somados.emplace_back(k, x);
+  }
+  return somados;
+}
+
+// A dive for a good first solution: every column the relaxation takes whole or nearly whole is
+// fixed at 1 at once (in the partition, what overlaps it leaves), then solved again by column
+// generation, until the solution is whole. A batch that raises the rounded bound may be taken
+// back: its first column forbidden instead, the rest left free. A heuristic: its decisions
+// prove nothing and stay out of the tree.
+TBuscaArvore TBuscaEmArvore::Mergulhar() {
+  std::vector<TDecisao> d;
+  size_t antes = 0;  // decisions before the last batch
+  int64_t voltas = mergulho_->Voltas;
+  // The rounded value before the last batch, and whether that batch's first column was
+  // forbidden instead of fixed.
+  int64_t pai = std::numeric_limits<int64_t>::max();
+  bool virada = false;
+  while (!controle_.Parar()) {
+    const TSolucaoNo s = mestre_.Resolver(d, varreduras_, true);
+    ++resultado_.Mergulho;
+    if (s.Estado == TSolucaoNo::TEstado::Inviavel && d.size() > antes + 1) {
+      d.resize(antes + 1);  // the batch went too far together: only its first column
+      continue;
+    }
+    if (s.Estado == TSolucaoNo::TEstado::Inviavel && virada) {
+      d.back().Lado = true;  // nothing without it: fixed after all, and the value with it
+      virada = false;
+      pai = std::numeric_limits<int64_t>::max();
+      continue;
+    }
+    if (s.Estado != TSolucaoNo::TEstado::Resolvido) break;
+    // A relaxation of a large file takes seconds: say how the dive goes.
+    const auto proibidas =
+        std::count_if(d.begin(), d.end(), [](const TDecisao& e) { return !e.Lado; });
+    controle_.Registrar("mergulho: relaxacao %lld, valor %.6f, %zu colunas fixas%s",
+                        static_cast<long long>(resultado_.Mergulho), s.Valor,
+                        d.size() - static_cast<size_t>(proibidas),
+                        proibidas > 0 ? Formatar(", %td proibidas", proibidas).c_str() : "");
+    const int64_t valor = Arredondar(s.Valor, ajustes_.Arredondamento);
+    if (voltas > 0 && !virada && d.size() > antes && valor > pai) {
+      // The batch raised the rounded bound: its first column forbidden instead.
+      d.resize(antes + 1);
+      d.back().Lado = false;
+      virada = true;
+      --voltas;
+      continue;
+    }
+    virada = false;
+    pai = valor;
+    if (resultado_.TemSolucao && valor >= resultado_.Custo) break;
+    antes = d.size();
+    std::vector<std::pair<double, int64_t>> fracas;  // (-x, column)
+    for (const auto& [j, x] : s.X)
+      if (x > ajustes_.Inteiro && x < 1 - ajustes_.Inteiro) fracas.emplace_back(-x, j);
+    if (fracas.empty()) {
+      std::vector<int64_t> colunas;
+      for (const auto& [j, x] : s.X)
+        if (x > 0.5) colunas.push_back(j);
+      Aceitar(colunas);
+      break;
+    }
+    std::sort(fracas.begin(), fracas.end());
+    for (size_t i = 0;
+         i < fracas.size() && (i == 0 || -fracas[i].first >= ajustes_.FixarNoMergulho); ++i) {
+      TDecisao e;
+      e.Coluna = true;
+      e.J = fracas[i].second;
+      e.Lado = true;
+      d.push_back(e);
+    }
+  }
+  controle_.Registrar(
+      "mergulho: %lld relaxacoes, melhor %s", static_cast<long long>(resultado_.Mergulho),
+      resultado_.TemSolucao ? Formatar("%lld", static_cast<long long>(resultado_.Custo)).c_str()
+                            : "nenhum");
+  return resultado_;
+}
+
+// Without a solution the flow nearest 1 is branched on, and side 1 followed: a dive that finds
+// one early. With one, what is left is the proof: the flow nearest 1/2, where both sides move
+// the bound. Only a flow below 1 is cut by both sides (a covering's may pass 1).
+std::optional<TDecisao> TBuscaEmArvore::Escolher(const TSolucaoNo& s) const {
+  const int32_t m = colunas_.NumLinhas();
+  const bool prova = resultado_.TemSolucao;
+  const auto distancia = [&](double f) { return prova ? std::abs(f - 0.5) : 1 - f; };
+  TDecisao escolha;
+  double melhor = 1;
+  for (const auto& [k, f] : Fluxos(s))
+    if (f > ajustes_.Inteiro && f < 1 - ajustes_.Inteiro && distancia(f) < melhor) {
+      melhor = distancia(f);
+      escolha.Coluna = false;
+      escolha.A = static_cast<int32_t>(k / m);
+      escolha.B = static_cast<int32_t>(k % m);
+    }
+  if (melhor >= 1) {
+    for (const auto& [j, x] : s.X) {
+      if (x > ajustes_.Inteiro && x < 1 - ajustes_.Inteiro && distancia(x) < melhor) {
+        melhor = distancia(x);
+        escolha.Coluna = true;
+        escolha.J = j;
+      }
+    }
+  }
+  if (melhor >= 1) return std::nullopt;
+  return escolha;
+}
+
+bool TBuscaEmArvore::Percorrer(TFilaDeNos& nos) {
   int64_t atual = 0;
-  bool parado = false;
   for (;;) {
     if (atual < 0) {
-      while (!abertos.empty() && fechado(abertos.top().first)) abertos.pop();
-      if (abertos.empty()) break;
-      atual = abertos.top().second;
-      abertos.pop();
+      atual = nos.Proximo([&](double v) { return Fechado(v); });
+      if (atual < 0) return true;
     }
-    if (controle.Parar() || (a.MaxNos > 0 && r.Nos >= a.MaxNos)) {
-      parado = true;
-      break;
-    }
-    const std::vector<TDecisao> d = caminho(atual);
-    TSolucaoNo s = lp.Resolver(d, varreduras);
-    if (s.Estado == TSolucaoNo::TEstado::Parado) {
-      parado = true;
-      break;
-    }
-    ++r.Nos;
-    TNo& no = nos[static_cast<size_t>(atual)];
+    if (controle_.Parar() || (ajustes_.MaxNos > 0 && resultado_.Nos >= ajustes_.MaxNos))
+      return false;
+    const std::vector<TDecisao> d = nos.Caminho(atual);
+    TSolucaoNo s = mestre_.Resolver(d, varreduras_);
+    if (s.Estado == TSolucaoNo::TEstado::Parado) return false;
+    ++resultado_.Nos;
+    TNo& no = nos[atual];
     no.Y = std::move(s.Y);
     no.W = std::move(s.W);
     no.Valor = s.Valor;
@@ -610,144 +308,130 @@ TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const T
       continue;
     }
     no.Estado = TNo::TEstado::Resolvido;
-    if (r.Nos % 10 == 1)
-      controle.Registrar(
+    if (resultado_.Nos % 10 == 1)
+      controle_.Registrar(
           "arvore: no %lld, profundidade %zu, valor %.4f, %zu abertos (desde %.4f), melhor %s",
-          static_cast<long long>(r.Nos), d.size(), s.Valor, abertos.size(),
-          abertos.empty() ? s.Valor : std::min(s.Valor, abertos.top().first),
-          r.TemSolucao ? Formatar("%lld", static_cast<long long>(r.Custo)).c_str() : "nenhum");
-    if (fechado(s.Valor)) {
+          static_cast<long long>(resultado_.Nos), d.size(), s.Valor, nos.Abertos(),
+          nos.MenorEstimativa(s.Valor),
+          resultado_.TemSolucao ? Formatar("%lld", static_cast<long long>(resultado_.Custo)).c_str()
+                                : "nenhum");
+    if (Fechado(s.Valor)) {
       atual = -1;
       continue;
     }
-    // Without a solution the flow nearest 1 is branched on, and side 1 followed: a dive that
-    // finds one early. With one, what is left is the proof: the flow nearest 1/2, where both
-    // sides move the bound. Only a flow below 1 is cut by both sides (a covering's may pass 1).
-    const bool prova = r.TemSolucao;
-    const auto distancia = [&](double f) { return prova ? std::abs(f - 0.5) : 1 - f; };
-    TDecisao escolha;
-    double melhor = 1;
-    for (const auto& [k, f] : fluxos(s))
-      if (f > a.Inteiro && f < 1 - a.Inteiro && distancia(f) < melhor) {
-        melhor = distancia(f);
-        escolha.Seguida = true;
-        escolha.A = static_cast<int32_t>(k / m);
-        escolha.B = static_cast<int32_t>(k % m);
-      }
-    if (melhor >= 1) {
-      for (const auto& [j, x] : s.X) {
-        if (x > a.Inteiro && x < 1 - a.Inteiro && distancia(x) < melhor) {
-          melhor = distancia(x);
-          escolha.Seguida = false;
-          escolha.J = j;
-        }
-      }
-    }
-    if (melhor >= 1) {
+    const std::optional<TDecisao> escolha = Escolher(s);
+    if (!escolha) {
       // Whole: a solution, and the node is closed by its own value.
       no.Inteiro = true;
       std::vector<int64_t> colunas;
       for (const auto& [j, x] : s.X)
         if (x > 0.5) colunas.push_back(j);
-      aceitar(colunas);
+      Aceitar(colunas);
       atual = -1;
       continue;
     }
     // Side 1 first: without a solution, a dive that follows the relaxation.
-    const double valor = s.Valor;
-    for (int lado = 0; lado < 2; ++lado) {
-      TNo filho;
-      filho.Pai = atual;
-      filho.Decisao = escolha;
-      filho.Decisao.Lado = lado == 0;
-      filho.Estimativa = valor;
-      nos[static_cast<size_t>(atual)].Filhos[lado] = static_cast<int64_t>(nos.size());
-      nos.push_back(std::move(filho));
-    }
-    const TNo& pai = nos[static_cast<size_t>(atual)];
-    abertos.emplace(valor, pai.Filhos[1]);
-    atual = pai.Filhos[0];
+    atual = nos.Ramificar(atual, *escolha, s.Valor);
   }
-  controle.Registrar(
-      "arvore: %lld nos, %lld varreduras das colunas, melhor %s%s", static_cast<long long>(r.Nos),
-      static_cast<long long>(varreduras),
-      r.TemSolucao ? Formatar("%lld", static_cast<long long>(r.Custo)).c_str() : "nenhum",
-      parado ? " (parada)" : "");
-  if (parado) {
-    r.Motivo = controle.Parar() ? (controle.Interrompido() ? "interrompido" : "tempo esgotado")
-                                : "a arvore atingiu o limite de nos";
-    return r;
-  }
-  r.Completa = true;
+}
 
-  // The certificate: from the root down, a node closed by its value (or with no solution)
-  // becomes a leaf with its weights made exact; any other goes on to both children.
+TBuscaArvore TBuscaEmArvore::Arvore(const TCertificado* raiz) {
+  TFilaDeNos nos;
+  const bool completa = Percorrer(nos);
+  controle_.Registrar("arvore: %lld nos, %lld varreduras das colunas, melhor %s%s",
+                      static_cast<long long>(resultado_.Nos), static_cast<long long>(varreduras_),
+                      resultado_.TemSolucao
+                          ? Formatar("%lld", static_cast<long long>(resultado_.Custo)).c_str()
+                          : "nenhum",
+                      completa ? "" : " (parada)");
+  if (!completa) {
+    resultado_.Motivo = controle_.Parar()
+                            ? (controle_.Interrompido() ? "interrompido" : "tempo esgotado")
+                            : "a arvore atingiu o limite de nos";
+    return resultado_;
+  }
+  resultado_.Completa = true;
+  if (!Certificar(nos, raiz)) {
+    resultado_.Completa = false;
+    resultado_.Motivo = "um no da arvore nao deu pesos exatos";
+  }
+  return resultado_;
+}
+
+// From the root down, a node closed by its value (or with no solution) becomes a leaf with its
+// weights made exact; any other goes on to both children.
+bool TBuscaEmArvore::Certificar(const TFilaDeNos& nos, const TCertificado* raiz) {
   TCertificado k;
-  k.Modelo = cobertura ? TModelo::Cobertura : TModelo::Particao;
+  k.Modelo = cobertura_ ? TModelo::Cobertura : TModelo::Particao;
   k.Prova = TProva::Arvore;
-  k.Tarefas = c.NumTarefas;
+  k.Tarefas = colunas_.NumTarefas;
   // Below the best solution's cost only the filtered columns count: the root's weights and
   // that cost go with the tree, so the verifier knows which columns the leaves must hold.
-  const bool corte = lp.Filtrado() && r.TemSolucao && raiz != nullptr;
+  const bool corte = mestre_.Filtrado() && resultado_.TemSolucao && raiz != nullptr;
   if (corte) {
     k.Denominador = raiz->Denominador;
     k.Pesos = raiz->Pesos;
-    k.Corte = r.Custo;
+    k.Corte = resultado_.Custo;
   }
   std::vector<int64_t> pilha{0};
   while (!pilha.empty()) {
     const int64_t i = pilha.back();
     pilha.pop_back();
-    const TNo& no = nos[static_cast<size_t>(i)];
+    const TNo& no = nos[i];
     std::optional<TFolha> folha;
-    if (no.Estado != TNo::TEstado::Aberto) {
-      const bool inviavel = no.Estado == TNo::TEstado::Inviavel;
-      if (inviavel || fechado(no.Valor) || no.Filhos[0] < 0) {
-        const std::vector<TDecisao> d = caminho(i);
-        lp.MontarRegras(d);
-        const TRegras& regras = lp.Regras();
-        std::vector<TRamoExato> ramos;
-        for (size_t e = 0; e < d.size(); ++e) {
-          TRamoExato x;
-          x.Coluna = !d[e].Seguida;
-          x.A = d[e].A;
-          x.B = d[e].B;
-          x.J = d[e].J;
-          x.Lado = d[e].Lado;
-          ramos.push_back(x);
-        }
-        // The duals of the extra rows belong to their side-1 decisions, in path order.
-        std::vector<double> w(d.size(), 0.0);
-        size_t extra = 0;
-        for (size_t e = 0; e < d.size(); ++e)
-          if (d[e].Lado && (cobertura || !d[e].Seguida))
-            w[e] = extra < no.W.size() ? no.W[extra++] : 0.0;
-        folha = FolhaExata(
-            c, no.Y, w, ramos, inviavel ? TProva::Inviavel : TProva::Limite, cobertura,
-            [&](int64_t j, std::span<const uint16_t> ls) {
-              return lp.Dentro(j) && regras.Permite(j, ls);
-            },
-            controle.Fios(), corte ? &lp.Candidatas() : nullptr);
-        if (folha && !inviavel && r.TemSolucao) {
-          if (LimiteDaFolha(*folha) < r.Custo) folha.reset();
-        }
-      }
+    const bool inviavel = no.Estado == TNo::TEstado::Inviavel;
+    if (no.Estado != TNo::TEstado::Aberto && (inviavel || Fechado(no.Valor) || no.Filhos[0] < 0)) {
+      const std::vector<TDecisao> d = nos.Caminho(i);
+      mestre_.MontarRegras(d);
+      const TRegras& regras = mestre_.Regras();
+      // The duals of the extra rows belong to their side-1 decisions, in path order.
+      std::vector<double> w(d.size(), 0.0);
+      size_t extra = 0;
+      for (size_t e = 0; e < d.size(); ++e)
+        if (d[e].Lado && (cobertura_ || d[e].Coluna))
+          w[e] = extra < no.W.size() ? no.W[extra++] : 0.0;
+      folha = FolhaExata(
+          colunas_, no.Y, w, d, inviavel ? TProva::Inviavel : TProva::Limite, cobertura_,
+          [&](int64_t j, std::span<const uint16_t> ls) {
+            return mestre_.Dentro(j) && regras.Permite(j, ls);
+          },
+          controle_.Fios(), corte ? &mestre_.Candidatas() : nullptr);
+      if (folha && !inviavel && resultado_.TemSolucao && LimiteDaFolha(*folha) < resultado_.Custo)
+        folha.reset();
     }
     if (folha) {
       k.Folhas.push_back(std::move(*folha));
       continue;
     }
-    if (no.Filhos[0] < 0) {
-      r.Completa = false;
-      r.Motivo = "um no da arvore nao deu pesos exatos";
-      return r;
-    }
+    if (no.Filhos[0] < 0) return false;
     pilha.push_back(no.Filhos[1]);
     pilha.push_back(no.Filhos[0]);
   }
-  r.Folhas = static_cast<int64_t>(k.Folhas.size());
-  r.Certificado = std::move(k);
-  return r;
+  resultado_.Folhas = static_cast<int64_t>(k.Folhas.size());
+  resultado_.Certificado = std::move(k);
+  return true;
+}
+
+}  // namespace
+
+TBuscaArvore Mergulhar(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
+                       const TControle& controle, const std::vector<int64_t>& mestre,
+                       const std::vector<double>& rc_raiz, double limite_raiz,
+                       const std::optional<std::vector<int64_t>>& solucao,
+                       const TMergulho& mergulho) {
+  TBuscaEmArvore busca(c, cobertura, a, controle, rc_raiz, limite_raiz, &mergulho);
+  busca.Comecar(mestre, solucao);
+  return busca.Mergulhar();
+}
+
+TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
+                             const TControle& controle, const std::vector<int64_t>& mestre,
+                             const std::vector<double>& rc_raiz, double limite_raiz,
+                             const TCertificado* raiz,
+                             const std::optional<std::vector<int64_t>>& solucao) {
+  TBuscaEmArvore busca(c, cobertura, a, controle, rc_raiz, limite_raiz, nullptr);
+  busca.Comecar(mestre, solucao);
+  return busca.Arvore(raiz);
 }
 
 }  // namespace vorel

@@ -30,8 +30,8 @@ struct TBuscaArvore {
   std::string Motivo;  // why no complete tree, when there is none
 };
 
-// A dive alone instead of the whole search: a heuristic for a good solution.
-struct TSoMergulho {
+// A dive: a heuristic for a good solution, fixing the columns the relaxation takes.
+struct TMergulho {
   // Over the columns that leave room below the known solution alone.
   bool NoCorte = false;
   // Over the columns whose root reduced cost is at most this, from the start.
@@ -41,16 +41,22 @@ struct TSoMergulho {
   int64_t Voltas = 0;
 };
 
-// Searches from the columns `mestre` (file columns, a start for the root's master) and an
-// optional known solution, until the tree closes or `controle` says stop; with `mergulho`, only
-// a dive. `rc_raiz` and `limite_raiz` come from the exact weights `raiz`: once a solution is
-// known, only columns whose reduced cost leaves room below its cost take part, and the tree
-// certificate carries `raiz` as its cut.
+// A dive from the columns `mestre` (a start for its master) and an optional known solution,
+// until its solution is whole, it cannot beat the known one, or `controle` says stop.
+// `rc_raiz` and `limite_raiz` come from the root's exact weights.
+TBuscaArvore Mergulhar(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
+                       const TControle& controle, const std::vector<int64_t>& mestre,
+                       const std::vector<double>& rc_raiz, double limite_raiz,
+                       const std::optional<std::vector<int64_t>>& solucao,
+                       const TMergulho& mergulho);
+
+// The branch and price from the same start, until the tree closes or `controle` says stop:
+// once a solution is known, only columns whose root reduced cost leaves room below its cost
+// take part, and the tree certificate carries `raiz` as its cut.
 TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
                              const TControle& controle, const std::vector<int64_t>& mestre,
                              const std::vector<double>& rc_raiz, double limite_raiz,
                              const TCertificado* raiz,
-                             const std::optional<std::vector<int64_t>>& solucao,
-                             const std::optional<TSoMergulho>& mergulho = std::nullopt);
+                             const std::optional<std::vector<int64_t>>& solucao);
 
 }  // namespace vorel

@@ -334,8 +334,27 @@ TColunasCompactas MontarColunas(int32_t num_tarefas, std::vector<int32_t> tarefa
   return c;
 }
 
+TCabecalhoDoArquivo LerCabecalhoDoArquivo(const std::string& nome) {
+  TCabecalhoDoArquivo c;
+  std::optional<int32_t> declaradas;
+  {
+    TLeitorColunas leitor(nome);
+    c.LinhasDoCabecalho = leitor.Linha();
+    declaradas = leitor.Cabecalho().NumColunas;
+    c.Tarefas = leitor.Cabecalho().NumTarefas;
+  }
+  if (!declaradas)
+    throw EVorel(Formatar("%s: o numero de colunas esta em branco; o arquivo esta incompleto",
+                          nome.c_str()));
+  c.Colunas = *declaradas;
+  if (c.Tarefas > 65'536)
+    throw EVorel(
+        Formatar("%s: %d tarefas; o resolvedor aceita ate 65536", nome.c_str(), c.Tarefas));
+  return c;
+}
+
 TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColunas forma,
-                                  int64_t memoria) {
+                                  int64_t memoria, int64_t reserva) {
   // The store maps a plain file: a gzip columns file is decompressed into TMPDIR first, and
   // the messages name the file the caller gave.
   if (NomeComprimido(nome)) {
@@ -348,33 +367,24 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
       return mensagem;
     };
     try {
-      return CarregarColunas(texto.Caminho(), fios, forma, memoria);
+      return CarregarColunas(texto.Caminho(), fios, forma, memoria, reserva);
     } catch (const EMemoria& e) {
-      throw EMemoria(renomear(e), e.Colunas, e.Bytes, e.Limite, e.Antes);
+      throw EMemoria(renomear(e), e.Colunas, e.Bytes, e.Limite);
     } catch (const EVorel& e) {
       throw EVorel(renomear(e));
     }
   }
-  int64_t linhas_cabecalho = 0;
-  std::optional<int32_t> declaradas;
+  const TCabecalhoDoArquivo cabecalho = LerCabecalhoDoArquivo(nome);
+  const int64_t linhas_cabecalho = cabecalho.LinhasDoCabecalho;
+  const std::optional<int32_t> declaradas = cabecalho.Colunas;
   TColunasCompactas c;
-  {
-    TLeitorColunas leitor(nome);
-    linhas_cabecalho = leitor.Linha();
-    declaradas = leitor.Cabecalho().NumColunas;
-    c.NumTarefas = leitor.Cabecalho().NumTarefas;
-  }
-  if (!declaradas)
-    throw EVorel(Formatar("%s: o numero de colunas esta em branco; o arquivo esta incompleto",
-                          nome.c_str()));
-  if (c.NumTarefas > 65'536)
-    throw EVorel(
-        Formatar("%s: %d tarefas; o resolvedor aceita ate 65536", nome.c_str(), c.NumTarefas));
+  c.NumTarefas = cabecalho.Tarefas;
   const int32_t m = c.NumTarefas;
 
   // Before the file is mapped, which counts against an address-space limit.
   if (struct stat st{}; stat(nome.c_str(), &st) == 0)
-    ConferirMemoria(nome, *declaradas, static_cast<int64_t>(st.st_size), fios, memoria);
+    ConferirMemoria(nome, *declaradas, static_cast<int64_t>(st.st_size), fios, memoria, -1,
+                    reserva);
   const TArquivoMapeado mapa(nome);
   const char* const fim = mapa.Dados() + mapa.Tamanho();
   const char* corpo = mapa.Dados();
@@ -437,7 +447,8 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
   if (!larga)
     for (const TBloco& b : blocos)
       armazem += static_cast<int64_t>(b.Codigo.size() + 4 * b.Reinicios.size());
-  ConferirMemoria(nome, c.colunas_, static_cast<int64_t>(mapa.Tamanho()), fios, memoria, armazem);
+  ConferirMemoria(nome, c.colunas_, static_cast<int64_t>(mapa.Tamanho()), fios, memoria, armazem,
+                  reserva);
 
   // Which tasks some column holds: they are the rows.
   std::vector<uint8_t> presente(static_cast<size_t>(m), 0);

@@ -20,20 +20,10 @@ TArquivoEmFluxo::TArquivoEmFluxo(const std::string& nome, int64_t fatia) : nome_
     caminho = texto_->Caminho();
   }
   try {
-    std::optional<int32_t> declaradas;
-    {
-      TLeitorColunas leitor(caminho);
-      linhas_cabecalho_ = leitor.Linha();
-      declaradas = leitor.Cabecalho().NumColunas;
-      tarefas_ = leitor.Cabecalho().NumTarefas;
-    }
-    if (!declaradas)
-      throw EVorel(Formatar("%s: o numero de colunas esta em branco; o arquivo esta incompleto",
-                            caminho.c_str()));
-    declaradas_ = *declaradas;
-    if (tarefas_ > 65'536)
-      throw EVorel(
-          Formatar("%s: %d tarefas; o resolvedor aceita ate 65536", caminho.c_str(), tarefas_));
+    const TCabecalhoDoArquivo cabecalho = LerCabecalhoDoArquivo(caminho);
+    linhas_cabecalho_ = cabecalho.LinhasDoCabecalho;
+    declaradas_ = cabecalho.Colunas;
+    tarefas_ = cabecalho.Tarefas;
     mapa_ = std::make_unique<TArquivoMapeado>(caminho);
   } catch (const EVorel& e) {
     if (!texto_) throw;
@@ -63,29 +53,45 @@ TArquivoEmFluxo::TArquivoEmFluxo(const std::string& nome, int64_t fatia) : nome_
   }
 }
 
+namespace {
+
+struct TFatiaLida {
+  int64_t Linhas = 0;  // lines read, the faulty one included
+  int64_t Colunas = 0;
+  std::string Falha;
+};
+// The seeds of a thread: for every task its k columns of least cost per task so far, as
+// (cost per task, stretch, column within it).
+struct TSemente {
+  double Razao = DBL_MAX;
+  int64_t Fatia = -1, Local = -1;
+};
+struct TFio {
+  std::vector<uint8_t> Presente;
+  std::vector<TSemente> Melhores;
+  int32_t Menor = INT32_MAX;
+  bool Crescente = true;
+};
+
+// The k-long list of a task's seeds, least cost per task first, with one more column.
+void Semear(TSemente* lista, size_t k, const TSemente& nova) {
+  if (nova.Razao >= lista[k - 1].Razao) return;
+  size_t s = k - 1;
+  while (s > 0 && lista[s - 1].Razao > nova.Razao) {
+    lista[s] = lista[s - 1];
+    --s;
+  }
+  lista[s] = nova;
+}
+
+}  // namespace
+
 bool TArquivoEmFluxo::Levantar(const TControle& controle, int sementes) {
   ++passagens_;
   const int32_t m = tarefas_;
   const size_t k = static_cast<size_t>(std::max(sementes, 1));
   const int fios = controle.Fios();
   const char* const fim_arquivo = mapa_->Dados() + mapa_->Tamanho();
-  struct TFatiaLida {
-    int64_t Linhas = 0;  // lines read, the faulty one included
-    int64_t Colunas = 0;
-    std::string Falha;
-  };
-  // The seeds of a thread: for every task its k columns of least cost per task so far, as
-  // (cost per task, stretch, column within it).
-  struct TSemente {
-    double Razao = DBL_MAX;
-    int64_t Fatia = -1, Local = -1;
-  };
-  struct TFio {
-    std::vector<uint8_t> Presente;
-    std::vector<TSemente> Melhores;
-    int32_t Menor = INT32_MAX;
-    bool Crescente = true;
-  };
   std::vector<TFatiaLida> lidas(fatias_.size());
   std::vector<TFio> porfio(static_cast<size_t>(fios));
   for (TFio& f : porfio) {
@@ -132,14 +138,7 @@ bool TArquivoEmFluxo::Levantar(const TControle& controle, int sementes) {
           const double razao = coluna.Custo / static_cast<double>(coluna.Tarefas.size());
           for (const int32_t t : coluna.Tarefas) {
             fio.Presente[static_cast<size_t>(t - 1)] = 1;
-            TSemente* lista = &fio.Melhores[static_cast<size_t>(t - 1) * k];
-            if (razao >= lista[k - 1].Razao) continue;
-            size_t s = k - 1;
-            while (s > 0 && lista[s - 1].Razao > razao) {
-              lista[s] = lista[s - 1];
-              --s;
-            }
-            lista[s] = {razao, i, b.Colunas};
+            Semear(&fio.Melhores[static_cast<size_t>(t - 1) * k], k, {razao, i, b.Colunas});
           }
         }
         ++b.Colunas;
@@ -262,58 +261,8 @@ std::vector<int64_t> TPiscina::Lista() const {
 
 namespace {
 
-// A column found by a pass, with its rows: it joins the pool without a pass of its own.
-struct TAchada {
-  double Rc = 0;
-  int64_t J = 0;
-  int32_t Custo = 0;
-  std::vector<uint16_t> Linhas;
-};
-
-// The `quantas` most negative reduced costs a pass finds, each thread keeping its own list,
-// trimmed whenever it doubles.
-class TAchadas {
- public:
-  TAchadas(int fios, size_t quantas)
-      : listas_(static_cast<size_t>(fios)),
-        cortes_(static_cast<size_t>(fios), DBL_MAX),
-        quantas_(quantas) {}
-  void Achar(int fio, double rc, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
-    std::vector<TAchada>& l = listas_[static_cast<size_t>(fio)];
-    double& corte = cortes_[static_cast<size_t>(fio)];
-    if (rc > corte) return;  // the thread has `quantas` below it already
-    l.push_back({rc, j, custo, {ls.begin(), ls.end()}});
-    if (l.size() >= 2 * quantas_ + 1024) {
-      Aparar(l);
-      corte = l.front().Rc;
-      for (const TAchada& a : l) corte = std::max(corte, a.Rc);
-    }
-  }
-  std::vector<TAchada> Todas() {
-    std::vector<TAchada> todas;
-    for (auto& l : listas_)
-      for (TAchada& a : l) todas.push_back(std::move(a));
-    if (todas.size() > quantas_) Aparar(todas);
-    std::sort(todas.begin(), todas.end(),
-              [](const TAchada& a, const TAchada& b) { return a.J < b.J; });
-    return todas;
-  }
-
- private:
-  void Aparar(std::vector<TAchada>& l) const {
-    std::nth_element(l.begin(), l.begin() + static_cast<ptrdiff_t>(quantas_), l.end(),
-                     [](const TAchada& a, const TAchada& b) {
-                       return a.Rc < b.Rc || (a.Rc == b.Rc && a.J < b.J);
-                     });
-    l.resize(quantas_);
-  }
-  std::vector<std::vector<TAchada>> listas_;
-  std::vector<double> cortes_;
-  size_t quantas_;
-};
-
 // The pool with the columns found added, in file order.
-TPiscina Juntar(const TArquivoEmFluxo& a, const TPiscina& antes, std::vector<TAchada>& novas,
+TPiscina Juntar(const TArquivoEmFluxo& a, const TPiscina& antes, std::vector<TColunaAchada>& novas,
                 int fios) {
   TPiscina p(a.NumColunas());
   std::vector<TPedacoDeColunas> pedacos(1);
@@ -354,21 +303,22 @@ TRelaxacao RelaxacaoPorPassagens(const TArquivoEmFluxo& a, TPiscina& piscina, bo
     }
     // In phase one every column costs 0 and the duals are phase one's weights.
     const bool fase1 = !r.Viavel;
-    TAchadas achadas(controle.Fios(), static_cast<size_t>(por_passagem));
+    TMelhores<TColunaAchada> achadas(controle.Fios(), static_cast<size_t>(por_passagem));
     const double inicio = controle.Decorrido();
     const bool inteira = a.Passar(
         controle, [&](int f, int64_t, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
           double rc = fase1 ? 0.0 : custo;
           for (const uint16_t l : ls) rc -= r.Duais[l];
-          if (rc < -tolerancia && piscina.Indice(j) < 0) achadas.Achar(f, rc, j, custo, ls);
+          if (rc < -tolerancia && achadas.Cabe(f, rc) && piscina.Indice(j) < 0)
+            achadas.Achar(f, {rc, j, custo, {ls.begin(), ls.end()}});
         });
     if (!inteira) {
       r.Completa = false;
       return r;
     }
-    std::vector<TAchada> novas = achadas.Todas();
+    std::vector<TColunaAchada> novas = achadas.PorNumero();
     double menor = 0;
-    for (const TAchada& x : novas) menor = std::min(menor, x.Rc);
+    for (const TColunaAchada& x : novas) menor = std::min(menor, x.Rc);
     controle.Registrar(
         "fluxo: passagem %d (%s) em %.2f s: %zu colunas novas (custo reduzido %.4f), %lld na "
         "piscina",

@@ -20,6 +20,7 @@
 #include "reader/leitura.h"
 #include "solver/carga.h"
 #include "solver/controle.h"
+#include "solver/fonte.h"
 #include "solver/mapa.h"
 #include "solver/mestre.h"
 #include "solver/paralelo.h"
@@ -181,9 +182,6 @@ TPiscina ExtrairPiscina(const TArquivoEmFluxo& a, const TControle& controle, con
 TRelaxacao RelaxacaoPorPassagens(const TArquivoEmFluxo& a, TPiscina& piscina, bool cobertura,
                                  int64_t por_passagem, double tolerancia,
                                  const TControle& controle);
-
-// What a pass over the file says of a certificate of one set of weights.
-enum class TConferencia { Valido, Invalido, Parado };
 
 // Every column of the file checked against `k` (ColunaRespeita); with `corrigir`, the weights
 // of the columns above their bound lowered as CertificadoExato lowers them, and the file passed

@@ -81,21 +81,23 @@ int64_t EspacoDeEnderecos() {
   return static_cast<int64_t>(r.rlim_cur) - usado - 1024 * MiB;
 }
 
-int64_t MemoriaNecessaria(int64_t colunas, int64_t bytes, int fios, int64_t armazem) {
+int64_t MemoriaNecessaria(int64_t colunas, int64_t bytes, int fios, int64_t armazem,
+                          int64_t reserva) {
   // The loader hands pages back every 32 MiB a thread reads.
   const int64_t paginas = std::min<int64_t>(bytes, int64_t{32} * MiB * std::max(fios, 1));
   if (armazem < 0) armazem = colunas * 9 / 2;
-  return armazem + colunas * 9 + paginas + 128 * MiB;
+  return armazem + colunas * 9 + paginas + reserva;
 }
 
-int64_t MemoriaDoFluxo(int64_t colunas, int64_t bytes, int fios) {
+int64_t MemoriaDoFluxo(int64_t colunas, int64_t bytes, int fios, int64_t reserva) {
   const int64_t paginas = std::min<int64_t>(bytes, int64_t{8} * MiB * std::max(fios, 1));
-  return std::min<int64_t>(colunas, 1'000'000) * 27 / 2 + colunas / 4 + paginas + 160 * MiB;
+  return std::min<int64_t>(colunas, 1'000'000) * 27 / 2 + colunas / 4 + paginas + reserva;
 }
 
-int64_t ColunasDaPiscina(int64_t colunas, int64_t bytes, int fios, int64_t orcamento) {
+int64_t ColunasDaPiscina(int64_t colunas, int64_t bytes, int fios, int64_t orcamento,
+                         int64_t reserva) {
   const int64_t limite = LimiteDeMemoria(bytes, orcamento, false);
-  const int64_t livre = limite - MemoriaDoFluxo(colunas, bytes, fios) - limite / 4;
+  const int64_t livre = limite - MemoriaDoFluxo(colunas, bytes, fios, reserva) - limite / 4;
   return std::max<int64_t>(std::min<int64_t>(colunas, 1'000'000), livre * 2 / 27);
 }
 
@@ -107,8 +109,8 @@ int64_t LimiteDeMemoria(int64_t bytes, int64_t orcamento, bool mapear) {
 }
 
 void ConferirMemoria(const std::string& nome, int64_t colunas, int64_t bytes, int fios,
-                     int64_t orcamento, int64_t armazem) {
-  const int64_t precisa = MemoriaNecessaria(colunas, bytes, fios, armazem);
+                     int64_t orcamento, int64_t armazem, int64_t reserva) {
+  const int64_t precisa = MemoriaNecessaria(colunas, bytes, fios, armazem, reserva);
   if (orcamento <= 0) orcamento = OrcamentoPadrao();
   // Once the store is known, file and store are in the address space already: the budget alone.
   const int64_t limite = LimiteDeMemoria(bytes, orcamento, armazem < 0);
@@ -119,23 +121,49 @@ void ConferirMemoria(const std::string& nome, int64_t colunas, int64_t bytes, in
                  nome.c_str(), static_cast<long long>(colunas), static_cast<long long>(bytes),
                  EmMiB(precisa, true).c_str(), EmMiB(std::max<int64_t>(limite, 0), false).c_str(),
                  limite < orcamento ? " (o espaco de enderecos do processo, menos o arquivo)" : ""),
-        colunas, bytes, limite, armazem < 0);
+        colunas, bytes, limite);
 }
 
-int64_t ConferirMemoriaDoFluxo(const std::string& nome, const EMemoria& recusa, int fios) {
-  const int64_t fluxo = MemoriaDoFluxo(recusa.Colunas, recusa.Bytes, fios);
-  const int64_t memoria = MemoriaNecessaria(recusa.Colunas, recusa.Bytes, fios);
-  if (fluxo >= memoria) throw recusa;
-  if (fluxo > recusa.Limite)
-    throw EMemoria(
-        Formatar("%s: memoria insuficiente: %lld colunas em %lld bytes pedem ao menos %s (ou %s "
-                 "lidas do arquivo em passagens), e o limite e %s",
-                 nome.c_str(), static_cast<long long>(recusa.Colunas),
-                 static_cast<long long>(recusa.Bytes), EmMiB(memoria, true).c_str(),
-                 EmMiB(fluxo, true).c_str(),
-                 EmMiB(std::max<int64_t>(recusa.Limite, 0), false).c_str()),
-        recusa.Colunas, recusa.Bytes, recusa.Limite, true);
-  return fluxo;
+TPlanoDeMemoria PlanejarMemoria(const std::string& nome, int64_t colunas, int64_t bytes, int fios,
+                                int64_t pedido, bool passagens, int64_t colunas_da_busca,
+                                const TAjustes& a) {
+  TPlanoDeMemoria p;
+  p.Orcamento = pedido > 0 ? pedido : OrcamentoPadrao();
+  const int64_t fluxo = MemoriaDoFluxo(colunas, bytes, fios, a.ReservaEmPassagens);
+  if (!passagens) {
+    try {
+      ConferirMemoria(nome, colunas, bytes, fios, p.Orcamento, -1, a.ReservaEmMemoria);
+      p.Piso = MemoriaNecessaria(colunas, bytes, fios, -1, a.ReservaEmMemoria);
+      return p;
+    } catch (const EMemoria& recusa) {
+      const int64_t memoria = MemoriaNecessaria(colunas, bytes, fios, -1, a.ReservaEmMemoria);
+      if (fluxo >= memoria) throw;
+      if (fluxo > recusa.Limite)
+        throw EMemoria(
+            Formatar("%s: memoria insuficiente: %lld colunas em %lld bytes pedem ao menos %s (ou "
+                     "%s lidas do arquivo em passagens), e o limite e %s",
+                     nome.c_str(), static_cast<long long>(colunas), static_cast<long long>(bytes),
+                     EmMiB(memoria, true).c_str(), EmMiB(fluxo, true).c_str(),
+                     EmMiB(std::max<int64_t>(recusa.Limite, 0), false).c_str()),
+            colunas, bytes, recusa.Limite);
+      p.Motivo = recusa.what();
+    }
+  } else {
+    const int64_t limite = LimiteDeMemoria(bytes, p.Orcamento, false);
+    if (fluxo > limite)
+      throw EMemoria(
+          Formatar("%s: memoria insuficiente: %lld colunas em %lld bytes lidas do "
+                   "arquivo em passagens pedem ao menos %s, e o limite e %s",
+                   nome.c_str(), static_cast<long long>(colunas), static_cast<long long>(bytes),
+                   EmMiB(fluxo, true).c_str(), EmMiB(std::max<int64_t>(limite, 0), false).c_str()),
+          colunas, bytes, limite);
+  }
+  p.EmPassagens = true;
+  p.Piso = fluxo;
+  p.ColunasDaBusca = colunas_da_busca > 0 ? colunas_da_busca
+                                          : ColunasDaPiscina(colunas, bytes, fios, p.Orcamento,
+                                                             a.ReservaEmPassagens);
+  return p;
 }
 
 }  // namespace vorel

@@ -10,7 +10,7 @@ namespace vorel {
 std::vector<int64_t> MelhoresColunas(const TColunasCompactas& c, std::span<const double> duais,
                                      bool fase1, const std::vector<uint8_t>& no_mestre,
                                      double tolerancia, size_t quantas, int fios, double& menor) {
-  TMelhores melhores(fios, quantas);
+  TMelhores<> melhores(fios, quantas);
   ParaCadaFaixa(fios, c.NumColunas(), [&](int f, int64_t de, int64_t ate) {
     c.ParaCadaColuna(de, ate, [&](int64_t j, int32_t custo, std::span<const uint16_t> linhas) {
       double rc = fase1 ? 0.0 : custo;

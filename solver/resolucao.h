@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,10 @@ struct TOpcoesResolucao {
   bool Cobertura = false;
   std::string Solucao;      // file to write, or empty
   std::string Certificado;  // file to write, or empty
-  double Tempo = 0;         // seconds, 0 without limit
+  std::optional<double> Tempo;  // seconds, above 0; none without limit
   bool Silencioso = false;
-  int Fios = 0;                          // 0: the machine's processors, up to 8
-  int64_t MaxColunasInteiro = 400'000;   // the largest set the integer step takes
-  int64_t Memoria = 0;                   // bytes the solve may use; 0: what the machine allows
+  int Fios = 0;                          // 0 to 256; 0: the machine's processors, up to 8
+  int64_t Memoria = 0;  // bytes the solve may use; 0: what the machine allows (solver/memoria.h)
   // The columns stay in the file, read in passes (solver/fluxo.h), also when the budget would
   // hold them; with ColunasDoFluxo > 0 the search's pool takes at most about that many.
   bool Fluxo = false;
@@ -69,7 +69,14 @@ struct TResposta {
 // (a solution and a bound), "sem_solucao" (a bound only) or "sem_resposta".
 const char* PalavraDaResposta(const TResposta& r);
 
-// Throws EVorel on a file that cannot be read or written.
+// The settings of a solve (TAjustes's among them) against their ranges: empty when every one
+// holds, else the message for the first that does not. The command line, the Python module and
+// the solve itself all ask here, so that a value is refused with the same words everywhere.
+std::string ConferirOpcoes(const TOpcoesResolucao& opcoes);
+// That message for the setting `nome` given `valor`, as written: "NOME espera ...: 'VALOR'".
+std::string AjusteInvalido(const std::string& nome, const std::string& valor);
+
+// Throws EVorel on a file that cannot be read or written, or on settings ConferirOpcoes refuses.
 TResposta Resolver(const TOpcoesResolucao& opcoes);
 
 }  // namespace vorel

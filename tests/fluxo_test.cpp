@@ -67,7 +67,7 @@ TResposta Resolver(bool cobertura, bool fluxo, int64_t piscina, const std::strin
   o.Ajustes.NovasPorPassagemPorLinha = 0;
   // A dive over a pool smaller than the rest of the search's.
   o.Ajustes.ColunasDoMergulhoPorLinha = 1;
-  o.MaxColunasInteiro = 20;
+  o.Ajustes.MaxColunasInteiro = 20;
   return vorel::Resolver(o);
 }
 

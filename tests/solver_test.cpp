@@ -149,10 +149,9 @@ TEST(SolverArvore, ADiveTakesBackTheBatchThatRaisedItsBound) {
   const TControle controle(0, nullptr, true, 1);
   for (const auto& [voltas, custo] : {std::pair<int64_t, int64_t>{0, 10}, {20, 9}}) {
     SCOPED_TRACE(Formatar("%lld voltas", static_cast<long long>(voltas)));
-    TSoMergulho m;
+    TMergulho m;
     m.Voltas = voltas;
-    const TBuscaArvore b =
-        BuscarComArvore(c, true, TAjustes(), controle, todas, rc, 0, nullptr, std::nullopt, m);
+    const TBuscaArvore b = Mergulhar(c, true, TAjustes(), controle, todas, rc, 0, std::nullopt, m);
     ASSERT_TRUE(b.TemSolucao);
     EXPECT_EQ(b.Custo, custo);
   }

@@ -75,7 +75,9 @@ void AtenderInterrupcoes() {
   }).detach();
 }
 
-double LerSegundos(const std::string& opcao, const std::string& texto) {
+// The text of a setting's value as a number; a text that is not one gets the setting's own
+// message, as a value out of its range does (ConferirOpcoes).
+double LerNumero(const char* ajuste, const std::string& texto) {
   size_t fim = 0;
   double v = 0;
   try {
@@ -83,12 +85,11 @@ double LerSegundos(const std::string& opcao, const std::string& texto) {
   } catch (const std::exception&) {
     fim = 0;
   }
-  if (fim == 0 || fim != texto.size() || !(v > 0) || v > 1e9)
-    throw vorel::EUso(opcao + " espera um numero de segundos acima de 0: '" + texto + "'");
+  if (fim == 0 || fim != texto.size()) throw vorel::EUso(vorel::AjusteInvalido(ajuste, texto));
   return v;
 }
 
-int64_t LerContagem(const std::string& opcao, const std::string& texto) {
+int64_t LerInteiro(const char* ajuste, const std::string& texto) {
   size_t fim = 0;
   long long v = 0;
   try {
@@ -96,8 +97,8 @@ int64_t LerContagem(const std::string& opcao, const std::string& texto) {
   } catch (const std::exception&) {
     fim = 0;
   }
-  if (fim == 0 || fim != texto.size() || v < 1 || texto[0] == '+' || texto[0] == ' ')
-    throw vorel::EUso(opcao + " espera um inteiro acima de 0: '" + texto + "'");
+  if (fim == 0 || fim != texto.size() || texto[0] == '+' || texto[0] == ' ')
+    throw vorel::EUso(vorel::AjusteInvalido(ajuste, texto));
   return v;
 }
 
@@ -122,15 +123,17 @@ int main(int argc, char** argv) {
         arquivo("--solucao", o.Solucao),
         arquivo("--certificado", o.Certificado),
         arquivo("--json", json),
-        {"--tempo", [&o](const std::string& v) { o.Tempo = LerSegundos("--tempo", v); }},
+        {"--tempo", [&o](const std::string& v) { o.Tempo = LerNumero("tempo", v); }},
         {"--fios",
          [&o](const std::string& v) {
-           const int64_t n = LerContagem("--fios", v);
-           if (n > 256) throw EUso("--fios aceita ate 256");
+           const int64_t n = LerInteiro("fios", v);
+           if (n < INT32_MIN || n > INT32_MAX) throw EUso(AjusteInvalido("fios", v));
            o.Fios = static_cast<int>(n);
          }},
         {"--max-colunas",
-         [&o](const std::string& v) { o.MaxColunasInteiro = LerContagem("--max-colunas", v); }},
+         [&o](const std::string& v) {
+           o.Ajustes.MaxColunasInteiro = LerInteiro("max_colunas", v);
+         }},
         {"--memoria",
          [&o](const std::string& gib) {
            size_t fim = 0;
@@ -152,6 +155,7 @@ int main(int argc, char** argv) {
       std::fputs(Ajuda, stdout);
       return ConcluirSaidaPadrao("vorel-resolve");
     }
+    if (const std::string falha = ConferirOpcoes(o); !falha.empty()) throw EUso(falha);
     if (arquivos.empty()) throw EUso("falta o arquivo de colunas");
     if (arquivos.size() > 1) throw EUso("apenas um arquivo de colunas, por favor");
     o.Colunas = arquivos[0];

@@ -1,0 +1,87 @@
+// A setting out of its range is refused with the same words by vorel-resolve's command line
+// and by the Python module, both asking the solver's one check (ConferirOpcoes).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/erro.h"
+#include "solver/resolucao.h"
+#include "tests/apoio.h"
+
+namespace vorel {
+namespace {
+
+using teste::Escrever;
+using teste::Executar;
+using teste::TDiretorioTemporario;
+
+struct TCaso {
+  const char* nome;
+  const char* opcoes;  // vorel-resolve's
+  const char* python;  // vorel.resolver's keyword arguments
+  const char* mensagem;
+};
+constexpr TCaso Casos[] = {
+    {"tempo zero", "--tempo 0", "tempo=0", "tempo espera um numero de segundos acima de 0: '0'"},
+    {"tempo negativo", "--tempo=-1.5", "tempo=-1.5",
+     "tempo espera um numero de segundos acima de 0: '-1.5'"},
+    {"tempo nan", "--tempo nan", "tempo=float('nan')",
+     "tempo espera um numero de segundos acima de 0: 'nan'"},
+    {"tempo alem de 1e9", "--tempo 2e9", "tempo=2e9",
+     "tempo espera um numero de segundos acima de 0: '2000000000'"},
+    {"fios demais", "--fios 300", "fios=300",
+     "fios espera um inteiro de 0 a 256 (0: os processadores da maquina): '300'"},
+    {"fios negativos", "--fios=-2", "fios=-2",
+     "fios espera um inteiro de 0 a 256 (0: os processadores da maquina): '-2'"},
+    {"max-colunas zero", "--max-colunas 0", "max_colunas=0",
+     "max_colunas espera um inteiro acima de 0: '0'"},
+};
+
+const char* const Colunas = "3\n1         \n1 1 1.000000\n1 5 1 60 3 1 2 3\n";
+
+TEST(Ajustes, TheCommandLineAndPythonRefuseWithTheSameWords) {
+  const std::filesystem::path modulo = PYTHONPATH;
+  const bool com_python = std::filesystem::exists(modulo / "vorel" / "__init__.py");
+  for (const TCaso& c : Casos) {
+    SCOPED_TRACE(c.nome);
+    TDiretorioTemporario dir;
+    Escrever("colunas.txt", Colunas);
+    const teste::TSaida r = Executar(std::string(RESOLVE) + " " + c.opcoes + " colunas.txt");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.saida, "");
+    EXPECT_EQ(r.erros, std::string("vorel-resolve: ") + c.mensagem +
+                           "\n(vorel-resolve --help mostra o uso)\n");
+    if (!com_python) continue;
+    Escrever("ajuste.py", Formatar("import vorel\n"
+                                   "try:\n"
+                                   "    vorel.resolver('colunas.txt', %s)\n"
+                                   "except ValueError as e:\n"
+                                   "    print(e)\n",
+                                   c.python));
+    const teste::TSaida p = Executar("PYTHONPATH=" + modulo.string() + " " + PYTHON + " ajuste.py");
+    EXPECT_EQ(p.status, 0) << p.erros;
+    EXPECT_EQ(p.saida, std::string(c.mensagem) + "\n");
+    EXPECT_EQ(p.erros, "");
+  }
+  if (!com_python) GTEST_SKIP() << "sem o modulo Python em " << modulo;
+}
+
+// The library refuses them as well, with the message as it is, before reading anything.
+TEST(Ajustes, TheSolveRefusesWhatTheCheckRefuses) {
+  TDiretorioTemporario dir;
+  TOpcoesResolucao o;
+  o.Colunas = "nao_existe.txt";
+  EXPECT_EQ(ConferirOpcoes(o), "");
+  o.Ajustes.Crescimento = 1;
+  EXPECT_EQ(ConferirOpcoes(o), "crescimento espera um inteiro acima de 1: '1'");
+  try {
+    Resolver(o);
+    ADD_FAILURE() << "resolveu";
+  } catch (const EVorel& e) {
+    EXPECT_STREQ(e.what(), "crescimento espera um inteiro acima de 1: '1'");
+  }
+}
+
+}  // namespace
+}  // namespace vorel
