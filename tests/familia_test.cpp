@@ -259,6 +259,8 @@ TEST(VorelFamilia, TheLibraryIsCheckedFromItsProofs) {
                         "lib/t80_l10_g3_a100_min2_max13_s2.certificado.txt"})
     EXPECT_TRUE(fs::exists(f)) << f;
 
+  // A large proof is published gzipped; it is read as such.
+  ASSERT_EQ(std::system("gzip lib/t40_l10_g3_a100_min2_max13_s1.certificado.txt"), 0);
   const teste::TSaida c = teste::Executar("TMPDIR=. " + Ferramenta + " --conferir ./lib");
   EXPECT_EQ(c.status, 0) << c.saida << c.erros;
   EXPECT_TRUE(c.Diz("t80_l10_g3_a100_min2_max13_s2: otimo 39072 conferido")) << c.saida;

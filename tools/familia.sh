@@ -440,8 +440,15 @@ publicar() {
   echo "biblioteca em $destino: $(($(wc -l < "$destino/otimos.csv") - 1)) membros" >&2
 }
 
-# The one file of a name, plain or gzipped, or nothing.
-um_dos() { [[ -f $1 ]] && echo "$1" || { [[ -f $1.gz ]] && echo "$1.gz"; }; }
+# The one file of a name, plain or gzipped (unpacked into the scratch folder as $2), or
+# nothing.
+um_dos() {
+  if [[ -f $1 ]]; then
+    echo "$1"
+  elif [[ -f $1.gz ]]; then
+    gzip -dc "$1.gz" > "$dir/$2" && echo "$dir/$2"
+  fi
+}
 
 conferir() {
   local pasta=$1
@@ -450,7 +457,7 @@ conferir() {
   [[ -s $tabela ]] || falhar "nao acho '$tabela'"
   pasta=$(realpath "$pasta")
   local base=${temporario_pedido:-${TMPDIR:-/tmp}}
-  dir=$(mktemp -d -p "$base" vorel-familia.conferir.XXXXXX) ||
+  dir=$(mktemp -d -p "$(realpath "$base")" vorel-familia.conferir.XXXXXX) ||
     falhar "nao consigo criar a pasta temporaria em '$base'"
   trap 'rm -rf "$dir"' EXIT
   trap 'rm -rf "$dir"; exit 143' TERM INT HUP
@@ -475,8 +482,8 @@ conferir() {
       problema="o arquivo gerado nao tem o digesto $digesto"
     else
       local sol cert esperado
-      sol=$(um_dos "$pasta/$membro.solucao.txt")
-      cert=$(um_dos "$pasta/$membro.certificado.txt")
+      sol=$(um_dos "$pasta/$membro.solucao.txt" solucao.txt)
+      cert=$(um_dos "$pasta/$membro.certificado.txt" certificado.txt)
       local -a provas=()
       if [[ -z $cert ]]; then
         problema="falta o certificado"
@@ -496,7 +503,7 @@ conferir() {
           problema="vorel-verifica disse '$veredito' $(tail -n 1 "$dir/verifica.err"), nao '$esperado'"
       fi
     fi
-    rm -f "$dir/membro.txt" "$dir/membro.txt.json"
+    rm -f "$dir/membro.txt" "$dir/membro.txt.json" "$dir/solucao.txt" "$dir/certificado.txt"
     if [[ -n $problema ]]; then
       echo "$membro: FALHOU: $problema"
       falhas=$((falhas + 1))
@@ -610,7 +617,7 @@ if [[ $modo == membro ]]; then
   tempo=$(cat "$controle/tempo" 2> /dev/null || true)
   tempo_resolve=()
   [[ -n $tempo ]] && tempo_resolve=(--tempo "$tempo")
-  base=${temporario_pedido:-${TMPDIR:-/tmp}}
+  base=$(realpath "${temporario_pedido:-${TMPDIR:-/tmp}}") || falhar "nao acho a pasta temporaria"
   rodar_membro "$linha" "$membro" "$base" "${fios:-${SLURM_CPUS_PER_TASK:-1}}"
   exit
 fi
