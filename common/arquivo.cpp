@@ -12,7 +12,17 @@
 namespace vorel {
 
 void TArquivo::Abrir(const TSaidaTemporaria& destino) {
-  AbrirComo(destino.Temporario(), "w", destino.Destino());
+  Abandonar();
+  nome_ = destino.Destino();
+  const int fd = destino.AbrirDescritor();
+  errno = 0;
+  arquivo_ = fdopen(fd, "w");
+  if (arquivo_ == nullptr) {
+    const int codigo = errno;
+    close(fd);
+    Falhar("abrir o", codigo);
+  }
+  Preparar();
 }
 
 void TArquivo::AbrirComo(const std::string& nome, const char* modo, const std::string& exibido) {
@@ -21,6 +31,10 @@ void TArquivo::AbrirComo(const std::string& nome, const char* modo, const std::s
   errno = 0;
   arquivo_ = std::fopen(nome.c_str(), modo);
   if (arquivo_ == nullptr) Falhar("abrir o", errno);
+  Preparar();
+}
+
+void TArquivo::Preparar() {
   // The block here is the only buffer: no second copy through stdio's.
   std::setvbuf(arquivo_, nullptr, _IONBF, 0);
   if (!bloco_) bloco_.reset(new char[TamanhoBloco]);
@@ -119,6 +133,31 @@ void GravarArquivo(const std::string& destino, std::string_view texto) {
   arquivo.EscreverBloco(texto);
   arquivo.Fechar();
   saida.Concluir();
+}
+
+}  // namespace vorel
+
+namespace vorel {
+
+int64_t CopiarArquivo(const std::string& origem, const TSaidaTemporaria& destino) {
+  errno = 0;
+  std::FILE* entrada = std::fopen(origem.c_str(), "rb");
+  if (entrada == nullptr)
+    throw EVorel(Formatar("nao foi possivel abrir o arquivo '%s': %s", origem.c_str(),
+                          MotivoDoSistema(errno != 0 ? errno : ENOENT).c_str()));
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> fechar(entrada, std::fclose);
+  TArquivo saida;
+  saida.Abrir(destino);
+  for (;;) {
+    char* p = saida.Reservar(TArquivo::TamanhoBloco);
+    const size_t n = std::fread(p, 1, TArquivo::TamanhoBloco, entrada);
+    saida.Avancar(n);
+    if (n < TArquivo::TamanhoBloco) break;
+  }
+  if (std::ferror(entrada) != 0)
+    throw EVorel(Formatar("nao foi possivel ler o arquivo '%s'", origem.c_str()));
+  saida.Fechar();
+  return saida.Tamanho();
 }
 
 }  // namespace vorel

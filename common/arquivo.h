@@ -59,6 +59,7 @@ class TArquivo {
 
  private:
   void AbrirComo(const std::string& nome, const char* modo, const std::string& exibido);
+  void Preparar();
   void Despejar();
   void Gravar(std::string_view bloco);
   [[noreturn]] void Falhar(const char* acao, int codigo) const;
@@ -94,5 +95,9 @@ class TConsoleCalado {
 // A whole text as the file `destino`, under a temporary name until complete; throws EVorel
 // naming the file and the reason.
 void GravarArquivo(const std::string& destino, std::string_view texto);
+
+// The whole file `origem` into the temporary file of `destino` (or in place); the bytes that
+// reached it.
+int64_t CopiarArquivo(const std::string& origem, const TSaidaTemporaria& destino);
 
 }  // namespace vorel

@@ -19,6 +19,10 @@ constexpr int JanelaGzip = 15 + 16;
 constexpr int Nivel = 1;
 constexpr size_t Bloco = size_t{1} << 18;
 
+// One text wherever zlib finds the fault (a header, a block, the check at the end), so that
+// every reader of the same file says the same.
+constexpr const char* MotivoCorrompido = "corrompido: o fluxo comprimido nao confere";
+
 [[noreturn]] void FalhaDoFluxo(const std::string& nome, const char* motivo) {
   throw EVorel(Formatar("arquivo gzip '%s' %s", nome.c_str(), motivo));
 }
@@ -77,14 +81,13 @@ class TEntradaGz : public std::streambuf {
       }
       if (entre_membros_) {
         entre_membros_ = false;
-        if (inflateReset(&z_) != Z_OK) FalhaDoFluxo(nome_, "corrompido");
+        if (inflateReset(&z_) != Z_OK) FalhaDoFluxo(nome_, MotivoCorrompido);
       }
       const int r = inflate(&z_, Z_NO_FLUSH);
       if (r == Z_STREAM_END) {
         entre_membros_ = true;
       } else if (r != Z_OK && r != Z_BUF_ERROR) {
-        FalhaDoFluxo(nome_, Formatar("corrompido (%s)", z_.msg != nullptr ? z_.msg : "zlib")
-                                .c_str());
+        FalhaDoFluxo(nome_, MotivoCorrompido);
       }
     }
     return Bloco - z_.avail_out;
@@ -177,7 +180,7 @@ void TArquivoGz::Fechar() {
   arquivo_.Fechar();
 }
 
-void Comprimir(const std::string& origem, const TSaidaTemporaria& destino) {
+int64_t Comprimir(const std::string& origem, const TSaidaTemporaria& destino) {
   errno = 0;
   std::FILE* entrada = std::fopen(origem.c_str(), "rb");
   if (entrada == nullptr)
@@ -195,24 +198,37 @@ void Comprimir(const std::string& origem, const TSaidaTemporaria& destino) {
   if (std::ferror(entrada) != 0)
     throw EVorel(Formatar("nao foi possivel ler o arquivo '%s'", origem.c_str()));
   saida.Fechar();
+  return saida.Tamanho();
 }
 
-TDescomprimido::TDescomprimido(const std::string& gz) : saida_(gz.substr(0, gz.size() - 3)) {
-  // Never written in place: a device or a pipe under the plain name is not ours to fill.
-  if (saida_.Direto())
-    throw EVorel(Formatar("'%s' existe e nao e um arquivo comum; nao ha onde descomprimir '%s'",
-                          saida_.Destino().c_str(), gz.c_str()));
+std::string TDescomprimido::NaMensagem(std::string mensagem) const {
+  for (size_t i = 0; (i = mensagem.find(Caminho(), i)) != std::string::npos; i += gz_.size())
+    mensagem.replace(i, Caminho().size(), gz_);
+  return mensagem;
+}
+
+TDescomprimido::TDescomprimido(const std::string& gz) : gz_(gz), texto_("texto") {
   const std::unique_ptr<std::istream> entrada = AbrirComprimido(gz);
   TArquivo texto;
-  texto.Abrir(saida_);
+  // Only the scratch file's own faults are reworded; the stream's name the gzip file already.
+  const auto escrevendo = [&gz](const auto& passo) {
+    try {
+      passo();
+    } catch (const EVorel& falha) {
+      throw EVorel(Formatar("nao foi possivel descomprimir '%s' na pasta temporaria '%s': %s",
+                            gz.c_str(), PastaTemporaria().c_str(), falha.what()));
+    }
+  };
+  escrevendo([&] { texto.Abrir(texto_.Caminho(), "w"); });
   for (;;) {
-    char* p = texto.Reservar(TArquivo::TamanhoBloco);
+    char* p = nullptr;
+    escrevendo([&] { p = texto.Reservar(TArquivo::TamanhoBloco); });
     entrada->read(p, static_cast<std::streamsize>(TArquivo::TamanhoBloco));
     const auto n = static_cast<size_t>(entrada->gcount());
     texto.Avancar(n);
     if (n < TArquivo::TamanhoBloco) break;
   }
-  texto.Fechar();
+  escrevendo([&] { texto.Fechar(); });
 }
 
 }  // namespace vorel

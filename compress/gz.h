@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <memory>
 #include <string>
@@ -40,6 +41,8 @@ class TArquivoGz {
   void Avancar(size_t n) { usado_ += n; }
   // Ends the gzip stream, writes it out and closes; the file counts as written only then.
   void Fechar();
+  // Compressed bytes written so far.
+  int64_t Tamanho() const { return arquivo_.Tamanho(); }
 
  private:
   void Despejar();
@@ -52,19 +55,23 @@ class TArquivoGz {
   size_t usado_ = 0;
 };
 
-// Compresses the whole file `origem` into the temporary file of `destino`.
-void Comprimir(const std::string& origem, const TSaidaTemporaria& destino);
+// Compresses the whole file `origem` into the temporary file of `destino`; the bytes written.
+int64_t Comprimir(const std::string& origem, const TSaidaTemporaria& destino);
 
-// A gzip file ("X.gz") decompressed in full beside itself, under the temporary name of "X"
-// that goes with the object (and with SIGINT, SIGTERM and SIGHUP): for a reader that needs a
-// plain file to map. Messages about writing it name "X".
+// A gzip file decompressed in full into a scratch file of the temporary folder (TMPDIR), never
+// beside it (its folder may be read-only, or not the user's), that goes with the object (and
+// with SIGINT, SIGTERM and SIGHUP): for a reader that needs a plain file to map. Messages name
+// the gzip file.
 class TDescomprimido {
  public:
   explicit TDescomprimido(const std::string& gz);
-  const std::string& Caminho() const { return saida_.Temporario(); }
+  const std::string& Caminho() const { return texto_.Caminho(); }
+  // `mensagem` with the scratch file's name replaced by the gzip file's.
+  std::string NaMensagem(std::string mensagem) const;
 
  private:
-  TSaidaTemporaria saida_;
+  std::string gz_;
+  TArquivoDeTrabalho texto_;
 };
 
 }  // namespace vorel

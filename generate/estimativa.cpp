@@ -52,6 +52,38 @@ double DigitosAte(double n) {
   return total;
 }
 
+TTamanhoDoGrafo MedirGrafo(const TTarefas& tarefas, int32_t max_tarefas) {
+  // The links as TColunas::MontarGrafo draws them, counted rather than stored.
+  const auto& lista = tarefas.Lista;
+  const size_t m = lista.size();
+  std::vector<uint32_t> alcance(m, 1);
+  TTamanhoDoGrafo g;
+  for (size_t i = m; i-- > 0;) {
+    for (size_t j = i + 1; j < m; ++j) {
+      if (!(lista[j].Inicio > lista[i].Fim && lista[j].Origem == lista[i].Destino)) continue;
+      ++g.Ligacoes;
+      alcance[i] = std::max(alcance[i], alcance[j] + 1);
+    }
+    g.Comprimento = std::max<uint64_t>(g.Comprimento, alcance[i]);
+  }
+  g.Comprimento = std::min(g.Comprimento, LimiteDaCadeia(max_tarefas));
+  return g;
+}
+
+void RecusarEstimativaCara(const TTamanhoDoGrafo& g) {
+  // Measured: four bytes a link held, and each link visited once per chain length.
+  constexpr uint64_t MaisLigacoes = 8'000'000;
+  constexpr uint64_t MaisPassos = 70'000'000;
+  if (g.Ligacoes > MaisLigacoes || g.Ligacoes * g.Comprimento > MaisPassos)
+    throw EVorel(Formatar(
+        "as tarefas formam %llu ligacoes e cadeias de ate %llu tarefas: grande demais para "
+        "estimar (ate %llu ligacoes, ou menos com cadeias longas); menos --tarefas, mais "
+        "--locais ou um --max-tarefas menor",
+        static_cast<unsigned long long>(g.Ligacoes),
+        static_cast<unsigned long long>(g.Comprimento),
+        static_cast<unsigned long long>(MaisLigacoes)));
+}
+
 TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_tarefas,
                     int32_t percentual) {
   TColunas grafo;

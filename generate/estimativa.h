@@ -30,6 +30,18 @@ double TaxaDeAceite(int32_t percentual);
 TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_tarefas,
                     int32_t percentual);
 
+// The size of the connection graph Estimar builds, counted without building it: links between
+// tasks and the longest chain a column may follow.
+struct TTamanhoDoGrafo {
+  uint64_t Ligacoes = 0;
+  uint64_t Comprimento = 0;
+};
+TTamanhoDoGrafo MedirGrafo(const TTarefas& tarefas, int32_t max_tarefas);
+
+// Throws EVorel when Estimar on this graph would not end within about a second and 100 MB;
+// such a graph holds far more chains than the generator's 32-bit counter could take.
+void RecusarEstimativaCara(const TTamanhoDoGrafo& g);
+
 // Whether the run would pass the generator's 32-bit column counter, so far beyond it that no
 // draw could keep it under: the generator would refuse only after writing that much.
 bool PassaDoContador(const TEstimativa& e);

@@ -1,5 +1,6 @@
 #include "generate/gera.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "columns/colunas.h"
 #include "common/arquivo.h"
 #include "common/erro.h"
+#include "common/saida.h"
 #include "common/temporario.h"
 #include "compress/gz.h"
 #include "driver/execucao.h"
@@ -52,6 +55,26 @@ int64_t TamanhoDe(const std::string& arquivo) {
     throw EVorel(Formatar("nao foi possivel consultar o arquivo '%s': %s", arquivo.c_str(),
                           MotivoDoSistema(errno).c_str()));
   return s.st_size;
+}
+
+// The folder shown and measured for a plain output: as typed, unless a symlink leads elsewhere.
+std::string PastaLivre(const std::string& saida, const TAlvo& alvo) {
+  const std::string digitada = PastaDe(saida);
+  char* real = realpath(digitada.c_str(), nullptr);
+  const bool mesma = real != nullptr && PastaDoAlvo(alvo) == real;
+  std::free(real);
+  return mesma ? digitada : PastaDoAlvo(alvo);
+}
+
+// Whether the columns can be patched in place: a character device that takes a seek (the null
+// device does, a terminal does not). A pipe or a descriptor never: the console shares it.
+bool Rebobinavel(const TAlvo& alvo) {
+  if (alvo.Descritor >= 0 || !S_ISCHR(alvo.Modo)) return false;
+  const int fd = open(alvo.Resolvido.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return true;  // the generator's own open says why
+  const bool pode = lseek(fd, 0, SEEK_SET) == 0;
+  close(fd);
+  return pode;
 }
 
 std::string ListaDeTarefas(const std::vector<int32_t>& tarefas) {
@@ -94,25 +117,29 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
     throw EVorel("a saida padrao esta fechada; a execucao nao pode ser acompanhada.");
   const TParametrosInstancia& p = o.Parametros;
   const std::string saida = o.Saida.empty() ? NomePadrao(p) : o.Saida;
-  const std::string pasta = PastaDe(saida);
   // Found out now rather than at the rename, after the whole run.
   std::error_code erro;
   if (std::filesystem::is_directory(saida, erro))
     throw EVorel(Formatar("'%s' e uma pasta; --saida espera um nome de arquivo", saida.c_str()));
 
+  TSaidaTemporaria arquivo(saida);
+  // A plain file's folder is that of its resolved path, where the temporary goes.
+  const std::string pasta = arquivo.Direto() ? PastaDe(saida) : PastaLivre(saida, arquivo.Alvo());
+
   const TTarefas tarefas = GerarTarefas(p);
+  const TTamanhoDoGrafo grafo = MedirGrafo(tarefas, p.MaxTarefas);
+  RecusarEstimativaCara(grafo);
   const TEstimativa e = Estimar(tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
   std::optional<double> livre;
   // A device keeps nothing: the folder it sits in need not hold the run.
-  if ((!o.IgnorarEspaco || o.Estimar) && !TSaidaTemporaria::NoLugar(saida))
-    livre = EspacoLivre(pasta);
+  if ((!o.IgnorarEspaco || o.Estimar) && !arquivo.Direto()) livre = EspacoLivre(pasta);
   if (o.Estimar) {
     MostrarEstimativa(e, pasta, livre);
     // Part of the estimate, which itself succeeded: the status stays 0.
     try {
       RecusarAntes(e, pasta, o.IgnorarEspaco ? std::nullopt : livre, NomeComprimido(saida));
     } catch (const EVorel& recusa) {
-      std::printf("uma execucao seria recusada: %s\n", recusa.what());
+      std::printf("uma execucao seria recusada: %s\n", ComNomesDeOpcao(recusa.what()).c_str());
     }
     VerificarConsole();
     return;
@@ -126,21 +153,28 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
               : "");
   RecusarAntes(e, pasta, livre, NomeComprimido(saida));
 
-  TSaidaTemporaria arquivo(saida);
   // A device (/dev/null, for timing) has no folder to hold a card beside it.
   std::optional<TSaidaTemporaria> ficha;
   if (!arquivo.Direto()) ficha.emplace(NomeDaFicha(saida));
-  // A gzip file is written plain first, under a temporary name of its own that is never
-  // renamed: the generator patches the count in at the end, which a compressed stream cannot.
+  // The generator patches the count in at the end, which neither a compressed stream nor a
+  // pipe can take: a gzip file is written plain first, under a temporary name of its own beside
+  // it that is never renamed; an output written in place that cannot be rewound (a pipe, a
+  // terminal, a descriptor shared with the console), in the temporary folder, then sent whole.
   std::optional<TSaidaTemporaria> texto;
-  if (NomeComprimido(saida) && !arquivo.Direto()) {
-    texto.emplace(saida.substr(0, saida.size() - 3));
+  std::optional<TArquivoDeTrabalho> trabalho;
+  const bool comprimir = NomeComprimido(saida);
+  if (comprimir && !arquivo.Direto()) {
+    const std::string& real = arquivo.Alvo().Resolvido;
+    texto.emplace(NomeComprimido(real) ? real.substr(0, real.size() - 3) : real + ".texto");
     if (texto->Direto())
       throw EVorel(Formatar("'%s' existe e nao e um arquivo comum; nao ha onde escrever o texto "
                             "de '%s' antes de comprimi-lo",
                             texto->Destino().c_str(), saida.c_str()));
+  } else if (arquivo.Direto() && (comprimir || !Rebobinavel(arquivo.Alvo()))) {
+    trabalho.emplace("colunas");
   }
-  const std::string& escrito = texto ? texto->Temporario() : arquivo.Temporario();
+  const std::string& escrito =
+      texto ? texto->Temporario() : trabalho ? trabalho->Caminho() : arquivo.Temporario();
   TColunas colunas;
   colunas.MinTarefas = p.MinTarefas;
   colunas.MaxTarefas = p.MaxTarefas;
@@ -159,7 +193,7 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
     } catch (const EVorel& falha) {
       // The generator names the file it opened; the user asked for the destination.
       std::string texto = falha.what();
-      const std::string temporario = "'" + arquivo.Temporario() + "'";
+      const std::string temporario = "'" + escrito + "'";
       if (const size_t i = texto.find(temporario); i != std::string::npos)
         texto.replace(i, temporario.size(), "'" + saida + "'");
       throw EVorel(texto);
@@ -172,8 +206,8 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   f.Programa = Formatar("vorel-gera %s", VersaoGera);
   f.Parametros = p;
   f.Colunas = colunas.NumColunas;
-  // A device keeps nothing to measure: what went through it; a gzip file, its text.
-  f.Bytes = arquivo.Direto() ? colunas.Arquivo.Tamanho() : TamanhoDe(escrito);
+  // A gzip file's card holds the size of its text.
+  f.Bytes = texto || trabalho ? TamanhoDe(escrito) : colunas.Arquivo.Tamanho();
   for (const int32_t t : colunas.ForaDasColunas) f.ForaDasColunas.push_back(t + 1);
   if (ficha) GravarFicha(f, *ficha);
 
@@ -185,16 +219,19 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
     GerarTarefas(p, true);
   }
 
-  if (texto) {
-    Comprimir(escrito, arquivo);
-    std::remove(escrito.c_str());
-  }
+  // What reached the output, which is what the summary reports.
+  int64_t bytes = f.Bytes;
+  if (comprimir)
+    bytes = Comprimir(escrito, arquivo);
+  else if (trabalho)
+    bytes = CopiarArquivo(escrito, arquivo);
+  if (texto) std::remove(escrito.c_str());
   arquivo.Concluir();
   try {
     if (ficha) ficha->Concluir();
   } catch (...) {
     // A file without its card would be taken for one of the deliverables' defaults.
-    std::remove(saida.c_str());
+    std::remove(arquivo.Alvo().Resolvido.c_str());
     throw;
   }
 
@@ -203,7 +240,7 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   std::printf(
       "arquivo: %s\ncolunas: %d\nbytes: %lld\ntarefas fora das colunas: %s\n"
       "segundos: %.2f\n",
-      saida.c_str(), colunas.NumColunas, static_cast<long long>(f.Bytes),
+      saida.c_str(), colunas.NumColunas, static_cast<long long>(bytes),
       ListaDeTarefas(colunas.ForaDasColunas).c_str(), segundos);
   VerificarConsole();
 }
@@ -233,7 +270,7 @@ int ExecutarGera(const std::vector<std::string>& args) {
     return 0;
   } catch (const std::exception& e) {
     std::fflush(stdout);
-    std::fprintf(stderr, "vorel-gera: %s\n", e.what());
+    std::fprintf(stderr, "vorel-gera: %s\n", ComNomesDeOpcao(e.what()).c_str());
     return 1;
   }
 }

@@ -17,8 +17,8 @@ const char* const AjudaGera =
     "errada.\n"
     "\n"
     "Opcoes (padrao entre parenteses); toda opcao com valor aceita tambem --opcao=valor:\n"
-    "  --tarefas N        numero de tarefas (150)\n"
-    "  --locais N         numero de locais da matriz de viagens (10)\n"
+    "  --tarefas N        numero de tarefas, ate 10000 (150)\n"
+    "  --locais N         numero de locais da matriz de viagens, ate 500 (10)\n"
     "  --garagens N       numero de garagens, os locais 1 a N (3)\n"
     "  --aceite P         uma candidata e aceita quando um sorteio de 0 a 99 e no maximo P\n"
     "                     (100: todas; 50: 51 %)\n"
@@ -45,12 +45,19 @@ TOpcoesGera LerOpcoes(const std::vector<std::string>& args) {
   const auto inteiro = [](const char* nome, int32_t& campo) {
     return TOpcao{nome, [nome, &campo](const std::string& v) { campo = LerInteiro(nome, v); }};
   };
+  const auto ate = [](const char* nome, int32_t& campo, int32_t maximo) {
+    return TOpcao{nome, [nome, &campo, maximo](const std::string& v) {
+                    campo = LerInteiro(nome, v);
+                    if (campo > maximo) throw EUso(Formatar("%s aceita ate %d: '%s'", nome, maximo,
+                                                           v.c_str()));
+                  }};
+  };
   const auto chave = [](const char* nome, bool& campo, bool final = false) {
     return TOpcao{nome, [&campo] { campo = true; }, final};
   };
   const TOpcao opcoes[] = {
-      inteiro("--tarefas", p.NumTarefas),
-      inteiro("--locais", p.NumLocais),
+      ate("--tarefas", p.NumTarefas, MaisTarefas),
+      ate("--locais", p.NumLocais, MaisLocais),
       inteiro("--garagens", p.NumGaragens),
       inteiro("--aceite", p.PercentualAceite),
       inteiro("--min-tarefas", p.MinTarefas),

@@ -9,6 +9,11 @@
 
 namespace vorel {
 
+// The largest --tarefas and --locais: beyond them the tasks alone, or the trip matrix, pass
+// what an estimate may take (a second, 100 MB).
+constexpr int32_t MaisTarefas = 10'000;
+constexpr int32_t MaisLocais = 500;
+
 struct TOpcoesGera {
   TParametrosInstancia Parametros;
   std::string Saida;  // empty: NomePadrao

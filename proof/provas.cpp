@@ -8,6 +8,7 @@
 #include <fstream>
 #include <istream>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "common/arquivo.h"
 #include "common/erro.h"
 #include "common/temporario.h"
+#include "compress/gz.h"
 
 namespace vorel {
 namespace {
@@ -220,12 +222,15 @@ void LerArvore(TLinhas& linhas, TCertificado& c, int64_t m) {
   ExigirFim(linhas, "as folhas", l);
 }
 
-void Gravar(const std::string& nome, const std::string& texto) {
-  GravarArquivo(nome, texto);
-}
+void Gravar(const std::string& nome, const std::string& texto) { GravarProvas({{nome, texto}}); }
 
 template <typename Leitor>
 auto LerArquivo(const std::string& nome, Leitor ler) {
+  if (NomeComprimido(nome)) {
+    // A stream cut short or corrupt throws through the stream, naming the file.
+    const std::unique_ptr<std::istream> comprimido = AbrirComprimido(nome);
+    return ler(*comprimido, nome);
+  }
   errno = 0;
   std::ifstream entrada(nome, std::ios::binary);
   if (!entrada)
@@ -237,6 +242,25 @@ auto LerArquivo(const std::string& nome, Leitor ler) {
 }
 
 }  // namespace
+
+void GravarProvas(const std::vector<std::pair<std::string, std::string>>& saidas) {
+  std::vector<std::unique_ptr<TSaidaTemporaria>> destinos;
+  for (const auto& [nome, texto] : saidas) {
+    destinos.push_back(std::make_unique<TSaidaTemporaria>(nome));
+    if (NomeComprimido(nome)) {
+      TArquivoGz arquivo;
+      arquivo.Abrir(*destinos.back());
+      arquivo.Escrever(texto);
+      arquivo.Fechar();
+    } else {
+      TArquivo arquivo;
+      arquivo.Abrir(*destinos.back());
+      arquivo.EscreverBloco(texto);
+      arquivo.Fechar();
+    }
+  }
+  for (const auto& d : destinos) d->Concluir();
+}
 
 const char* NomeDoModelo(TModelo m) { return m == TModelo::Cobertura ? "cobertura" : "particao"; }
 

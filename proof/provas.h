@@ -59,6 +59,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorel {
@@ -113,9 +114,14 @@ TSomaExata FolgaDoCorte(const TCertificado& arvore);
 bool ColunaAbaixoDoCorte(const TCertificado& arvore, TSomaExata folga,
                          std::span<const int32_t> tarefas, int64_t custo);
 
-// Written under a temporary name and renamed when complete; throw EVorel naming the file.
+// Written under a temporary name and renamed when complete, compressed (gzip) when the name
+// ends in ".gz"; throw EVorel naming the file. The readers take either form alike.
 void EscreverSolucao(const std::string& nome, const TSolucao& solucao);
 void EscreverCertificado(const std::string& nome, const TCertificado& certificado);
+
+// Each (name, text) written as above, every one renamed only once all are complete: the
+// files of one answer all appear, or none.
+void GravarProvas(const std::vector<std::pair<std::string, std::string>>& saidas);
 
 // Read back; a malformed file is an EVorel naming the file and the line.
 TSolucao LerSolucao(const std::string& nome);

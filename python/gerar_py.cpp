@@ -147,14 +147,20 @@ void EscreverColunas(const std::string& caminho, int32_t num_tarefas,
                      const std::string& linha_garagens, size_t colunas, const int32_t* numeros,
                      const int32_t* custos, const int32_t* garagens, const int32_t* minutos,
                      const int64_t* inicio, const int32_t* linhas, const int32_t* tarefas,
-                     size_t num_linhas, const std::atomic<bool>& parar) {
+                     size_t num_linhas, const std::atomic<bool>& parar,
+                     std::optional<TFicha> ficha) {
   if (colunas > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
     throw EVorel("colunas demais para um arquivo de colunas");
   TSaidaTemporaria destino(caminho);
   TArquivo arquivo;
   arquivo.Abrir(destino);
-  arquivo.Escrever(Formatar("%d\n%-10d\n%s\n", num_tarefas, static_cast<int32_t>(colunas),
-                            linha_garagens.c_str()));
+  int64_t bytes = 0;
+  const auto gravar = [&](std::string_view texto) {
+    arquivo.Escrever(texto);
+    bytes += static_cast<int64_t>(texto.size());
+  };
+  gravar(Formatar("%d\n%-10d\n%s\n", num_tarefas, static_cast<int32_t>(colunas),
+                  linha_garagens.c_str()));
   const auto escrever = [&](char* p, int64_t v) { return std::to_chars(p, p + 21, v).ptr; };
   for (size_t j = 0; j < colunas; ++j) {
     if ((j & 0xFFFF) == 0 && parar.load(std::memory_order_relaxed)) throw EInterrompido();
@@ -171,7 +177,7 @@ void EscreverColunas(const std::string& caminho, int32_t num_tarefas,
     p = escrever(p, minutos[j]);
     *p++ = ' ';
     p = escrever(p, ate - de);
-    arquivo.Escrever({campos, static_cast<size_t>(p - campos)});
+    gravar({campos, static_cast<size_t>(p - campos)});
     for (int64_t k = de; k < ate; ++k) {
       const int32_t r = linhas[k];
       if (r < 0 || static_cast<size_t>(r) >= num_linhas)
@@ -179,12 +185,21 @@ void EscreverColunas(const std::string& caminho, int32_t num_tarefas,
       char texto[16];
       texto[0] = ' ';
       char* q = escrever(texto + 1, tarefas[r]);
-      arquivo.Escrever({texto, static_cast<size_t>(q - texto)});
+      gravar({texto, static_cast<size_t>(q - texto)});
     }
-    arquivo.Escrever("\n");
+    gravar("\n");
   }
   arquivo.Fechar();
+  // A device or a pipe has no folder to hold a card beside it.
+  std::optional<TSaidaTemporaria> destino_ficha;
+  if (ficha && !destino.Direto()) {
+    ficha->Colunas = static_cast<int64_t>(colunas);
+    ficha->Bytes = bytes;
+    destino_ficha.emplace(NomeDaFicha(caminho));
+    GravarFicha(*ficha, *destino_ficha);
+  }
   destino.Concluir();
+  if (destino_ficha) destino_ficha->Concluir();
 }
 
 }  // namespace vorel

@@ -47,12 +47,14 @@ TArranjos GerarArranjos(const TParametrosInstancia& p, const std::atomic<bool>& 
 // limit when lower.
 double MemoriaDisponivel();
 
-// The instance back as a columns file, under a temporary name until complete. `tarefas` holds
-// the task number of each row. Throws EVorel.
+// The instance back as a columns file, under a temporary name until complete, with `ficha`
+// as its card beside it (its counts filled in here) unless the file is a device or a pipe.
+// `tarefas` holds the task number of each row. Throws EVorel.
 void EscreverColunas(const std::string& caminho, int32_t num_tarefas,
                      const std::string& linha_garagens, size_t colunas, const int32_t* numeros,
                      const int32_t* custos, const int32_t* garagens, const int32_t* minutos,
                      const int64_t* inicio, const int32_t* linhas, const int32_t* tarefas,
-                     size_t num_linhas, const std::atomic<bool>& parar);
+                     size_t num_linhas, const std::atomic<bool>& parar,
+                     std::optional<TFicha> ficha);
 
 }  // namespace vorel

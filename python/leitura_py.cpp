@@ -12,6 +12,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "compress/gz.h"
 #include "export/modelo.h"
 #include "python/instancia_py.h"
 #include "reader/leitura.h"
@@ -118,7 +119,9 @@ class EDefeito : public std::exception {};
 
 }  // namespace
 
-TArranjos LerArranjos(const std::string& caminho, int fios, const std::atomic<bool>& parar) {
+namespace {
+
+TArranjos LerPlano(const std::string& caminho, int fios, const std::atomic<bool>& parar) {
   TArranjos a;
   int64_t inicio_do_corpo = 0;  // where the column lines start
   std::optional<int32_t> num_colunas;
@@ -318,6 +321,24 @@ TArranjos LerArranjos(const std::string& caminho, int fios, const std::atomic<bo
     }
   });
 
+  if (const std::string ficha = NomeDaFicha(caminho); std::filesystem::exists(ficha))
+    a.Ficha = LerFicha(ficha);
+  return a;
+}
+
+}  // namespace
+
+TArranjos LerArranjos(const std::string& caminho, int fios, const std::atomic<bool>& parar) {
+  if (!NomeComprimido(caminho)) return LerPlano(caminho, fios, parar);
+  // Read in pieces by position, which a gzip stream cannot give: its text goes to the
+  // temporary folder first, and every message names the file the caller gave.
+  const TDescomprimido texto(caminho);
+  TArranjos a;
+  try {
+    a = LerPlano(texto.Caminho(), fios, parar);
+  } catch (const EVorel& e) {
+    throw EVorel(texto.NaMensagem(e.what()));
+  }
   if (const std::string ficha = NomeDaFicha(caminho); std::filesystem::exists(ficha))
     a.Ficha = LerFicha(ficha);
   return a;

@@ -15,8 +15,10 @@
 #include <optional>
 #include <thread>
 
+#include "generate/gera.h"
 #include "proof/provas.h"
 #include "python/instancia_py.h"
+#include "results/resumo.h"
 #include "solver/resolucao.h"
 
 namespace py = pybind11;
@@ -146,6 +148,22 @@ py::dict Parametros(const TParametrosInstancia& p) {
   return d;
 }
 
+// The card's parameters back from Parametros' dict.
+TParametrosInstancia ParametrosDe(const py::dict& d) {
+  TParametrosInstancia p;
+  p.NumTarefas = d["tarefas"].cast<int32_t>();
+  p.NumLocais = d["locais"].cast<int32_t>();
+  p.NumGaragens = d["garagens"].cast<int32_t>();
+  p.PercentualAceite = d["aceite"].cast<int32_t>();
+  p.MinTarefas = d["min_tarefas"].cast<int32_t>();
+  p.MaxTarefas = d["max_tarefas"].cast<int32_t>();
+  p.Semente = d["semente"].cast<int32_t>();
+  p.Inicio = d["inicio"].cast<std::string>();
+  p.Fim = d["fim"].cast<std::string>();
+  p.MargemFinal = d["margem_final"].cast<std::string>();
+  return p;
+}
+
 py::dict ParaDicionario(TArranjos& a) {
   py::dict d;
   d["num_tarefas"] = a.NumTarefas;
@@ -161,16 +179,19 @@ py::dict ParaDicionario(TArranjos& a) {
   if (a.Ficha) {
     d["parametros"] = Parametros(a.Ficha->Parametros);
     d["fora_das_colunas"] = a.Ficha->ForaDasColunas;
-    d["programa"] = a.Ficha->Programa.empty() ? py::none() : py::cast(a.Ficha->Programa);
+    // Named as the card names them: the program, then its version.
+    const std::string& programa = a.Ficha->Programa;
+    const size_t espaco = programa.rfind(' ');
+    d["programa"] = programa.empty() ? py::none() : py::cast(programa.substr(0, espaco));
+    d["versao"] = espaco == std::string::npos ? py::none() : py::cast(programa.substr(espaco + 1));
   } else {
     d["parametros"] = py::none();
     d["fora_das_colunas"] = py::none();
     d["programa"] = py::none();
+    d["versao"] = py::none();
   }
   return d;
 }
-
-py::object TextoOuNada(const std::string& s) { return s.empty() ? py::none() : py::cast(s); }
 
 py::dict ResolverPy(const std::string& colunas, bool cobertura, std::optional<double> tempo,
                     const std::string& solucao, const std::string& certificado, bool silencioso,
@@ -195,42 +216,20 @@ py::dict ResolverPy(const std::string& colunas, bool cobertura, std::optional<do
     o.Interromper = &parar;
     return vorel::Resolver(o);
   });
-  py::dict d;
-  d["resposta"] = PalavraDaResposta(r);
-  d["motivo"] = TextoOuNada(r.Motivo);
-  d["prova"] = TextoOuNada(r.Prova);
-  const py::object custo = r.TemSolucao ? py::cast(r.Custo) : py::none();
-  const py::object limite = r.TemLimite ? py::cast(r.LimiteProvado) : py::none();
-  d["custo"] = custo;
-  d["limite"] = limite;
-  d["limite_linear"] = r.TemLimite ? py::cast(r.LimiteRelaxacao) : py::none();
-  if (r.TemSolucao && r.TemLimite) {
-    const int64_t diferenca = r.Custo - r.LimiteProvado;
-    d["diferenca"] = diferenca;
-    d["diferenca_relativa"] =
-        r.Custo != 0 ? py::cast(static_cast<double>(diferenca) / static_cast<double>(r.Custo))
-                     : py::none();
-  } else {
-    d["diferenca"] = py::none();
-    d["diferenca_relativa"] = py::none();
-  }
-  d["linhas"] = r.NumLinhas;
-  d["colunas"] = r.NumColunas;
-  py::array_t<int64_t> escolhidas(static_cast<py::ssize_t>(r.Colunas.size()));
-  std::copy(r.Colunas.begin(), r.Colunas.end(), escolhidas.mutable_data());
-  d["escolhidas"] = escolhidas;
-  d["colunas_busca"] = r.ColunasInteiro;
-  d["nos"] = r.Nos;
-  py::dict tempos;
-  tempos["carga"] = r.Tempos.Carga;
-  tempos["limite"] = r.Tempos.Limite;
-  tempos["busca"] = r.Tempos.Busca;
-  tempos["escrita"] = r.Tempos.Escrita;
-  tempos["total"] = r.Segundos;
-  d["tempos"] = tempos;
-  d["modelo"] = NomeDoModelo(cobertura ? TModelo::Cobertura : TModelo::Particao);
+  // The summary's own fields, as the JSON has them; the columns as arrays.
+  const TResumoResposta resumo = Resumir(o, r, true);
+  py::dict d = py::module_::import("json").attr("loads")(JsonDoResumo(resumo));
+  const auto arranjo = [](const auto& v) {
+    py::array_t<int64_t> a(static_cast<py::ssize_t>(v.size()));
+    std::copy(v.begin(), v.end(), a.mutable_data());
+    return a;
+  };
+  d["escolhidas"] = arranjo(resumo.Escolhidas);
+  std::vector<int64_t> indices(resumo.Escolhidas);
+  for (int64_t& j : indices) --j;
+  d["indices_na_matriz"] = arranjo(indices);
+  d["custos_escolhidas"] = arranjo(resumo.CustosEscolhidas);
   d["certificado_escrito"] = r.CertificadoEscrito;
-  d["solucao_escrita"] = r.SolucaoEscrita;
   return d;
 }
 
@@ -287,6 +286,7 @@ py::dict VerificarPy(const std::string& colunas, std::optional<std::string> solu
 
 PYBIND11_MODULE(_vorel, m) {
   m.doc() = "vorel: instancias como arranjos NumPy, o gerador e o resolvedor no processo";
+  m.attr("__version__") = VersaoGera;
   static py::exception<EVorel> erro(m, "Erro");
   py::register_exception_translator([](std::exception_ptr p) {
     try {
@@ -335,23 +335,31 @@ PYBIND11_MODULE(_vorel, m) {
          py::array_t<int32_t, py::array::c_style> minutos,
          py::array_t<int64_t, py::array::c_style> indptr,
          py::array_t<int32_t, py::array::c_style> indices,
-         py::array_t<int32_t, py::array::c_style> tarefas) {
+         py::array_t<int32_t, py::array::c_style> tarefas, std::optional<py::dict> parametros,
+         std::vector<int32_t> fora_das_colunas) {
         const auto n = static_cast<size_t>(custos.size());
         if (static_cast<size_t>(numero.size()) != n || static_cast<size_t>(deposito.size()) != n ||
             static_cast<size_t>(minutos.size()) != n || static_cast<size_t>(indptr.size()) != n + 1)
           throw py::value_error("os arranjos das colunas tem tamanhos diferentes");
         if (indptr.at(static_cast<py::ssize_t>(n)) > indices.size())
           throw py::value_error("indptr passa do fim de indices");
+        std::optional<TFicha> ficha;
+        if (parametros) {
+          ficha.emplace();
+          ficha->Programa = std::string("vorel ") + VersaoGera;
+          ficha->Parametros = ParametrosDe(*parametros);
+          ficha->ForaDasColunas = std::move(fora_das_colunas);
+        }
         Executar([&](const std::atomic<bool>& parar) {
           EscreverColunas(caminho, num_tarefas, linha_garagens, n, numero.data(), custos.data(),
                           deposito.data(), minutos.data(), indptr.data(), indices.data(),
-                          tarefas.data(), static_cast<size_t>(tarefas.size()), parar);
+                          tarefas.data(), static_cast<size_t>(tarefas.size()), parar, ficha);
           return 0;
         });
       },
       py::arg("caminho"), py::arg("num_tarefas"), py::arg("linha_garagens"), py::arg("numero"),
       py::arg("custos"), py::arg("deposito"), py::arg("minutos"), py::arg("indptr"),
-      py::arg("indices"), py::arg("tarefas"));
+      py::arg("indices"), py::arg("tarefas"), py::arg("parametros"), py::arg("fora_das_colunas"));
 
   m.def("_resolver", &ResolverPy, py::arg("colunas"), py::arg("cobertura"), py::arg("tempo"),
         py::arg("solucao"), py::arg("certificado"), py::arg("silencioso"), py::arg("fios"),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <utility>
 
 #include "common/erro.h"
@@ -113,6 +114,9 @@ bool TLeitorColunas::Proxima(TColunaLida& c) {
 }
 
 void TLeitorColunas::Falhar(const std::string& motivo) const {
+  // A spoiled gzip file can inflate into text that reads wrong long before zlib's check at the
+  // end of the stream sees it: that check, when it fails, is the fault to report.
+  if (comprimido_) comprimido_->ignore(std::numeric_limits<std::streamsize>::max());
   throw EVorel(Formatar("%s, linha %lld: %s", nome_.c_str(), static_cast<long long>(linha_),
                         motivo.c_str()));
 }

@@ -1,8 +1,12 @@
 #include "report/relatorio.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 
 #include "columns/linhas.h"
 #include "common/arquivo.h"
@@ -40,14 +44,79 @@ void Precificar(TEscala& e, const std::vector<TTarefa>& lista) {
   e.CustoOcioso = c.Custo - e.CustoDasTarefas - e.CustoFixo;
 }
 
+std::string LerTexto(const std::string& caminho) {
+  std::ifstream entrada(caminho, std::ios::binary);
+  if (!entrada)
+    throw EVorel(Formatar("nao foi possivel abrir o arquivo '%s': %s", caminho.c_str(),
+                          MotivoDoSistema(errno).c_str()));
+  std::ostringstream texto;
+  texto << entrada.rdbuf();
+  if (entrada.bad()) throw EVorel(Formatar("nao foi possivel ler o arquivo '%s'", caminho.c_str()));
+  return texto.str();
+}
+
+std::string DeOndeVem(const TRelatorio& r) {
+  std::string dados;
+  for (const std::string& opcao : r.Dadas) dados += (dados.empty() ? "" : ", ") + opcao;
+  if (r.Ficha.empty()) return dados.empty() ? "padrao" : "padrao e as opcoes " + dados;
+  return "de " + r.Ficha + (dados.empty() ? "" : " e as opcoes " + dados);
+}
+
 }  // namespace
 
-TRelatorio MontarRelatorio(const std::string& colunas, const std::string& solucao,
-                           const std::string& certificado) {
+// Every field of the solve's JSON that the page shows is read here, and only here.
+TExecucao LerExecucao(const std::string& arquivo) {
+  using TJson = nlohmann::ordered_json;
+  TJson j;
+  try {
+    j = TJson::parse(LerTexto(arquivo));
+  } catch (const TJson::exception& e) {
+    throw EVorel(arquivo + ": nao e JSON: " + e.what());
+  }
+  if (!j.is_object()) throw EVorel(arquivo + ": nao e um objeto JSON");
+  TExecucao x;
+  const auto texto = [](const TJson& o, const char* nome, std::optional<std::string>& campo) {
+    if (o.contains(nome) && o[nome].is_string()) campo = o[nome].get<std::string>();
+  };
+  const auto inteiro = [](const TJson& o, const char* nome, std::optional<int64_t>& campo) {
+    if (o.contains(nome) && o[nome].is_number_integer()) campo = o[nome].get<int64_t>();
+  };
+  texto(j, "resposta", x.Resposta);
+  texto(j, "motivo", x.Motivo);
+  texto(j, "modelo", x.Modelo);
+  inteiro(j, "custo", x.Custo);
+  inteiro(j, "limite", x.Limite);
+  inteiro(j, "diferenca", x.Diferenca);
+  inteiro(j, "nos", x.Nos);
+  if (j.contains("tempos") && j["tempos"].is_object())
+    for (const auto& [nome, valor] : j["tempos"].items()) {
+      if (!valor.is_number()) continue;
+      if (nome == "total")
+        x.Segundos = valor.get<double>();
+      else
+        x.Tempos.emplace_back(nome, valor.get<double>());
+    }
+  if (!x.Segundos && j.contains("segundos") && j["segundos"].is_number())
+    x.Segundos = j["segundos"].get<double>();
+  if (j.contains("opcoes") && j["opcoes"].is_object())
+    for (const auto& [nome, valor] : j["opcoes"].items())
+      x.Opcoes.emplace_back(nome, valor.is_string() ? valor.get<std::string>()
+                                  : valor.is_null() ? std::string("padrao")
+                                                    : valor.dump());
+  return x;
+}
+
+TRelatorio MontarRelatorio(const TEntradaDoRelatorio& entrada) {
+  const std::string& colunas = entrada.Colunas;
+  const std::string& solucao = entrada.Solucao;
+  const std::string& certificado = entrada.Certificado;
   TRelatorio r;
   r.ArquivoColunas = colunas;
   r.ArquivoSolucao = solucao;
   r.ArquivoCertificado = certificado;
+  r.ArquivoJson = entrada.Json;
+  r.Parametros = entrada.Parametros;
+  r.Dadas = entrada.Dadas;
 
   r.Solucao = LerSolucao(solucao);
   const bool cobertura = r.Solucao.Modelo == TModelo::Cobertura;
@@ -59,20 +128,20 @@ TRelatorio MontarRelatorio(const std::string& colunas, const std::string& soluca
     r.Certificado = LerCertificado(certificado);
     r.VereditoDoCertificado = VerificarCertificado(colunas, *r.Certificado, cobertura, &r.Solucao);
   }
+  if (!entrada.Json.empty()) r.Execucao = LerExecucao(entrada.Json);
 
-  // The parameters as vorel-verifica takes them, with no option given.
+  // The parameters as vorel-verifica takes them.
   std::error_code erro;
   if (std::filesystem::exists(NomeDaFicha(colunas), erro)) {
     r.Ficha = NomeDaFicha(colunas);
-    AplicarFicha(LerFicha(r.Ficha), {}, r.Parametros);
+    AplicarFicha(LerFicha(r.Ficha), r.Dadas, r.Parametros);
   }
   r.Tarefas = GerarTarefas(r.Parametros);
   r.Verificacao = VerificarColunas(colunas, r.Tarefas, r.Parametros.MinTarefas,
                                    r.Parametros.MaxTarefas, r.Parametros.PercentualAceite, 1);
   if (!r.Verificacao.Valido())
     throw EVorel(colunas + " nao confere com as tarefas geradas de novo com os parametros " +
-                 (r.Ficha.empty() ? std::string("padrao") : "de " + r.Ficha) + ": " +
-                 r.Verificacao.Violacoes.front());
+                 DeOndeVem(r) + ": " + r.Verificacao.Violacoes.front());
 
   // The chosen columns, in one more pass; the solution lists them ascending.
   r.Vezes.assign(r.Tarefas.Lista.size(), 0);

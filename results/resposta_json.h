@@ -1,17 +1,17 @@
-// vorel-resolve's answer as one JSON object.
+// vorel-resolve's answer as one JSON object: the run's own fields around the summary's.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "results/resumo.h"
 #include "sidecar/ficha.h"
-#include "solver/resolucao.h"
 
 namespace vorel {
 
-// `json`: the file the object goes to, named in it.
-std::string JsonDaResposta(const TOpcoesResolucao& o, const TResposta& r,
-                           const std::optional<TFicha>& ficha, const std::string& versao,
+// `colunas`: the columns file solved; `json`: the file the object goes to, named in it.
+std::string JsonDaResposta(const TResumoResposta& s, const std::optional<TFicha>& ficha,
+                           const std::string& versao, const std::string& colunas,
                            const std::string& json);
 
 }  // namespace vorel

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/instancia.h"
+#include "proof/provas.h"
 #include "sidecar/ficha.h"
 #include "verify/verificacao.h"
 
@@ -34,5 +35,19 @@ struct TResultadoVerificacao {
   double Segundos = 0;
 };
 std::string JsonDaVerificacao(const TResultadoVerificacao& r);
+
+// vorel-verifica's model checks: the verdict on each file given, and on the two together.
+struct TResultadoConferencia {
+  std::string Versao;
+  std::string Arquivo;
+  bool Cobertura = false;
+  std::string Solucao, Certificado;  // the files checked, or empty
+  std::optional<TSolucao> LidaSolucao;
+  std::optional<TCertificado> LidoCertificado;
+  std::optional<TVeredito> DaSolucao, DoCertificado;  // each file on its own
+  TVeredito Conjunto;  // what the text says: the solution's, the certificate's, or both's
+  double Segundos = 0;
+};
+std::string JsonDaConferencia(const TResultadoConferencia& r);
 
 }  // namespace vorel

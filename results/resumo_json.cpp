@@ -1,3 +1,4 @@
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "results/resultado.h"
@@ -38,7 +39,53 @@ std::string JsonDaVerificacao(const TResultadoVerificacao& r) {
   for (const auto& [tamanho, colunas] : s.PorTamanho) tamanhos[std::to_string(tamanho)] = colunas;
   resumo["colunas_por_tamanho"] = std::move(tamanhos);
   j["resumo"] = std::move(resumo);
-  j["tempo"] = r.Segundos;
+  j["tempo"] = std::round(r.Segundos * 1e6) / 1e6;
+  j["memoria_pico"] = MemoriaPico();
+  return j.dump(2) + "\n";
+}
+
+std::string JsonDaConferencia(const TResultadoConferencia& r) {
+  using TJson = nlohmann::ordered_json;
+  const auto veredito = [](const std::string& arquivo, const TVeredito& v) {
+    TJson o = TJson::object();
+    o["arquivo"] = arquivo;
+    o["valido"] = v.Valido;
+    o["mensagem"] = v.Mensagem;
+    return o;
+  };
+  TJson j = TJson::object();
+  j["programa"] = "vorel-verifica";
+  j["versao"] = r.Versao;
+  j["arquivo"] = r.Arquivo;
+  j["modelo"] = NomeDoModelo(r.Cobertura ? TModelo::Cobertura : TModelo::Particao);
+  j["valido"] = r.Conjunto.Valido;
+  j["mensagem"] = r.Conjunto.Mensagem;
+  j["solucao"] = nullptr;
+  if (r.DaSolucao) {
+    TJson s = veredito(r.Solucao, *r.DaSolucao);
+    s["custo"] = r.LidaSolucao->Custo;
+    s["colunas"] = r.LidaSolucao->Colunas.size();
+    j["solucao"] = std::move(s);
+  }
+  j["certificado"] = nullptr;
+  if (r.DoCertificado) {
+    TJson k = veredito(r.Certificado, *r.DoCertificado);
+    const TProva p = r.LidoCertificado->Prova;
+    k["prova"] = p == TProva::Inviavel ? "inviavel" : p == TProva::Limite ? "limite" : "arvore";
+    // A valid certificate's bound; an infeasibility proof has none.
+    const bool limite = r.DoCertificado->Valido &&
+                        r.DoCertificado->Mensagem.find("nenhuma solucao custa menos") !=
+                            std::string::npos;
+    k["limite"] = limite ? TJson(r.DoCertificado->Limite) : TJson();
+    j["certificado"] = std::move(k);
+  }
+  // Both files together: whether the certificate proves the solution optimal.
+  if (r.DaSolucao && r.DoCertificado)
+    j["otima"] = r.DaSolucao->Valido && !j["certificado"]["limite"].is_null() &&
+                 r.DoCertificado->Limite == r.LidaSolucao->Custo;
+  else
+    j["otima"] = nullptr;
+  j["tempo"] = std::round(r.Segundos * 1e6) / 1e6;
   j["memoria_pico"] = MemoriaPico();
   return j.dump(2) + "\n";
 }

@@ -1,10 +1,13 @@
 #include "sidecar/ficha.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "common/arquivo.h"
 #include "common/erro.h"
@@ -35,6 +38,22 @@ const TCampo Campos[] = {
     {"--fim", "fim", nullptr, &TParametrosInstancia::Fim},
     {"--margem", "margem_final", nullptr, &TParametrosInstancia::MargemFinal},
 };
+
+// The generators name their members; the tools' users know the options.
+constexpr std::pair<const char*, const char*> Membros[] = {
+    {"NumTarefas", "--tarefas"},     {"NumLocais", "--locais"},
+    {"NumGaragens", "--garagens"},   {"PercentualAceite", "--aceite"},
+    {"MinTarefas", "--min-tarefas"}, {"MaxTarefas", "--max-tarefas"},
+    {"MargemFinal", "--margem"},
+};
+constexpr const char* ChaveForaAntiga = "tarefas_fora_das_colunas";
+
+// "vorel-gera 1.0.0" as its name and its version; a name without a version gives "".
+std::pair<std::string, std::string> SepararVersao(const std::string& programa) {
+  const size_t espaco = programa.rfind(' ');
+  if (espaco == std::string::npos) return {programa, ""};
+  return {programa.substr(0, espaco), programa.substr(espaco + 1)};
+}
 
 [[noreturn]] void Malformada(const std::string& nome, const std::string& motivo) {
   throw EVorel(Formatar("ficha '%s' malformada: %s", nome.c_str(), motivo.c_str()));
@@ -75,11 +94,14 @@ std::string TextoDaFicha(const TFicha& ficha) {
       parametros[c.Chave] = ficha.Parametros.*c.Texto;
   }
   TJson j = TJson::object();
-  j["programa"] = ficha.Programa;
+  // Named as the results name them: the program, then its version.
+  const auto [programa, versao] = SepararVersao(ficha.Programa);
+  j["programa"] = programa;
+  j["versao"] = versao;
   j["parametros"] = std::move(parametros);
   j["colunas"] = ficha.Colunas;
   j["bytes"] = ficha.Bytes;
-  j["tarefas_fora_das_colunas"] = ficha.ForaDasColunas;
+  j["fora_das_colunas"] = ficha.ForaDasColunas;
   return j.dump(2) + "\n";
 }
 
@@ -95,6 +117,11 @@ TFicha LerTextoDaFicha(const std::string& texto, const std::string& nome) {
   const TJson& programa = Campo(j, "programa", nome);
   if (!programa.is_string()) Malformada(nome, "o campo 'programa' deve ser um texto");
   f.Programa = programa.get<std::string>();
+  // Cards written before the version had a field of its own hold both in "programa".
+  if (const auto versao = j.find("versao"); versao != j.end()) {
+    if (!versao->is_string()) Malformada(nome, "o campo 'versao' deve ser um texto");
+    if (!versao->get<std::string>().empty()) f.Programa += " " + versao->get<std::string>();
+  }
   const TJson& parametros = Campo(j, "parametros", nome);
   if (!parametros.is_object()) Malformada(nome, "o campo 'parametros' deve ser um objeto");
   constexpr int64_t Menor = std::numeric_limits<int32_t>::min();
@@ -111,11 +138,16 @@ TFicha LerTextoDaFicha(const std::string& texto, const std::string& nome) {
   }
   f.Colunas = Inteiro(j, "colunas", nome, 0, Maior);
   f.Bytes = Inteiro(j, "bytes", nome, 0, std::numeric_limits<int64_t>::max());
-  const TJson& fora = Campo(j, "tarefas_fora_das_colunas", nome);
-  if (!fora.is_array()) Malformada(nome, "o campo 'tarefas_fora_das_colunas' deve ser uma lista");
+  // The older cards' name of the field.
+  const char* const chave_fora =
+      j.contains("fora_das_colunas") || !j.contains(ChaveForaAntiga) ? "fora_das_colunas"
+                                                                     : ChaveForaAntiga;
+  const TJson& fora = Campo(j, chave_fora, nome);
+  if (!fora.is_array())
+    Malformada(nome, Formatar("o campo '%s' deve ser uma lista", chave_fora));
   for (const TJson& t : fora) {
     if (!t.is_number_integer() || t.get<int64_t>() < 1 || t.get<int64_t>() > Maior)
-      Malformada(nome, "'tarefas_fora_das_colunas' deve listar numeros de tarefa");
+      Malformada(nome, Formatar("'%s' deve listar numeros de tarefa", chave_fora));
     f.ForaDasColunas.push_back(t.get<int32_t>());
   }
   return f;
@@ -148,6 +180,15 @@ void AplicarFicha(const TFicha& ficha, const std::set<std::string>& dadas,
     else
       p.*c.Texto = ficha.Parametros.*c.Texto;
   }
+}
+
+std::string ComNomesDeOpcao(std::string mensagem) {
+  for (const auto& [membro, opcao] : Membros) {
+    const std::string_view m(membro);
+    for (size_t i = 0; (i = mensagem.find(m, i)) != std::string::npos; i += std::strlen(opcao))
+      mensagem.replace(i, m.size(), opcao);
+  }
+  return mensagem;
 }
 
 }  // namespace vorel

@@ -14,7 +14,7 @@
 namespace vorel {
 
 struct TFicha {
-  std::string Programa;  // name and version of the program that wrote the file
+  std::string Programa;  // name and version of the program that wrote the file, one space between
   TParametrosInstancia Parametros;
   int64_t Colunas = 0;
   int64_t Bytes = 0;
@@ -35,6 +35,10 @@ void GravarFicha(const TFicha& ficha, const TSaidaTemporaria& destino);
 
 // Reads the card at `caminho`; throws EVorel when it cannot be read or is malformed.
 TFicha LerFicha(const std::string& caminho);
+
+// `mensagem` (a generator's refusal) with each parameter's member name ("NumGaragens") replaced
+// by the option the user types for it ("--garagens").
+std::string ComNomesDeOpcao(std::string mensagem);
 
 // Takes the card's value of every parameter whose option ("--tarefas", "--locais",
 // "--garagens", "--margem", "--min-tarefas", "--max-tarefas", "--aceite", "--semente") is not

@@ -336,7 +336,7 @@ TColunasCompactas MontarColunas(int32_t num_tarefas, std::vector<int32_t> tarefa
 
 TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColunas forma,
                                   int64_t memoria) {
-  // The store maps a plain file: a gzip columns file is decompressed beside itself first, and
+  // The store maps a plain file: a gzip columns file is decompressed into TMPDIR first, and
   // the messages name the file the caller gave.
   if (NomeComprimido(nome)) {
     const TDescomprimido texto(nome);

@@ -22,7 +22,7 @@ namespace vorel {
 enum class TFormaColunas { Compacta, Larga };
 
 class TColunasCompactas;
-// Reads `nome` (a name ending in .gz decompressed beside itself first, under a temporary name)
+// Reads `nome` (a name ending in .gz decompressed into TMPDIR first)
 // on `fios` threads with the checks and messages of the line reader (the line of
 // every fault), plus task numbers within the header's count and the column count the header
 // states; a blank count (an incomplete file) is refused. The compact form when the file allows

@@ -28,7 +28,7 @@ namespace vorel {
 
 class TArquivoEmFluxo {
  public:
-  // Reads the header of `nome` (a .gz decompressed beside itself first) and maps the file, to
+  // Reads the header of `nome` (a .gz decompressed into TMPDIR first) and maps the file, to
   // be read in stretches of about `fatia` bytes (the pages a thread holds at a time); throws
   // EVorel with the loader's messages.
   TArquivoEmFluxo(const std::string& nome, int64_t fatia);

@@ -99,15 +99,7 @@ void Gravar(const TOpcoesResolucao& o, TResposta& r, const std::optional<TCertif
     saidas.emplace_back(o.Solucao, TextoDaSolucao(s));
   }
   if (!o.Certificado.empty() && k) saidas.emplace_back(o.Certificado, TextoDoCertificado(*k));
-  std::vector<std::unique_ptr<TSaidaTemporaria>> destinos;
-  for (const auto& [nome, texto] : saidas) {
-    destinos.push_back(std::make_unique<TSaidaTemporaria>(nome));
-    TArquivo arquivo;
-    arquivo.Abrir(*destinos.back());
-    arquivo.EscreverBloco(texto);
-    arquivo.Fechar();
-  }
-  for (const auto& d : destinos) d->Concluir();
+  GravarProvas(saidas);
   r.SolucaoEscrita = !o.Solucao.empty() && r.TemSolucao;
   r.CertificadoEscrito = !o.Certificado.empty() && k.has_value();
 }
@@ -309,6 +301,7 @@ class TResolucao {
     controle_.Registrar("limite %.6f (relaxacao %.6f), arredondado %lld", limite_, rel_.Valor,
                         static_cast<long long>(r_.LimiteProvado));
     if (!rel_.Completa) {
+      r_.RelaxacaoIncompleta = true;
       r_.Motivo = MotivoDeParada();
       return true;
     }
@@ -621,6 +614,7 @@ class TResolucao {
   // A solution by file numbers; false when it is no better than the best.
   bool GuardarNumeros(int64_t custo, std::vector<int64_t> numeros) {
     if (r_.TemSolucao && custo >= r_.Custo) return false;
+    if (!r_.TemSolucao) r_.PrimeiraSolucao = controle_.Decorrido();
     r_.TemSolucao = true;
     r_.Custo = custo;
     r_.Colunas = std::move(numeros);

@@ -47,6 +47,7 @@ struct TResposta {
   std::vector<int64_t> Colunas;  // its column numbers, from 1
   bool TemLimite = false;
   double LimiteRelaxacao = 0;    // the linear bound as the exact weights give it
+  bool RelaxacaoIncompleta = false;  // stopped before its end: LimiteRelaxacao is a bound only
   int64_t LimiteProvado = 0;     // that rounded up
   int64_t LimiteBusca = 0;       // the bound the integer search proved, when above that
   int64_t ColunasInteiro = 0;    // columns in the last integer step
@@ -57,6 +58,7 @@ struct TResposta {
   std::string Motivo;            // why the solve ended without proof
   bool CertificadoEscrito = false, SolucaoEscrita = false;
   double Segundos = 0;
+  double PrimeiraSolucao = -1;   // seconds to the first solution held, -1 without one
   TTempos Tempos;
   int64_t Nos = 0;               // search-tree nodes solved
   int64_t LimiteCertificado = 0; // what the certificate written proves: no solution costs less

@@ -405,14 +405,14 @@ TEST(VorelGera, RefusedParametersWriteNothing) {
     const char* erro;
   };
   const Caso casos[] = {
-      {"--garagens 1", "NumGaragens deve estar entre 2 e 10, o numero de locais (recebido 1)."},
+      {"--garagens 1", "--garagens deve estar entre 2 e 10, o numero de locais (recebido 1)."},
       {"--locais 1", "a matriz de viagens precisa de pelo menos 2 locais (tem 1)."},
-      {"--locais -3", "NumLocais nao pode ser negativo (recebido -3)."},
-      {"--tarefas -1", "NumTarefas nao pode ser negativo (recebido -1)."},
+      {"--locais -3", "--locais nao pode ser negativo (recebido -3)."},
+      {"--tarefas -1", "--tarefas nao pode ser negativo (recebido -1)."},
       {"--saida .", "'.' e uma pasta; --saida espera um nome de arquivo"},
       // Billions of columns: refused before a byte is written, not after hours.
       {"--tarefas 300 --listagens",
-       "o numero de colunas passaria de 2147483647; reduza MaxTarefas ou PercentualAceite."},
+       "o numero de colunas passaria de 2147483647; reduza --max-tarefas ou --aceite."},
   };
   for (const auto& c : casos) {
     TDiretorioTemporario dir;
@@ -459,7 +459,7 @@ TEST(VorelGera, TheEstimateSaysWhenARunWouldBeRefused) {
   const Caso casos[] = {
       {"--estimar", nullptr},
       {"--tarefas 300 --estimar --ignorar-espaco",
-       "o numero de colunas passaria de 2147483647; reduza MaxTarefas ou PercentualAceite."},
+       "o numero de colunas passaria de 2147483647; reduza --max-tarefas ou --aceite."},
   };
   for (const auto& c : casos) {
     TDiretorioTemporario dir;

@@ -4,6 +4,7 @@
 // corrupt is an error naming the file, with nothing written.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,22 @@ std::string Descomprimido(const std::string& gz) {
   const std::string texto = LerArquivo("descomprimido.txt");
   fs::remove("descomprimido.txt");
   return texto;
+}
+
+// `texto` as gzip in stored blocks (level 0), with a letter at `posicao` of the stream.
+std::string Armazenado(const std::string& texto, size_t posicao) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 0, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string gz(deflateBound(&z, texto.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(texto.data()));
+  z.avail_in = static_cast<uInt>(texto.size());
+  z.next_out = reinterpret_cast<Bytef*>(gz.data());
+  z.avail_out = static_cast<uInt>(gz.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  gz.resize(z.total_out);
+  deflateEnd(&z);
+  gz[posicao] = 'x';
+  return gz;
 }
 
 // The console text without its last line (the time, for vorel-resolve).
@@ -158,6 +175,25 @@ TEST(Gzip, ACutOrSpoiledStreamIsAnErrorWithNothingWritten) {
       std::set<std::string> esperados = {"x.txt.gz", "vazio", "saida.txt", "erros.txt"};
       EXPECT_EQ(teste::Arquivos(), esperados);
     }
+  }
+}
+
+// Stored blocks, not compressed, and longer than one read: the letter breaks a line long before
+// the check at the end of the stream, and the check is still the fault every tool names.
+TEST(Gzip, ASpoiledStreamIsNamedAsSuchNotByTheLineItSpoils) {
+  TDiretorioTemporario dir;
+  ASSERT_EQ(Executar(Gera + " --silencioso --tarefas 90 --saida c.txt").status, 0);
+  ASSERT_GT(LerArquivo("c.txt").size(), size_t{300'000});
+  Escrever("x.txt.gz", Armazenado(LerArquivo("c.txt"), 1000));
+  for (const auto& [programa, argumentos] :
+       {std::pair{Verifica, " --tarefas 90 x.txt.gz"}, std::pair{Mps, " x.txt.gz m.mps"},
+        std::pair{OrLib, " x.txt.gz o.txt"}, std::pair{Resolve, " --cobertura x.txt.gz"}}) {
+    const TSaida r = Executar(programa + argumentos);
+    EXPECT_EQ(r.status, 1) << argumentos;
+    const std::string nome = fs::path(programa).filename().string();
+    EXPECT_EQ(r.erros,
+              nome + ": arquivo gzip 'x.txt.gz' corrompido: o fluxo comprimido nao confere\n")
+        << argumentos;
   }
 }
 

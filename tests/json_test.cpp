@@ -8,7 +8,11 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "sidecar/ficha.h"
 
 #include "tests/apoio.h"
 
@@ -36,8 +40,17 @@ std::string Achar(const std::string& texto, const std::string& padrao) {
   return std::regex_search(texto, m, std::regex(padrao)) ? m[1].str() : "";
 }
 
+// Whether `arquivos` hold to docs/schemas/<esquema>.schema.json; skips without the validator.
+void Validar(const std::string& esquema, const std::string& arquivos) {
+  const TSaida v = Executar(std::string(VALIDAR_JSON) + " " + ESQUEMAS + "/" + esquema +
+                            ".schema.json " + arquivos);
+  if (v.status == 77) GTEST_SKIP() << v.erros;
+  EXPECT_EQ(v.status, 0) << esquema << ": " << v.saida << v.erros;
+}
+
 // What every answer's object holds, whatever the answer.
 void ConferirComum(const TJson& j, const TSaida& r, const char* modelo) {
+  Validar("resolve", "r.json");
   EXPECT_EQ(j["programa"], "vorel-resolve");
   EXPECT_TRUE(j["versao"].is_string());
   EXPECT_EQ(j["arquivo"], "c.txt");
@@ -86,6 +99,44 @@ TEST(JsonResolve, ProvenOptimumMatchesTheText) {
   EXPECT_TRUE(j["arquivos"]["certificado"].is_null());
   // The card's parameters, as the card has them.
   EXPECT_EQ(j["ficha"], TJson::parse(LerArquivo("c.txt.json"))["parametros"]);
+  // Each chosen column's cost, as its line in the file gives it, adding up to the optimum.
+  std::vector<std::string> linhas;
+  std::istringstream colunas(LerArquivo("c.txt"));
+  for (std::string linha; std::getline(colunas, linha);) linhas.push_back(linha);
+  ASSERT_EQ(j["custos_escolhidas"].size(), j["escolhidas"].size());
+  int64_t soma = 0;
+  for (size_t k = 0; k < j["escolhidas"].size(); ++k) {
+    const std::string& linha = linhas.at(2 + j["escolhidas"][k].get<size_t>());
+    const std::string custo = Achar(linha, "^[0-9]+ (-?[0-9]+) ");
+    EXPECT_EQ(j["custos_escolhidas"][k], std::stoll(custo)) << linha;
+    soma += j["custos_escolhidas"][k].get<int64_t>();
+  }
+  EXPECT_EQ(soma, j["custo"]);
+  EXPECT_EQ(j["relaxacao_completa"], true);
+  EXPECT_EQ(j["limite_linear"], j["limite_pesos"]);
+  EXPECT_LE(j["tempos"]["primeira_solucao"].get<double>(), j["tempos"]["total"].get<double>());
+  EXPECT_EQ(j["opcoes"], TJson::parse(
+                             R"({"tempo": null, "fios": null, "memoria": null, "max_colunas": 400000})"));
+}
+
+// The options as given, and the times in whole microseconds.
+TEST(JsonResolve, TheOptionsUsedAndTimesInMicroseconds) {
+  TDiretorioTemporario dir;
+  Instancia();
+  const TSaida r = Executar(std::string(RESOLVE) +
+                            " --silencioso --tempo 30 --fios 2 --memoria 1.5 --max-colunas 900 "
+                            "--json r.json c.txt");
+  ASSERT_EQ(r.status, 0) << r.erros;
+  const TJson j = TJson::parse(LerArquivo("r.json"));
+  EXPECT_EQ(j["opcoes"], TJson::parse(R"({"tempo": 30.0, "fios": 2, "memoria": 1610612736,
+                                          "max_colunas": 900})"));
+  for (const auto& [fase, segundos] : j["tempos"].items()) {
+    if (segundos.is_null()) continue;
+    const double micros = segundos.get<double>() * 1e6;
+    EXPECT_NEAR(micros, std::round(micros), 1e-6) << fase;
+    // No float noise in the text either: at most six decimals.
+    EXPECT_LE(segundos.dump().size(), 12u) << fase << ": " << segundos.dump();
+  }
 }
 
 TEST(JsonResolve, InfeasiblePartitionGivesItsReason) {
@@ -121,6 +172,24 @@ TEST(JsonResolve, AStatementUnderATinyTimeLimit) {
     EXPECT_TRUE(j["ficha"].is_null());
     const std::string primeira = r.saida.substr(0, r.saida.find('\n'));
     const std::string palavra = j["resposta"];
+    // The relaxation's value only when it ran to its end; its weights' bound in any case,
+    // under a name that says which.
+    if (j["limite_pesos"].is_null()) {
+      EXPECT_TRUE(j["limite_linear"].is_null());
+      EXPECT_EQ(r.saida.find("relaxacao linear"), std::string::npos) << r.saida;
+    } else if (j["relaxacao_completa"] == true) {
+      EXPECT_EQ(j["limite_linear"], j["limite_pesos"]);
+      EXPECT_NEAR(j["limite_linear"].get<double>(),
+                  std::stod(Achar(r.saida, "\nlimite da relaxacao linear: ([0-9.]+) ")), 1e-6);
+    } else {
+      EXPECT_TRUE(j["limite_linear"].is_null());
+      EXPECT_NEAR(j["limite_pesos"].get<double>(),
+                  std::stod(Achar(r.saida, "\nlimite dos pesos da relaxacao linear nao terminada \\(" +
+                                               j["motivo"].get<std::string>() + "\\): ([0-9.]+) ")),
+                  1e-6)
+          << r.saida;
+      EXPECT_EQ(r.saida.find("limite da relaxacao linear"), std::string::npos) << r.saida;
+    }
     // The word is the first line's kind, the reason the one in its parentheses.
     if (palavra == "otimo") {
       EXPECT_EQ(primeira, "otimo " + std::to_string(j["custo"].get<int64_t>()));
@@ -133,16 +202,15 @@ TEST(JsonResolve, AStatementUnderATinyTimeLimit) {
       EXPECT_TRUE(j["custo"].is_null());
     } else {
       ASSERT_EQ(palavra, "sem_prova") << primeira;
-      // The first line gives the rounded linear bound; a search that proved more says so below,
-      // and the object takes the better one.
+      // The first line and the object give the best bound proven, the search's when above the
+      // rounded linear one.
       const std::string busca = Achar(r.saida, "\nlimite provado pela busca inteira: ([0-9]+)\n");
-      const std::string linear = Achar(primeira, ", limite ([0-9]+), ");
-      const int64_t limite = std::stoll(busca.empty() ? linear : busca);
-      EXPECT_EQ(primeira.rfind("sem prova de otimo (" + j["motivo"].get<std::string>() +
-                                   "): melhor custo " + std::to_string(j["custo"].get<int64_t>()) +
-                                   ", limite " + linear + ", ",
-                               0),
-                0u);
+      const std::string arredondado = Achar(r.saida, "\\(arredondado: ([0-9]+)\\)\n");
+      const int64_t limite = std::stoll(busca.empty() ? arredondado : busca);
+      EXPECT_EQ(primeira, "sem prova de otimo (" + j["motivo"].get<std::string>() +
+                              "): melhor custo " + std::to_string(j["custo"].get<int64_t>()) +
+                              ", limite " + std::to_string(limite) + ", diferenca " +
+                              std::to_string(j["custo"].get<int64_t>() - limite));
       EXPECT_EQ(j["limite"], limite);
       EXPECT_EQ(j["diferenca"], j["custo"].get<int64_t>() - limite);
     }
@@ -206,12 +274,89 @@ TEST(JsonVerifica, TheSummaryMatchesTheText) {
     por_tamanho += colunas.get<int64_t>();
   }
   EXPECT_EQ(por_tamanho, s["colunas"]);
-  // Not with the model checks, which regenerate nothing.
-  const TSaida e = Executar(std::string(VERIFICA) + " --json v2.json --solucao s.txt c.txt");
-  EXPECT_EQ(e.status, 2);
-  EXPECT_NE(e.erros.find("--json: opcao que nao vale com --solucao ou --certificado"),
-            std::string::npos);
-  EXPECT_FALSE(fs::exists("v2.json"));
+  Validar("verifica", "v.json");
+  Validar("ficha", "c.txt.json");
+}
+
+// With the model checks, the verdict on each file and on the two together, as the text says.
+TEST(JsonVerifica, TheVerdictOnEachFile) {
+  TDiretorioTemporario dir;
+  Instancia();
+  ASSERT_EQ(Executar(std::string(RESOLVE) +
+                     " --cobertura --silencioso --solucao s.txt --certificado k.txt c.txt")
+                .status,
+            0);
+  const int64_t custo = std::stoll(Achar(LerArquivo("s.txt"), "\ncusto ([0-9]+)\n"));
+  // The same certificate with one weight raised by a million: some column breaks it.
+  std::string estragado = LerArquivo("k.txt");
+  const size_t fim = estragado.find('\n', estragado.find("\n1 ") + 1);
+  estragado.insert(fim, "000000");
+  teste::Escrever("ruim.txt", estragado);
+  struct {
+    const char* argumentos;
+    int status;
+    const char* solucao;      // the solution's own "valido", or "" without one
+    const char* certificado;  // the certificate's, or ""
+    const char* otima;        // "true", "false" or "null"
+  } casos[] = {
+      {"--solucao s.txt", 0, "true", "", "null"},
+      {"--certificado k.txt", 0, "", "true", "null"},
+      {"--solucao s.txt --certificado k.txt", 0, "true", "true", "true"},
+      {"--solucao s.txt --certificado ruim.txt", 1, "true", "false", "false"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.argumentos);
+    fs::remove("v.json");
+    const TSaida r =
+        Executar(std::string(VERIFICA) + " --cobertura --json v.json " + c.argumentos + " c.txt");
+    EXPECT_EQ(r.status, c.status) << r.erros;
+    ASSERT_TRUE(fs::exists("v.json")) << r.erros;
+    Validar("conferencia", "v.json");
+    const TJson j = TJson::parse(LerArquivo("v.json"));
+    EXPECT_EQ(j["modelo"], "cobertura");
+    EXPECT_EQ(j["valido"], c.status == 0);
+    EXPECT_EQ(j["mensagem"].get<std::string>() + "\n", r.saida);
+    EXPECT_EQ(j["otima"].dump(), c.otima);
+    if (*c.solucao == 0) {
+      EXPECT_TRUE(j["solucao"].is_null());
+    } else {
+      EXPECT_EQ(j["solucao"]["valido"].dump(), c.solucao);
+      EXPECT_EQ(j["solucao"]["arquivo"], "s.txt");
+      EXPECT_EQ(j["solucao"]["custo"], custo);
+    }
+    if (*c.certificado == 0) {
+      EXPECT_TRUE(j["certificado"].is_null());
+    } else {
+      EXPECT_EQ(j["certificado"]["valido"].dump(), c.certificado);
+      EXPECT_EQ(j["certificado"]["prova"], "limite");
+      if (j["certificado"]["valido"] == true)
+        EXPECT_EQ(j["certificado"]["limite"], custo);
+      else
+        EXPECT_TRUE(j["certificado"]["limite"].is_null());
+    }
+  }
+}
+
+// The card names the program and its version apart, and the tasks left out as the results do;
+// a card written before that still reads the same.
+TEST(JsonFicha, NamesAsTheResultsAndOlderCardsStillRead) {
+  TFicha f;
+  f.Programa = "vorel-gera 1.0.0";
+  f.ForaDasColunas = {34};
+  const TJson j = TJson::parse(TextoDaFicha(f));
+  EXPECT_EQ(j["programa"], "vorel-gera");
+  EXPECT_EQ(j["versao"], "1.0.0");
+  EXPECT_EQ(j["fora_das_colunas"], TJson::parse("[34]"));
+  EXPECT_FALSE(j.contains("tarefas_fora_das_colunas"));
+  TJson antiga = j;
+  antiga["programa"] = "vorel-gera 1.0.0";
+  antiga.erase("versao");
+  antiga["tarefas_fora_das_colunas"] = antiga["fora_das_colunas"];
+  antiga.erase("fora_das_colunas");
+  const TFicha lida = LerTextoDaFicha(antiga.dump(2), "antiga.json");
+  EXPECT_EQ(lida.Programa, f.Programa);
+  EXPECT_EQ(lida.ForaDasColunas, f.ForaDasColunas);
+  EXPECT_EQ(TextoDaFicha(lida), TextoDaFicha(f));
 }
 
 }  // namespace

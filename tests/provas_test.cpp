@@ -852,3 +852,63 @@ TEST(VerificaRespostas, ChecksATreeCertificate) {
 
 }  // namespace
 }  // namespace vorel
+
+namespace vorel {
+namespace {
+
+// What gzip itself makes of a file, or "" when it refuses it.
+std::string PeloGzip(const std::string& gz) {
+  if (std::system(("gzip -dc " + gz + " > gunzip.txt 2> /dev/null").c_str()) != 0) return "";
+  return LerArquivo("gunzip.txt");
+}
+
+TEST(ArquivosDeProva, CompressedWhenNamedGz) {
+  TDiretorioTemporario dir;
+  const TSolucao s{TModelo::Cobertura, 17, {3, 4}};
+  const TCertificado k{TModelo::Particao, TProva::Limite, 2, {1, 0, 33}};
+  GravarProvas({{"s.txt.gz", TextoDaSolucao(s)}, {"k.txt.gz", TextoDoCertificado(k)}});
+  EXPECT_EQ(PeloGzip("s.txt.gz"), TextoDaSolucao(s));
+  EXPECT_EQ(PeloGzip("k.txt.gz"), TextoDoCertificado(k));
+  EXPECT_EQ(LerSolucao("s.txt.gz").Colunas, s.Colunas);
+  EXPECT_EQ(LerCertificado("k.txt.gz").Pesos, k.Pesos);
+  EscreverCertificado("k2.txt.gz", k);
+  EXPECT_EQ(PeloGzip("k2.txt.gz"), TextoDoCertificado(k));
+
+  // A stream cut short or spoiled names the file, never a line of a shorter text.
+  const std::string inteiro = LerArquivo("k.txt.gz");
+  std::string estragado = inteiro;
+  estragado[estragado.size() - 6] ^= 0x5a;  // inside the stream's check
+  const struct {
+    const char* nome;
+    std::string bytes;
+  } casos[] = {{"cortado", inteiro.substr(0, inteiro.size() / 2)}, {"estragado", estragado}};
+  for (const auto& c : casos) {
+    Escrever("ruim.txt.gz", c.bytes);
+    try {
+      LerCertificado("ruim.txt.gz");
+      ADD_FAILURE() << c.nome;
+    } catch (const EVorel& e) {
+      EXPECT_NE(std::string(e.what()).find("'ruim.txt.gz'"), std::string::npos)
+          << c.nome << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()).find("linha"), std::string::npos) << c.nome << ": " << e.what();
+    }
+  }
+}
+
+// vorel-resolve writes both files gzipped, and vorel-verifica reads them so.
+TEST(VerificaRespostas, ReadsTheAnswerOfVorelResolveGzipped) {
+  TDiretorioTemporario dir;
+  Escrever("t.txt", Triangulos());
+  const TSaida r = teste::Executar(std::string(RESOLVE) +
+                                   " --silencioso --solucao s.txt.gz --certificado k.txt.gz t.txt");
+  ASSERT_EQ(r.status, 0) << r.erros;
+  EXPECT_EQ(r.Primeira(), "otimo 6");
+  EXPECT_EQ(PeloGzip("s.txt.gz").rfind("vorel solucao\nmodelo particao\ncusto 6\n", 0), 0u);
+  EXPECT_EQ(PeloGzip("k.txt.gz").rfind("vorel certificado\n", 0), 0u);
+  const TSaida v = Executar("--solucao s.txt.gz --certificado k.txt.gz t.txt");
+  EXPECT_EQ(v.status, 0) << v.erros;
+  EXPECT_EQ(v.saida, "certificado valido: a solucao de custo 6 e otima\n");
+}
+
+}  // namespace
+}  // namespace vorel

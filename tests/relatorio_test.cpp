@@ -1,9 +1,12 @@
 // vorel-relatorio as a user runs it, on an instance written by vorel-gera and solved by
 // vorel-resolve: the page's chart read back against the columns file and the regenerated tasks,
 // its costs, its verdicts, and the solutions, files and command lines it refuses.
+#include "report/relatorio.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -37,6 +40,12 @@ std::set<std::string> Arquivos() {
   std::set<std::string> nomes = teste::Arquivos();
   for (const char* console : {"vazio", "saida.txt", "erros.txt"}) nomes.erase(console);
   return nomes;
+}
+
+size_t Vezes(const std::string& texto, const std::string& trecho) {
+  size_t n = 0;
+  for (size_t i = texto.find(trecho); i != std::string::npos; i = texto.find(trecho, i + 1)) ++n;
+  return n;
 }
 
 // 40 tasks, seed 1: 110 columns, three tasks left out, a covering optimum of 19 duties that
@@ -75,10 +84,11 @@ struct TBarra {
   int32_t tarefa;
   bool repetida;
   std::string titulo;
+  bool operator==(const TBarra&) const = default;
 };
 std::map<int32_t, std::vector<TBarra>> Barras(const std::string& pagina, int& linhas) {
   std::map<int32_t, std::vector<TBarra>> r;
-  const std::regex escala("<g class=\"escala\" data-coluna=\"([0-9]+)\">");
+  const std::regex escala("<g class=\"escala\" data-coluna=\"([0-9]+)\"[^>]*>");
   const std::regex barra(
       "<g class=\"tarefa( repetida)?\" data-tarefa=\"([0-9]+)\"><title>([^<]*)</title>");
   linhas = 0;
@@ -151,10 +161,12 @@ TEST_F(Relatorio, ChartHoldsEveryChosenColumnAndEveryTaskItCovers) {
   EXPECT_NE(pagina.find("Parametros do cartao colunas.txt.json"), std::string::npos);
   EXPECT_NE(pagina.find("<th>fora das colunas</th><td>25 35 40</td>"), std::string::npos);
 
-  // Self-contained: nothing runs, nothing is fetched.
-  for (const char* proibido : {"<script", "src=", "href=", "@import", "http:", "https:"})
+  // Self-contained: nothing is fetched; the one script is inline and only sorts.
+  for (const char* proibido : {"<script src", "src=", "href=", "@import",
+                               "http:", "https:", "fetch(", "XMLHttpRequest", "import("})
     EXPECT_EQ(pagina.find(proibido), std::string::npos) << proibido;
   EXPECT_FALSE(std::regex_search(pagina, std::regex("url\\([^#]")));
+  EXPECT_EQ(Vezes(pagina, "<script"), 1u);
 }
 
 TEST_F(Relatorio, CostOfEachDutyTakenApart) {
@@ -168,7 +180,7 @@ TEST_F(Relatorio, CostOfEachDutyTakenApart) {
   TColunaLida c;
   const std::set<int64_t> numeros(solucao_.Colunas.begin(), solucao_.Colunas.end());
   const std::regex linha(
-      "<tr data-coluna=\"([0-9]+)\"><td class=\"n\">[0-9]+</td><td class=\"n\">([0-9]+)</td>"
+      "<tr data-coluna=\"([0-9]+)\"[^>]*><td class=\"n\">[0-9]+</td><td class=\"n\">([0-9]+)</td>"
       "<td>[^\n]*</td><td class=\"n\">([0-9]+)</td><td class=\"n\">([0-9]+)</td>"
       "<td class=\"n\">([0-9]+)</td><td class=\"n\">([0-9]+)</td><td class=\"n\">([0-9]+)</td>"
       "<td class=\"n\">([0-9]+)</td></tr>");
@@ -283,6 +295,318 @@ TEST_F(Relatorio, PageThatCannotBeWrittenLeavesNothing) {
   }
 }
 
+// The overview: one row per chosen column with its bars, every bar inside the frame, placed
+// along one time scale that spans the whole horizon in the frame's width.
+TEST_F(Relatorio, OverviewFitsTheWholeHorizonIntoThePageWidth) {
+  ASSERT_EQ(Executar(RELATORIO, "colunas.txt --solucao sol.txt pagina.html").status, 0);
+  const std::string pagina = LerArquivo("pagina.html");
+  TParametrosInstancia p;
+  p.NumTarefas = Tarefas;
+  p.Semente = Semente;
+  const TTarefas tarefas = GerarTarefas(p);
+  TDateTime inicio = tarefas.Inicio, fim = tarefas.Fim;
+  for (const TTarefa& t : tarefas.Lista) {
+    inicio = std::min(inicio, t.Inicio);
+    fim = std::max(fim, t.Fim);
+  }
+
+  std::smatch m;
+  ASSERT_TRUE(
+      std::regex_search(pagina, m, std::regex("<svg class=\"visao\" viewBox=\"0 0 ([0-9]+) ")));
+  EXPECT_LE(std::stoi(m[1]), 1240);  // the page's width
+  ASSERT_TRUE(std::regex_search(
+      pagina, m,
+      std::regex("<rect x=\"([0-9]+)\" y=\"[0-9]+\" width=\"([0-9]+)\" height=\"([0-9]+)\" "
+                 "fill=\"none\" stroke=\"#3d405b\"")));
+  const double x0 = std::stod(m[1]), largura = std::stod(m[2]);
+  EXPECT_EQ(std::stoi(m[3]), 14 * static_cast<int>(solucao_.Colunas.size()));
+
+  const std::regex linha("<g class=\"visao-escala\" data-coluna=\"([0-9]+)\"[^>]*>");
+  const std::regex barra(
+      "<rect class=\"barra\" data-tarefa=\"([0-9]+)\" x=\"([0-9.]+)\" y=\"[0-9]+\" "
+      "width=\"([0-9.]+)\"");
+  std::map<int32_t, std::vector<int32_t>> desenhadas;
+  struct TPosicao {
+    int32_t minuto;
+    double x, fim;
+  };
+  std::vector<TPosicao> posicoes;
+  for (auto i = std::sregex_iterator(pagina.begin(), pagina.end(), linha);
+       i != std::sregex_iterator(); ++i) {
+    const size_t de = static_cast<size_t>(i->position() + i->length());
+    const std::string corpo = pagina.substr(de, pagina.find("</g>", de) - de);
+    auto& lista = desenhadas[std::stoi((*i)[1])];
+    for (auto b = std::sregex_iterator(corpo.begin(), corpo.end(), barra);
+         b != std::sregex_iterator(); ++b) {
+      const int32_t t = std::stoi((*b)[1]);
+      lista.push_back(t);
+      const double x = std::stod((*b)[2]);
+      posicoes.push_back(
+          {MinutosDoIntervalo(tarefas.Lista[static_cast<size_t>(t - 1)].Inicio - inicio), x,
+           x + std::stod((*b)[3])});
+    }
+  }
+  EXPECT_EQ(desenhadas, Escolhidas());
+  // Without the script: the rows by first start, the sorting buttons hidden.
+  std::vector<int32_t> partidas;
+  for (auto i = std::sregex_iterator(pagina.begin(), pagina.end(), linha);
+       i != std::sregex_iterator(); ++i)
+    partidas.push_back(MinutosDoIntervalo(
+        tarefas.Lista[static_cast<size_t>(desenhadas.at(std::stoi((*i)[1])).front() - 1)].Inicio -
+        inicio));
+  EXPECT_TRUE(std::is_sorted(partidas.begin(), partidas.end()));
+  EXPECT_NE(pagina.find("<div id=\"ordem\" hidden>"), std::string::npos);
+  const double escala = largura / MinutosDoIntervalo(fim - inicio);
+  for (const TPosicao& q : posicoes) {
+    SCOPED_TRACE(Formatar("barra em %.2f", q.x));
+    EXPECT_NEAR(q.x, x0 + escala * q.minuto, 0.01);
+    EXPECT_LE(q.fim, x0 + largura + 0.01);
+  }
+}
+
+// The detailed chart's two axes: the same labels, every other hour over the whole horizon,
+// each with its day.
+TEST_F(Relatorio, BothAxesLabelEveryOtherHourWithItsDay) {
+  ASSERT_EQ(Executar(RELATORIO, "colunas.txt --solucao sol.txt pagina.html").status, 0);
+  const std::string pagina = LerArquivo("pagina.html");
+  std::vector<std::string> rotulos;
+  const std::regex hora("<text class=\"hora\"[^>]*>([^<]*)</text>");
+  for (auto i = std::sregex_iterator(pagina.begin(), pagina.end(), hora);
+       i != std::sregex_iterator(); ++i)
+    rotulos.push_back((*i)[1]);
+  ASSERT_EQ(rotulos.size() % 2, 0u);
+  const std::vector<std::string> cima(rotulos.begin(), rotulos.begin() + rotulos.size() / 2);
+  const std::vector<std::string> baixo(rotulos.begin() + rotulos.size() / 2, rotulos.end());
+  EXPECT_EQ(cima, baixo);
+  // The 40 tasks fall between 01/01 08:00 and 04/01 08:00, the deliverables' horizon.
+  std::vector<std::string> esperados;
+  for (int h = 0; h <= 72; h += 2)
+    esperados.push_back(
+        FormatarDataHora(LerDataHora("01/01/2006 08:00") + h / 24.0, "DD/MM HH:mm"));
+  EXPECT_EQ(cima, esperados);
+}
+
+// The summary by depot against the chosen columns as the file has them.
+TEST_F(Relatorio, DepotSummaryAddsUpTheChosenColumns) {
+  ASSERT_EQ(Executar(RELATORIO, "colunas.txt --solucao sol.txt pagina.html").status, 0);
+  const std::string pagina = LerArquivo("pagina.html");
+  TParametrosInstancia p;
+  p.NumTarefas = Tarefas;
+  p.Semente = Semente;
+  const TTarefas tarefas = GerarTarefas(p);
+  // duties, cost, tasks, working minutes, idle minutes: by depot, and 0 for the total
+  std::map<int32_t, std::vector<long long>> esperado;
+  const std::set<int64_t> numeros(solucao_.Colunas.begin(), solucao_.Colunas.end());
+  TLeitorColunas leitor("colunas.txt");
+  TColunaLida c;
+  while (leitor.Proxima(c)) {
+    if (!numeros.count(c.Numero)) continue;
+    const TTarefa& primeira = tarefas.Lista[static_cast<size_t>(c.Tarefas.front() - 1)];
+    const TTarefa& ultima = tarefas.Lista[static_cast<size_t>(c.Tarefas.back() - 1)];
+    const long long parcelas[] = {1, c.Custo, static_cast<long long>(c.Tarefas.size()), c.Minutos,
+                                  MinutosDoIntervalo(ultima.Fim - primeira.Inicio) - c.Minutos};
+    for (const int32_t g : {c.Garagem, 0}) {
+      auto& soma = esperado[g];
+      soma.resize(5);
+      for (size_t k = 0; k < 5; ++k) soma[k] += parcelas[k];
+    }
+  }
+  const std::string cinco =
+      "<td class=\"n\">([0-9]+)</td><td class=\"n\">([0-9]+)</td><td class=\"n\">([0-9]+)</td>"
+      "<td class=\"n\">([0-9]+)</td><td class=\"n\">([0-9]+)</td></tr>";
+  std::map<int32_t, std::vector<long long>> lido;
+  const std::regex linha("<tr data-garagem=\"([0-9]+)\"><td>[^\n]*?</td>" + cinco +
+                         "|<tfoot><tr><td>total</td>" + cinco);
+  for (auto i = std::sregex_iterator(pagina.begin(), pagina.end(), linha);
+       i != std::sregex_iterator(); ++i) {
+    const bool total = !(*i)[1].matched;
+    auto& valores = lido[total ? 0 : std::stoi((*i)[1])];
+    for (int k = 0; k < 5; ++k) valores.push_back(std::stoll((*i)[(total ? 7 : 2) + k]));
+  }
+  EXPECT_EQ(lido, esperado);
+  EXPECT_GT(esperado.size(), 2u);  // two depots at least, and the total
+}
+
+// The solve's figures: those of its real JSON, then files with fields missing, of another
+// type, or added, and files that are no JSON object.
+TEST_F(Relatorio, RunFiguresFromTheSolvesJson) {
+  ASSERT_EQ(Executar(RESOLVE, "--silencioso --cobertura --json r.json colunas.txt").status, 0);
+  const std::string json = LerArquivo("r.json");
+  const auto campo = [&json](const std::string& nome) {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(json, m, std::regex("\"" + nome + "\": ([^,\n]+)"))) << nome;
+    return m[1].str();
+  };
+  ASSERT_EQ(Executar(RELATORIO, "colunas.txt --solucao sol.txt --json r.json pagina.html").status,
+            0);
+  const std::string pagina = LerArquivo("pagina.html");
+  const long long custo = static_cast<long long>(solucao_.Custo);
+  for (const std::string& linha : std::vector<std::string>{
+           "<tr><th>resposta</th><td>otimo</td></tr>", "<tr><th>modelo</th><td>cobertura</td></tr>",
+           Formatar("<tr><th>custo</th><td>%lld</td></tr>", custo),
+           Formatar("<tr><th>diferenca</th><td>0 (0 %% do custo)</td></tr>"),
+           "<tr><th>nos</th><td>" + campo("nos") + "</td></tr>",
+           Formatar(std::stod(campo("total")) < 0.001 ? "<tr><th>tempo</th><td>%.6f s</td></tr>"
+                                                      : "<tr><th>tempo</th><td>%.3f s</td></tr>",
+                    std::stod(campo("total")))})
+    EXPECT_NE(pagina.find(linha), std::string::npos) << linha;
+
+  struct TCaso {
+    const char* nome;
+    std::string json;
+    std::vector<std::string> linhas, ausentes;
+  };
+  const TCaso casos[] = {
+      {.nome = "tudo",
+       .json = Formatar("{\"resposta\": \"incompleto\", \"motivo\": \"tempo\", \"custo\": %lld, "
+                        "\"limite\": %lld, \"diferenca\": 1, \"nos\": 7, \"tempos\": {\"busca\": "
+                        "1.25, \"total\": 1.5, \"primeira_solucao\": 0.5}, \"opcoes\": "
+                        "{\"tempo\": 30, \"fios\": null, \"memoria\": \"4G\", "
+                        "\"max_colunas\": 5, \"cobertura\": true}}",
+                        custo, custo - 1),
+       .linhas = {"<th>resposta</th><td>incompleto (tempo)</td>",
+                  Formatar("<th>limite</th><td>%lld</td>", custo - 1),
+                  "<th>diferenca</th><td>1 (0.00", "<th>nos</th><td>7</td>",
+                  "<th>tempo</th><td>1.500 s</td>",
+                  "<th>tempos</th><td>busca 1.250 s, primeira solucao 0.500 s</td>",
+                  "<th>opcoes</th><td>tempo 30, fios padrao, memoria 4G, max colunas 5, "
+                  "cobertura true</td>"},
+       .ausentes = {}},
+      {.nome = "vazio",
+       .json = "{}",
+       .linhas = {"<td>o arquivo nao traz resposta, custo, limite, nos, tempos nem opcoes</td>"},
+       .ausentes = {"<th>resposta</th>", "<th>nos</th>"}},
+      {.nome = "tipos",
+       .json = "{\"resposta\": 3, \"custo\": \"28267\", \"nos\": 5, \"tempos\": [1], "
+               "\"segundos\": 0.25}",
+       .linhas = {"<th>nos</th><td>5</td>", "<th>tempo</th><td>0.250 s</td>"},
+       .ausentes = {"<th>resposta</th>", "<th>custo</th>", "<th>tempos</th>"}},
+      {.nome = "outro custo",
+       .json = Formatar("{\"custo\": %lld}", custo + 1),
+       .linhas = {Formatar("%lld <span class=\"nao\">(a solucao lida custa %lld)</span>", custo + 1,
+                           custo)},
+       .ausentes = {}},
+  };
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    Escrever("f.json", caso.json);
+    const TSaida r = Executar(RELATORIO, "colunas.txt --solucao sol.txt --json f.json p.html");
+    ASSERT_EQ(r.status, 0) << r.erros;
+    const std::string texto = LerArquivo("p.html");
+    const size_t de = texto.find("<h2>Execucao do vorel-resolve</h2>");
+    ASSERT_NE(de, std::string::npos);
+    const std::string secao = texto.substr(de, texto.find("</table>", de) - de);
+    for (const std::string& l : caso.linhas) EXPECT_NE(secao.find(l), std::string::npos) << l;
+    for (const std::string& l : caso.ausentes) EXPECT_EQ(secao.find(l), std::string::npos) << l;
+  }
+
+  const std::pair<std::string, std::string> ruins[] = {
+      {"{\"custo\": ", "vorel-relatorio: f.json: nao e JSON: "},
+      {"[1, 2]", "vorel-relatorio: f.json: nao e um objeto JSON\n"},
+  };
+  fs::remove("p.html");
+  for (const auto& [texto, erro] : ruins) {
+    SCOPED_TRACE(texto);
+    Escrever("f.json", texto);
+    const TSaida r = Executar(RELATORIO, "colunas.txt --solucao sol.txt --json f.json p.html");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.erros.substr(0, erro.size()), erro);
+    EXPECT_FALSE(fs::exists("p.html"));
+  }
+  const TSaida falta = Executar(RELATORIO, "colunas.txt --solucao sol.txt --json nada.json p.html");
+  EXPECT_EQ(falta.status, 1);
+  EXPECT_NE(falta.erros.find("'nada.json'"), std::string::npos) << falta.erros;
+  EXPECT_FALSE(fs::exists("p.html"));
+}
+
+// The instance options: without the card they stand in for it and give the same page; with
+// it they win over it, as in vorel-verifica.
+TEST_F(Relatorio, InstanceOptionsStandInForTheCard) {
+  ASSERT_EQ(Executar(RELATORIO, "colunas.txt --solucao sol.txt com.html").status, 0);
+  int linhas = 0;
+  const auto com_cartao = Barras(LerArquivo("com.html"), linhas);
+  fs::rename("colunas.txt.json", "cartao.json");
+
+  struct TCaso {
+    const char* opcoes;
+    bool cartao;
+    int status;
+    std::string texto;  // on the page, or the start of the message on standard error
+  };
+  const TCaso casos[] = {
+      {.opcoes = "--tarefas 40 --semente 1",
+       .cartao = false,
+       .status = 0,
+       .texto = "Parametros: sem cartao ao lado do arquivo, os das opcoes --semente, --tarefas e, "
+                "no resto, os padroes dos entregaveis."},
+      {.opcoes = "--tarefas=40 --semente=1 --locais 10 --garagens 3 --margem 09:01 "
+                 "--min-tarefas 2 --max-tarefas 13 --aceite 100",
+       .cartao = false,
+       .status = 0,
+       .texto = "<th>aceite</th><td>todas as candidatas (--aceite 100)</td>"},
+      {.opcoes = "--aceite 30",
+       .cartao = true,
+       .status = 0,
+       .texto = "<th>aceite</th><td>31 % das candidatas (--aceite 30)</td>"},
+      {.opcoes = "--aceite 30",
+       .cartao = true,
+       .status = 0,
+       .texto = "Parametros do cartao colunas.txt.json, menos os das opcoes --aceite, que "
+                "prevalecem."},
+      {.opcoes = "--tarefas 40",
+       .cartao = false,
+       .status = 1,
+       .texto = "vorel-relatorio: colunas.txt nao confere com as tarefas geradas de novo com os "
+                "parametros padrao e as opcoes --tarefas: "},
+      {.opcoes = "--semente 2",
+       .cartao = true,
+       .status = 1,
+       .texto = "vorel-relatorio: colunas.txt nao confere com as tarefas geradas de novo com os "
+                "parametros de colunas.txt.json e as opcoes --semente: "},
+  };
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.opcoes);
+    if (caso.cartao) fs::copy_file("cartao.json", "colunas.txt.json");
+    const TSaida r = Executar(
+        RELATORIO, std::string("colunas.txt --solucao sol.txt ") + caso.opcoes + " p.html");
+    EXPECT_EQ(r.status, caso.status) << r.erros;
+    if (caso.status == 0) {
+      const std::string pagina = LerArquivo("p.html");
+      EXPECT_NE(pagina.find(caso.texto), std::string::npos) << caso.texto;
+      EXPECT_EQ(Barras(pagina, linhas), com_cartao);
+      fs::remove("p.html");
+    } else {
+      EXPECT_EQ(r.erros.substr(0, caso.texto.size()), caso.texto);
+      EXPECT_FALSE(fs::exists("p.html"));
+    }
+    fs::remove("colunas.txt.json");
+  }
+}
+
+TEST(RelatorioTextos, GapWithDigitsEnoughAndAcceptanceAsItsShare) {
+  const struct {
+    int64_t diferenca, custo;
+    const char* texto;
+  } diferencas[] = {
+      {0, 80741, "0 %"},         {1, 80741, "0.0012 %"},
+      {5000, 80741, "6.19 %"},   {8, 800, "1.00 %"},
+      {1, 1000000, "0.00010 %"}, {1, 3, "33.33 %"},
+      {-1, 80741, "-0.0012 %"},  {1, 0, "0 %"},
+  };
+  for (const auto& c : diferencas)
+    EXPECT_EQ(FormatarDiferencaRelativa(c.diferenca, c.custo), c.texto)
+        << c.diferenca << " de " << c.custo;
+  const struct {
+    int32_t aceite;
+    const char* texto;
+  } aceites[] = {
+      {30, "31 % das candidatas"}, {50, "51 % das candidatas"}, {0, "1 % das candidatas"},
+      {98, "99 % das candidatas"}, {99, "todas as candidatas"}, {100, "todas as candidatas"},
+      {-1, "nenhuma candidata"},
+  };
+  for (const auto& c : aceites) EXPECT_EQ(FormatarAceite(c.aceite), c.texto) << c.aceite;
+}
+
 TEST(RelatorioUso, BadCallsAreUsageErrors) {
   TDiretorioTemporario dir;
   const std::map<std::string, std::string> casos = {
@@ -293,6 +617,10 @@ TEST(RelatorioUso, BadCallsAreUsageErrors) {
       {"c.txt --solucao s.txt", "espera o arquivo de colunas e a pagina a escrever"},
       {"c.txt --solucao s.txt p.html q.html", "espera o arquivo de colunas e a pagina a escrever"},
       {"c.txt --solucao s.txt --cobertura p.html", "opcao desconhecida: --cobertura"},
+      {"c.txt --solucao s.txt --json= p.html", "--json espera um valor"},
+      {"c.txt --solucao s.txt --tarefas x p.html", "--tarefas espera um numero inteiro, nao 'x'"},
+      {"c.txt --solucao s.txt --semente=1.5 p.html",
+       "--semente espera um numero inteiro, nao '1.5'"},
   };
   for (const auto& [argumentos, mensagem] : casos) {
     SCOPED_TRACE(argumentos);

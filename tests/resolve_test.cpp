@@ -57,8 +57,9 @@ std::set<std::string> Arquivos() {
 std::optional<int64_t> Arredondado(const TSaida& r) {
   std::smatch m;
   if (!std::regex_search(r.saida, m,
-                         std::regex("\nlimite da relaxacao linear: [0-9.-]+ \\(arredondado: "
-                                    "(-?[0-9]+)\\)\n")))
+                         std::regex("\n(?:limite da relaxacao linear|limite dos pesos da "
+                                    "relaxacao linear nao terminada \\([^)]+\\)): [0-9.-]+ "
+                                    "\\(arredondado: (-?[0-9]+)\\)\n")))
     return std::nullopt;
   return std::stoll(m[1]);
 }

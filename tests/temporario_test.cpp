@@ -33,7 +33,8 @@ TEST(SaidaTemporaria, AppearsOnlyWhenConcluded) {
   {
     TSaidaTemporaria destino("pronto.txt");
     EscreverEm(destino, "tudo\n");
-    EXPECT_EQ(Arquivos(), std::set<std::string>{fs::path(destino.Temporario()).string()});
+    EXPECT_EQ(Arquivos(),
+              std::set<std::string>{fs::path(destino.Temporario()).filename().string()});
     destino.Concluir();
   }
   EXPECT_EQ(LerArquivo("pronto.txt"), "tudo\n");
@@ -54,7 +55,8 @@ TEST(SaidaTemporaria, APipeIsWrittenInPlace) {
   ASSERT_GE(leitura, 0);
   {
     TSaidaTemporaria destino("tubo");
-    EXPECT_EQ(destino.Temporario(), "tubo");
+    EXPECT_TRUE(destino.Direto());
+    EXPECT_EQ(destino.Temporario(), (fs::current_path() / "tubo").string());
     EscreverEm(destino, "pelo tubo\n");
     destino.Concluir();
   }

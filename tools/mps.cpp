@@ -8,6 +8,7 @@
 
 #include "common/comando.h"
 #include "common/erro.h"
+#include "common/saida.h"
 #include "common/temporario.h"
 
 namespace {
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   }
   RemoverTemporariosEmSinais();
   try {
+    RecusarSaidas({arquivos[1]}, {arquivos[0]});
     const TExportacao r = ExportarMps(arquivos[0], arquivos[1], cobertura);
     std::printf("%lld colunas e %d linhas escritas em %s (%s)\n", static_cast<long long>(r.Colunas),
                 r.Linhas, arquivos[1].c_str(), cobertura ? "cobertura" : "particao");

@@ -8,6 +8,7 @@
 
 #include "common/comando.h"
 #include "common/erro.h"
+#include "common/saida.h"
 #include "common/temporario.h"
 
 namespace {
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   }
   RemoverTemporariosEmSinais();
   try {
+    RecusarSaidas({arquivos[1]}, {arquivos[0]});
     const TExportacao r = ExportarOrLib(arquivos[0], arquivos[1]);
     std::printf("%lld colunas e %d linhas escritas em %s\n", static_cast<long long>(r.Colunas),
                 r.Linhas, arquivos[1].c_str());

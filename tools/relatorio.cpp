@@ -8,21 +8,29 @@
 
 #include "common/comando.h"
 #include "common/erro.h"
+#include "common/saida.h"
 #include "common/temporario.h"
+#include "sidecar/ficha.h"
 
 namespace {
 
 const char* const Ajuda =
-    "Uso: vorel-relatorio ARQUIVO_DE_COLUNAS --solucao ARQ [--certificado ARQ] PAGINA.html\n"
+    "Uso: vorel-relatorio ARQUIVO_DE_COLUNAS --solucao ARQ [--certificado ARQ] [--json ARQ]\n"
+    "                     [opcoes da instancia] PAGINA.html\n"
     "\n"
-    "Escreve uma pagina HTML autocontida (sem script, nada buscado de fora) sobre a solucao\n"
-    "de um arquivo de colunas: os parametros da instancia (do cartao ARQUIVO_DE_COLUNAS.json,\n"
-    "ou os padroes dos entregaveis) e o seu resumo; as escalas escolhidas num quadro ao longo\n"
-    "do horizonte, uma linha por escala e uma barra por tarefa, com cores por garagem e as\n"
-    "tarefas cobertas mais de uma vez marcadas; o custo de cada escala separado em tarefas,\n"
-    "ociosidade e parte fixa; e o veredito do verificador sobre a solucao e o certificado:\n"
-    "limite, diferenca, otima ou nao. As tarefas sao geradas de novo como o vorel-verifica\n"
-    "faz. Uma solucao que nao serve para o arquivo de colunas e recusada com a mensagem do\n"
+    "Escreve uma pagina HTML autocontida (nada buscado de fora) sobre a solucao de um arquivo\n"
+    "de colunas: no alto, uma visao geral de todo o horizonte na largura da pagina, uma linha\n"
+    "por escala; o veredito do verificador sobre a solucao e o certificado (limite,\n"
+    "diferenca, otima ou nao); com --json, os numeros da execucao do vorel-resolve (resposta,\n"
+    "tempo, nos, opcoes); o resumo por garagem (escalas, custo, tarefas, tempo ocioso); as\n"
+    "escalas num quadro detalhado, uma barra por tarefa, com cores por garagem, as tarefas\n"
+    "cobertas mais de uma vez marcadas e o dia em cada hora dos dois eixos; o custo de cada\n"
+    "escala separado em tarefas, ociosidade e parte fixa; e os parametros da instancia e o\n"
+    "seu resumo. Um pequeno script na pagina ordena as escalas por partida, custo, garagem\n"
+    "ou tempo ocioso; sem ele a pagina mostra tudo em ordem de partida. As tarefas sao\n"
+    "geradas de novo como o vorel-verifica faz: com os parametros do cartao\n"
+    "ARQUIVO_DE_COLUNAS.json quando ha um, e as opcoes da instancia dadas prevalecem. Uma\n"
+    "solucao que nao serve para o arquivo de colunas e recusada com a mensagem do\n"
     "verificador, sem pagina. A pagina so aparece quando esta completa. Sai com 0 quando a\n"
     "pagina foi escrita, 1 quando um arquivo nao pode ser lido ou escrito ou a solucao e\n"
     "recusada, 2 quando a chamada esta errada.\n"
@@ -30,14 +38,25 @@ const char* const Ajuda =
     "Opcoes (o valor tambem como --opcao=valor):\n"
     "  --solucao ARQ     o arquivo de solucao (obrigatorio); o seu modelo vale para tudo\n"
     "  --certificado ARQ o certificado da solucao (nenhum: otimo nao provado)\n"
-    "  --help            mostra esta ajuda\n";
+    "  --json ARQ        a resposta em JSON do vorel-resolve --json (nenhuma)\n"
+    "  --help            mostra esta ajuda\n"
+    "\n"
+    "Opcoes da instancia, para um arquivo sem cartao (padrao entre parenteses):\n"
+    "  --locais N        numero de locais (10)\n"
+    "  --tarefas N       numero de tarefas (150)\n"
+    "  --garagens N      numero de garagens (3)\n"
+    "  --margem HH:MM    margem final do horizonte (09:01)\n"
+    "  --min-tarefas N   uma coluna tem mais de N tarefas (2)\n"
+    "  --max-tarefas N   uma coluna tem no maximo N tarefas (13)\n"
+    "  --aceite P        percentual de aceite das colunas (100)\n"
+    "  --semente S       semente dos tres geradores (0)\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace vorel;
   FalharNoLimiteDeTamanho();
-  std::string solucao, certificado;
+  TEntradaDoRelatorio entrada;
   bool ajuda = false;
   const auto arquivo = [](const char* nome, std::string& campo) {
     return TOpcao{nome, [nome, &campo](const std::string& v) {
@@ -45,9 +64,29 @@ int main(int argc, char** argv) {
                     campo = v;
                   }};
   };
+  TParametrosInstancia& p = entrada.Parametros;
+  const auto inteiro = [&entrada](const char* nome, int32_t& campo) {
+    return TOpcao{nome, [nome, &campo, &entrada](const std::string& v) {
+                    entrada.Dadas.insert(nome);
+                    campo = LerInteiro(nome, v);
+                  }};
+  };
   const TOpcao opcoes[] = {
-      arquivo("--solucao", solucao),
-      arquivo("--certificado", certificado),
+      arquivo("--solucao", entrada.Solucao),
+      arquivo("--certificado", entrada.Certificado),
+      arquivo("--json", entrada.Json),
+      inteiro("--locais", p.NumLocais),
+      inteiro("--tarefas", p.NumTarefas),
+      inteiro("--garagens", p.NumGaragens),
+      {"--margem",
+       [&entrada](const std::string& v) {
+         entrada.Dadas.insert("--margem");
+         entrada.Parametros.MargemFinal = v;
+       }},
+      inteiro("--min-tarefas", p.MinTarefas),
+      inteiro("--max-tarefas", p.MaxTarefas),
+      inteiro("--aceite", p.PercentualAceite),
+      inteiro("--semente", p.Semente),
       {"--help", [&ajuda] { ajuda = true; }, true},
       {"-h", [&ajuda] { ajuda = true; }, true},
   };
@@ -58,15 +97,18 @@ int main(int argc, char** argv) {
       std::fputs(Ajuda, stdout);
       return ConcluirSaidaPadrao("vorel-relatorio");
     }
-    if (solucao.empty()) throw EUso("falta --solucao");
+    if (entrada.Solucao.empty()) throw EUso("falta --solucao");
     if (arquivos.size() != 2) throw EUso("espera o arquivo de colunas e a pagina a escrever");
+    entrada.Colunas = arquivos[0];
   } catch (const EUso& e) {
     return FalhaDeUso("vorel-relatorio", e.what());
   }
 
   RemoverTemporariosEmSinais();
   try {
-    const TRelatorio r = MontarRelatorio(arquivos[0], solucao, certificado);
+    RecusarSaidas({arquivos[1]}, {entrada.Colunas, NomeDaFicha(entrada.Colunas), entrada.Solucao,
+                                  entrada.Certificado, entrada.Json});
+    const TRelatorio r = MontarRelatorio(entrada);
     EscreverPagina(TextoDaPagina(r), arquivos[1]);
     std::printf("relatorio escrito em %s: %zu escalas, custo %lld, %s\n", arquivos[1].c_str(),
                 r.Escalas.size(), static_cast<long long>(r.Solucao.Custo),

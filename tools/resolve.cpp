@@ -12,9 +12,11 @@
 #include "common/arquivo.h"
 #include "common/comando.h"
 #include "common/erro.h"
+#include "common/saida.h"
 #include "common/temporario.h"
 #include "results/resposta_json.h"
 #include "results/resultado.h"
+#include "results/resumo.h"
 #include "solver/resolucao.h"
 
 namespace {
@@ -35,11 +37,14 @@ const char* const Ajuda =
     "\n"
     "Opcoes (padrao entre parenteses):\n"
     "  --cobertura          cada tarefa coberta ao menos uma vez (particao exata)\n"
-    "  --solucao ARQ        escreve as colunas escolhidas e seu custo (nenhum arquivo)\n"
+    "  --solucao ARQ        escreve as colunas escolhidas e seu custo; terminado em .gz,\n"
+    "                       comprimido (nenhum arquivo)\n"
     "  --certificado ARQ    escreve os pesos que provam a resposta, conferidos por\n"
-    "                       vorel-verifica --certificado (nenhum arquivo)\n"
-    "  --json ARQ           escreve a resposta em JSON: custo, limite, diferenca, colunas,\n"
-    "                       tempos de cada fase, memoria de pico (nenhum arquivo)\n"
+    "                       vorel-verifica --certificado; terminado em .gz, comprimido\n"
+    "                       (nenhum arquivo)\n"
+    "  --json ARQ           escreve a resposta em JSON: custo, limite, diferenca, colunas\n"
+    "                       e seus custos, opcoes, tempos de cada fase, memoria de pico\n"
+    "                       (nenhum arquivo)\n"
     "  --tempo S            termina com o que sabe apos S segundos (sem limite)\n"
     "  --fios N             linhas de execucao da leitura e da precificacao (processadores, ate 8)\n"
     "  --max-colunas N      maior conjunto de colunas do passo inteiro (400000)\n"
@@ -165,65 +170,14 @@ int main(int argc, char** argv) {
   o.Interromper = &interromper;
 
   try {
+    RecusarSaidas({o.Solucao, o.Certificado, json}, {o.Colunas, NomeDaFicha(o.Colunas)});
     // A card that cannot be read is found before the solve, not after it.
     const std::optional<TFicha> ficha = json.empty() ? std::nullopt : FichaAoLado(o.Colunas);
     const TResposta r = Resolver(o);
-    std::string texto;
-    switch (r.Situacao) {
-      case TSituacao::Otimo:
-        texto = Formatar("otimo %lld\n", static_cast<long long>(r.Custo));
-        break;
-      case TSituacao::Inviavel:
-        texto = "inviavel\n";
-        if (!r.Prova.empty()) texto += "prova: " + r.Prova + "\n";
-        break;
-      case TSituacao::Incompleto:
-        if (r.TemSolucao && r.TemLimite)
-          texto = Formatar("sem prova de otimo (%s): melhor custo %lld, limite %lld, diferenca %lld\n",
-                           r.Motivo.c_str(), static_cast<long long>(r.Custo),
-                           static_cast<long long>(r.LimiteProvado),
-                           static_cast<long long>(r.Custo - r.LimiteProvado));
-        else if (r.TemLimite)
-          texto = Formatar("sem solucao conhecida (%s): limite %lld\n", r.Motivo.c_str(),
-                           static_cast<long long>(r.LimiteProvado));
-        else
-          texto = Formatar("sem resposta (%s)\n", r.Motivo.c_str());
-        break;
-    }
-    if (r.TemLimite)
-      texto += Formatar("limite da relaxacao linear: %.6f (arredondado: %lld)\n",
-                        r.LimiteRelaxacao, static_cast<long long>(r.LimiteProvado));
-    if (r.LimiteBusca > r.LimiteProvado)
-      texto += Formatar("limite provado pela busca inteira: %lld\n",
-                        static_cast<long long>(r.LimiteBusca));
-    if (r.TemSolucao)
-      texto += Formatar("colunas escolhidas: %zu\n", r.Colunas.size());
-    if (r.Nos > 0)
-      texto += Formatar("nos da arvore de busca: %lld\n", static_cast<long long>(r.Nos));
-    if (r.ColunasInteiro > 0)
-      texto += Formatar("colunas no passo inteiro: %lld de %lld\n",
-                        static_cast<long long>(r.ColunasInteiro),
-                        static_cast<long long>(r.NumColunas));
-    if (r.SolucaoEscrita) texto += "solucao escrita em " + o.Solucao + "\n";
-    if (r.CertificadoEscrito)
-      texto += "certificado escrito em " + o.Certificado +
-               (r.Situacao == TSituacao::Incompleto ||
-                        (r.Situacao == TSituacao::Otimo && r.Custo > r.LimiteCertificado)
-                    ? " (prova apenas o limite arredondado)"
-                    : "") +
-               (r.Folhas > 0 ? Formatar(" (arvore de busca, %lld folhas)",
-                                        static_cast<long long>(r.Folhas))
-                             : "") +
-               "\n";
-    if (!o.Solucao.empty() && !r.SolucaoEscrita)
-      texto += "nenhuma solucao: " + o.Solucao + " nao foi escrito\n";
-    if (!o.Certificado.empty() && !r.CertificadoEscrito)
-      texto += "nenhum certificado: " + o.Certificado + " nao foi escrito\n";
-    if (!json.empty()) {
-      GravarTexto(JsonDaResposta(o, r, ficha, Versao, json), json);
-      texto += "resposta em JSON escrita em " + json + "\n";
-    }
-    texto += Formatar("tempo: %.2f s\n", r.Segundos);
+    const TResumoResposta resumo = Resumir(o, r, !json.empty());
+    if (!json.empty()) GravarTexto(JsonDaResposta(resumo, ficha, Versao, o.Colunas, json), json);
+    std::string texto = TextoDoResumo(resumo, json);
+    texto += Formatar("tempo: %.2f s\n", resumo.Total);
     Exibir(texto);
     VerificarConsole();
     return 0;

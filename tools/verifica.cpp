@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "common/comando.h"
+#include "common/datahora.h"
 #include "common/erro.h"
+#include "common/saida.h"
 #include "common/temporario.h"
 #include "driver/instancia.h"
 #include "proof/provas.h"
@@ -33,7 +35,8 @@ const char* const Ajuda =
     "vez, em memoria constante no numero de colunas. Sai com 0 quando tudo confere, 1 quando\n"
     "ha violacoes ou o arquivo nao pode ser lido, 2 quando a chamada esta errada. Quando\n"
     "ARQUIVO_DE_COLUNAS.json esta ao lado (o vorel-gera o escreve), os parametros vem dele;\n"
-    "as opcoes dadas prevalecem. Um arquivo de colunas terminado em .gz e lido comprimido.\n"
+    "as opcoes dadas prevalecem. Um arquivo de colunas, solucao ou certificado terminado em\n"
+    ".gz e lido comprimido.\n"
     "\n"
     "Opcoes (padrao entre parenteses; o valor tambem como --opcao=valor):\n"
     "  --locais N        numero de locais (10)\n"
@@ -47,7 +50,8 @@ const char* const Ajuda =
     "  --resumo          mostra tambem o resumo da instancia: linhas, colunas, nao nulos,\n"
     "                    densidade, colunas por tarefa, custos, colunas por tamanho (nao)\n"
     "  --json ARQ        escreve em ARQ, em JSON, os parametros usados, o veredito e o resumo\n"
-    "                    da instancia (nenhum arquivo)\n"
+    "                    da instancia; com --solucao ou --certificado, o veredito de cada\n"
+    "                    arquivo e dos dois juntos (nenhum arquivo)\n"
     "  --solucao ARQ     confere so o modelo, sem gerar as tarefas de novo: as colunas da\n"
     "                    solucao ARQ existem, cobrem cada tarefa contida em alguma coluna\n"
     "                    exatamente uma vez e somam o custo declarado (nenhuma)\n"
@@ -97,6 +101,11 @@ TChamada LerChamada(const std::vector<std::string>& args) {
       {"--margem",
        [&](const std::string& v) {
          da_instancia("--margem");
+         try {
+           LerHora(v);
+         } catch (const EVorel&) {
+           throw EUso("--margem espera uma hora HH:MM (de 00:00 a 23:59): '" + v + "'");
+         }
          p.MargemFinal = v;
        }},
       inteiro("--min-tarefas", p.MinTarefas),
@@ -110,7 +119,6 @@ TChamada LerChamada(const std::vector<std::string>& args) {
        }},
       {"--json",
        [&c](const std::string& v) {
-         if (c.PrimeiraDaInstancia.empty()) c.PrimeiraDaInstancia = "--json";
          if (v.empty()) throw EUso("--json espera um valor");
          c.Json = v;
        }},
@@ -134,20 +142,42 @@ TChamada LerChamada(const std::vector<std::string>& args) {
 }
 
 // The model checks: a solution and/or a certificate against the columns file alone.
-int VerificarResposta(const TChamada& c) {
+int VerificarResposta(const TChamada& c,
+                      std::chrono::steady_clock::time_point inicio) {
   using namespace vorel;
   try {
     const TSolucao s = c.Solucao.empty() ? TSolucao{} : LerSolucao(c.Solucao);
-    const TVeredito r =
-        c.Certificado.empty()
-            ? VerificarSolucao(c.Arquivo, s, c.Cobertura)
-            : VerificarCertificado(c.Arquivo, LerCertificado(c.Certificado), c.Cobertura,
-                                   c.Solucao.empty() ? nullptr : &s);
+    std::optional<TCertificado> k;
+    if (!c.Certificado.empty()) k = LerCertificado(c.Certificado);
+    const TVeredito r = !k ? VerificarSolucao(c.Arquivo, s, c.Cobertura)
+                           : VerificarCertificado(c.Arquivo, *k, c.Cobertura,
+                                                  c.Solucao.empty() ? nullptr : &s);
+    if (!c.Json.empty()) {
+      TResultadoConferencia j;
+      j.Versao = Versao;
+      j.Arquivo = c.Arquivo;
+      j.Cobertura = c.Cobertura;
+      j.Solucao = c.Solucao;
+      j.Certificado = c.Certificado;
+      j.Conjunto = r;
+      // With both files, each one's own verdict takes a pass of its own.
+      if (!c.Solucao.empty()) {
+        j.LidaSolucao = s;
+        j.DaSolucao = k ? VerificarSolucao(c.Arquivo, s, c.Cobertura) : r;
+      }
+      if (k) {
+        j.LidoCertificado = k;
+        j.DoCertificado =
+            c.Solucao.empty() ? r : VerificarCertificado(c.Arquivo, *k, c.Cobertura, nullptr);
+      }
+      j.Segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+      GravarTexto(JsonDaConferencia(j), c.Json);
+    }
     std::printf("%s\n", r.Mensagem.c_str());
     if (std::fflush(stdout) != 0) throw EVorel("nao foi possivel escrever na saida padrao");
     return r.Valido ? 0 : 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-verifica: %s\n", e.what());
+    std::fprintf(stderr, "vorel-verifica: %s\n", ComNomesDeOpcao(e.what()).c_str());
     return 1;
   }
 }
@@ -168,7 +198,13 @@ int main(int argc, char** argv) {
     std::fputs(Ajuda, stdout);
     return ConcluirSaidaPadrao("vorel-verifica");
   }
-  if (!c.Solucao.empty() || !c.Certificado.empty()) return VerificarResposta(c);
+  try {
+    RecusarSaidas({c.Json}, {c.Arquivo, NomeDaFicha(c.Arquivo), c.Solucao, c.Certificado});
+  } catch (const EVorel& e) {
+    std::fprintf(stderr, "vorel-verifica: %s\n", ComNomesDeOpcao(e.what()).c_str());
+    return 1;
+  }
+  if (!c.Solucao.empty() || !c.Certificado.empty()) return VerificarResposta(c, inicio);
   TParametrosInstancia& p = c.Parametros;
   const std::string& arquivo = c.Arquivo;
 
@@ -208,7 +244,7 @@ int main(int argc, char** argv) {
     ConcluirSaidaPadrao("vorel-verifica");
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-verifica: %s\n", e.what());
+    std::fprintf(stderr, "vorel-verifica: %s\n", ComNomesDeOpcao(e.what()).c_str());
     return 1;
   }
 }

@@ -192,6 +192,35 @@ def test_arquivos_estragados_ao_acaso_como_o_leitor_do_vorel_orlib(tmp_path):
     assert 20 < falhas < 100
 
 
+def test_gzip_lido_como_pelas_ferramentas(tmp_path):
+    # A sound .gz gives the plain file's model; a spoiled one (a stored block: the text reads
+    # wrong before the check at the end) and a cut one give every tool's message, and nothing
+    # is written beside the file.
+    import gzip
+    plano = gera(str(tmp_path), tarefas=40)
+    texto = open(plano, "rb").read()
+    pasta = tmp_path / "gz"
+    pasta.mkdir()
+    (pasta / "c.txt.gz").write_bytes(gzip.compress(texto))
+    lida, esperada = vorel.ler(pasta / "c.txt.gz"), vorel.ler(plano)
+    assert (lida.custos == esperada.custos).all()
+    assert (lida.matriz != esperada.matriz).nnz == 0
+    estragado = bytearray(gzip.compress(texto, compresslevel=0))
+    estragado[len(estragado) // 2] ^= 0x11
+    cortado = gzip.compress(texto)[:-8]
+    for nome, conteudo in (("estragado", bytes(estragado)), ("cortado", cortado)):
+        (pasta / "x.txt.gz").write_bytes(conteudo)
+        r = subprocess.run([programa("vorel-verifica"), "--tarefas", "40", "x.txt.gz"],
+                           capture_output=True, text=True, stdin=subprocess.DEVNULL, cwd=pasta)
+        assert r.returncode == 1, nome
+        mensagem = r.stderr.strip().removeprefix("vorel-verifica: ")
+        assert mensagem.startswith("arquivo gzip 'x.txt.gz' "), mensagem
+        with pytest.raises(vorel.Erro) as e:
+            vorel.ler(str(pasta / "x.txt.gz"))
+        assert str(e.value) == mensagem.replace("'x.txt.gz'", f"'{pasta / 'x.txt.gz'}'"), nome
+    assert sorted(os.listdir(pasta)) == ["c.txt.gz", "x.txt.gz"]
+
+
 def test_arquivo_que_nao_existe():
     with pytest.raises(vorel.Erro, match="nao foi possivel abrir o arquivo '/nao/existe'"):
         vorel.ler("/nao/existe")
@@ -283,7 +312,7 @@ def test_resolver_e_verificar_com_os_arquivos(tmp_path):
                  "mensagem": f"certificado valido: a solucao de custo {r['custo']} e otima"}
     assert vorel.verificar(caminho, solucao=sol, cobertura=True)["valido"]
     # The partition model is not what the files were made for.
-    assert not vorel.verificar(caminho, certificado=cert)["valido"]
+    assert not vorel.verificar(caminho, certificado=cert, cobertura=False)["valido"]
     # A weight raised by one breaks some column.
     linhas = cert.read_text().splitlines()
     i = next(i for i, l in enumerate(linhas) if l.split()[-1] != "0" and l[0].isdigit())
@@ -326,14 +355,16 @@ def test_ctrl_c_interrompe_com_keyboardinterrupt(tmp_path):
         inicio = time.time()
         try:
             vorel.resolver(inst)
-            print("terminou")
+            fim = "terminou"
         except KeyboardInterrupt:
-            print("interrompido", time.time() - inicio)
-        # Python's own handler is back.
+            fim = "interrompido"
+        # Python's own handler is back. The line goes out inside the try, so that a second
+        # SIGINT sent as soon as it is read is caught, however soon that is.
         try:
+            print(fim, time.time() - inicio, flush=True)
             time.sleep(30)
         except KeyboardInterrupt:
-            print("de novo")
+            print("de novo", flush=True)
     """)
     p = subprocess.Popen([sys.executable, "-c", codigo], stdout=subprocess.PIPE, text=True,
                          cwd=tmp_path, stdin=subprocess.DEVNULL)

@@ -7,17 +7,63 @@
 Long calls release the interpreter lock; Ctrl-C ends them with KeyboardInterrupt.
 """
 
-import os
-import shutil
-import tempfile
+# Private names only: `dir(vorel)` shows the API and nothing it happens to use.
+import logging as _logging
+import numbers as _numbers
+import os as _os
+import shutil as _shutil
+import sys as _sys
+import tempfile as _tempfile
+import threading as _threading
 
-import numpy as np
-import scipy.sparse
+import numpy as _np
+import scipy.sparse as _sparse
 
-from ._vorel import Erro
+from ._vorel import Erro, __version__
 from . import _vorel
 
-__all__ = ["Erro", "Instancia", "ler", "gerar", "escrever", "resolver", "verificar"]
+__all__ = ["Erro", "Instancia", "ler", "gerar", "escrever", "resolver", "verificar",
+           "__version__"]
+
+_MENOR32, _MAIOR32 = -2**31, 2**31 - 1
+
+
+def _inteiro(funcao, nome, valor):
+    """`valor` as the command line reads an integer option, or TypeError/ValueError naming
+    the public function and its argument."""
+    if isinstance(valor, bool) or not isinstance(valor, _numbers.Integral):
+        raise TypeError(f"{funcao}: {nome} espera um numero inteiro, nao {valor!r}")
+    valor = int(valor)
+    if not _MENOR32 <= valor <= _MAIOR32:
+        raise ValueError(f"{funcao}: {nome} espera um numero inteiro de 32 bits "
+                         f"(de {_MENOR32} a {_MAIOR32}), nao {valor}")
+    return valor
+
+
+def _caminho(funcao, nome, valor):
+    if not isinstance(valor, (str, bytes, _os.PathLike)):
+        raise TypeError(f"{funcao}: {nome} espera um nome de arquivo, nao {valor!r}")
+    valor = _os.fsdecode(_os.fspath(valor))
+    if not valor:
+        raise ValueError(f"{funcao}: {nome} espera um nome de arquivo")
+    return valor
+
+
+def _caminho_ou_nada(funcao, nome, valor):
+    return None if valor is None else _caminho(funcao, nome, valor)
+
+
+def _sim_ou_nao(funcao, nome, valor):
+    if not isinstance(valor, (bool, _np.bool_)):
+        raise TypeError(f"{funcao}: {nome} espera True ou False, nao {valor!r}")
+    return bool(valor)
+
+
+def _numero(funcao, nome, valor):
+    """A real number of the type the solver's settings take; their values are its to check."""
+    if isinstance(valor, bool) or not isinstance(valor, _numbers.Real):
+        raise TypeError(f"{funcao}: {nome} espera um numero, nao {valor!r}")
+    return valor
 
 
 class Instancia:
@@ -33,7 +79,7 @@ class Instancia:
     parametros        the generator's parameters (the card beside the file, or those of gerar);
                       None without a card
     fora_das_colunas  task numbers the covering pass left out (from the card, or gerar)
-    programa          the program that wrote the card, or None
+    programa, versao  the program that wrote the card and its version, or None
     arquivo           the columns file read, or None
     """
 
@@ -45,13 +91,14 @@ class Instancia:
         self.minutos = campos["minutos"]
         self.numero = campos["numero"]
         self.tarefas = campos["tarefas"]
-        self.matriz = scipy.sparse.csc_matrix(
+        self.matriz = _sparse.csc_matrix(
             (campos["dados"], campos["indices"], campos["indptr"]),
             shape=(len(self.tarefas), len(self.custos)), copy=False)
         self.matriz.has_sorted_indices = True
         self.parametros = campos["parametros"]
         self.fora_das_colunas = campos["fora_das_colunas"]
         self.programa = campos["programa"]
+        self.versao = campos["versao"]
         self.arquivo = arquivo
 
     @property
@@ -74,12 +121,12 @@ class Instancia:
         if (self.num_tarefas, self.linha_garagens) != (outra.num_tarefas, outra.linha_garagens):
             return False
         for nome in ("custos", "deposito", "minutos", "numero", "tarefas"):
-            if not np.array_equal(getattr(self, nome), getattr(outra, nome)):
+            if not _np.array_equal(getattr(self, nome), getattr(outra, nome)):
                 return False
         a, b = self.matriz, outra.matriz
-        if a.shape != b.shape or not (np.array_equal(a.indptr, b.indptr)
-                                      and np.array_equal(a.indices, b.indices)
-                                      and np.array_equal(a.data, b.data)):
+        if a.shape != b.shape or not (_np.array_equal(a.indptr, b.indptr)
+                                      and _np.array_equal(a.indices, b.indices)
+                                      and _np.array_equal(a.data, b.data)):
             return False
         if self.parametros is not None and outra.parametros is not None:
             return (self.parametros == outra.parametros
@@ -89,90 +136,169 @@ class Instancia:
     __hash__ = None
 
     def escrever(self, caminho):
-        """Writes the instance as a columns file (complete or not at all)."""
-        m = self.matriz.tocsc()
-        m.sort_indices()
-        _vorel._escrever(
-            os.fspath(caminho), int(self.num_tarefas), self.linha_garagens,
-            np.ascontiguousarray(self.numero, dtype=np.int32),
-            np.ascontiguousarray(self.custos, dtype=np.int32),
-            np.ascontiguousarray(self.deposito, dtype=np.int32),
-            np.ascontiguousarray(self.minutos, dtype=np.int32),
-            np.ascontiguousarray(m.indptr, dtype=np.int64),
-            np.ascontiguousarray(m.indices, dtype=np.int32),
-            np.ascontiguousarray(self.tarefas, dtype=np.int32))
+        """Writes the instance as a columns file (complete or not at all), and beside it the
+        card "<caminho>.json" when its parameters are known, so that vorel-verifica checks it
+        against them."""
+        _escrever(self, _caminho("Instancia.escrever", "caminho", caminho))
+
+
+def _escrever(inst, caminho):
+    m = inst.matriz.tocsc()
+    m.sort_indices()
+    _vorel._escrever(
+        caminho, int(inst.num_tarefas), inst.linha_garagens,
+        _np.ascontiguousarray(inst.numero, dtype=_np.int32),
+        _np.ascontiguousarray(inst.custos, dtype=_np.int32),
+        _np.ascontiguousarray(inst.deposito, dtype=_np.int32),
+        _np.ascontiguousarray(inst.minutos, dtype=_np.int32),
+        _np.ascontiguousarray(m.indptr, dtype=_np.int64),
+        _np.ascontiguousarray(m.indices, dtype=_np.int32),
+        _np.ascontiguousarray(inst.tarefas, dtype=_np.int32),
+        inst.parametros, list(inst.fora_das_colunas or []))
 
 
 def ler(caminho):
     """Reads a columns file into an Instancia, on several threads. A faulty file raises
     vorel.Erro with the message of the project's reader (file and line)."""
-    caminho = os.fspath(caminho)
+    caminho = _caminho("ler", "caminho", caminho)
     return Instancia(_vorel._ler(caminho), arquivo=caminho)
 
 
 def gerar(tarefas=150, locais=10, garagens=3, aceite=100, min_tarefas=2, max_tarefas=13,
           semente=0):
     """The instance vorel-gera writes for these parameters, straight from the generators,
-    with no file. Refuses (vorel.Erro) when its arrays would not fit in the memory available."""
-    return Instancia(_vorel._gerar(tarefas, locais, garagens, aceite, min_tarefas, max_tarefas,
-                                   semente))
+    with no file. Refuses (vorel.Erro) when its arrays would not fit in the memory available;
+    arguments that are not integers raise TypeError, values no instance can have ValueError."""
+    valores = {nome: _inteiro("gerar", nome, valor) for nome, valor in (
+        ("tarefas", tarefas), ("locais", locais), ("garagens", garagens), ("aceite", aceite),
+        ("min_tarefas", min_tarefas), ("max_tarefas", max_tarefas), ("semente", semente))}
+    # What would only give an empty instance.
+    if valores["tarefas"] == 0:
+        raise ValueError("gerar: tarefas espera um inteiro acima de 0, nao 0")
+    if valores["max_tarefas"] <= valores["min_tarefas"]:
+        raise ValueError(f"gerar: max_tarefas ({valores['max_tarefas']}) deve passar de "
+                         f"min_tarefas ({valores['min_tarefas']}): uma coluna tem mais de "
+                         f"min_tarefas e no maximo max_tarefas tarefas")
+    return Instancia(_vorel._gerar(**valores))
 
 
 def escrever(instancia, caminho):
-    """Writes `instancia` as a columns file."""
-    instancia.escrever(caminho)
+    """Writes `instancia` as a columns file, with its card (Instancia.escrever)."""
+    if not isinstance(instancia, Instancia):
+        raise TypeError(f"escrever: instancia espera uma vorel.Instancia, nao {instancia!r}")
+    _escrever(instancia, _caminho("escrever", "caminho", caminho))
+
+
+class _Registro:
+    """The solver's log, which it writes to file descriptor 2, taken through a pipe for the
+    call and handed to `logger` line by line when it ends: a handler that writes to standard
+    error while the pipe stands in for it would feed its own input."""
+
+    def __init__(self, logger):
+        self.logger, self.linhas = logger, []
+
+    def __enter__(self):
+        _sys.stderr.flush()
+        leitura, escrita = _os.pipe()
+        self.antes = _os.dup(2)
+        _os.dup2(escrita, 2)
+        _os.close(escrita)
+        # Drained all along, so that a full pipe never stops the solve.
+        self.leitor = _threading.Thread(target=self._ler, args=(leitura,), daemon=True)
+        self.leitor.start()
+        return self
+
+    def _ler(self, leitura):
+        with open(leitura, "r", errors="replace") as f:
+            self.linhas.extend(linha.rstrip("\n") for linha in f)
+
+    def __exit__(self, *excecao):
+        _os.dup2(self.antes, 2)
+        _os.close(self.antes)
+        self.leitor.join()
+        for linha in self.linhas:
+            self.logger.info("%s", linha)
+        return False
 
 
 def resolver(instancia_ou_caminho, cobertura=True, tempo=None, *, solucao=None,
-             certificado=None, silencioso=True, fios=0, max_colunas=400_000):
-    """Solves the model with proof, as vorel-resolve does, and returns a dict:
+             certificado=None, registro=None, fios=0, max_colunas=400_000):
+    """Solves the model with proof, as vorel-resolve does, and returns the dict of the
+    fields vorel-resolve --json writes (docs/json.md), with the columns as NumPy arrays:
 
     resposta            "otimo", "inviavel", "sem_prova" (a solution, no proof),
                         "sem_solucao" (a bound, no solution) or "sem_resposta"
     motivo, prova       why it ended without proof; the short reason for inviavel (or None)
     custo               the best solution's cost (None without one)
-    limite              the bound the certificate proves, rounded up; limite_linear unrounded
+    limite              what is proven: no solution costs less (an optimum's own cost)
+    limite_linear       the linear relaxation's value, None when it was not solved to its end
+    limite_pesos        the bound its exact weights prove, solved to the end or not
     diferenca, diferenca_relativa
                         custo - limite, and that over custo
     linhas, colunas     the model's size
-    escolhidas          the chosen column numbers (NumPy int64, ascending)
+    escolhidas          the chosen columns' numbers in the file, from 1 (NumPy int64, ascending)
+    indices_na_matriz   the same columns as indices into Instancia.matriz, from 0
+    custos_escolhidas   their costs, in that order
     colunas_busca, nos  columns of the last integer step, search-tree nodes
-    tempos              seconds: carga, limite, busca, escrita, total
+    tempos              seconds: carga, limite, busca, escrita, total, primeira_solucao
+    opcoes              the limits the solve ran with: tempo, fios, memoria, max_colunas
     modelo              "cobertura" or "particao"
     pesos, denominador  the certificate: task t weighs pesos[t - 1] / denominador (None when
                         no certificate was made, or for a search-tree certificate)
 
     An Instancia read from a file is solved from that file; any other is written to a
-    temporary columns file first. `solucao` and `certificado` keep those files.
+    temporary columns file first. `solucao` and `certificado` keep those files. Quiet unless
+    `registro` is given: True sends the solver's log to logging.getLogger("vorel"), a
+    logging.Logger to that logger, at INFO, when the call ends.
     """
-    pasta = tempfile.mkdtemp(prefix="vorel-")
+    if isinstance(instancia_ou_caminho, Instancia):
+        colunas = instancia_ou_caminho.arquivo
+    else:
+        colunas = _caminho("resolver", "instancia_ou_caminho", instancia_ou_caminho)
+    cobertura = _sim_ou_nao("resolver", "cobertura", cobertura)
+    if tempo is not None:
+        tempo = float(_numero("resolver", "tempo", tempo))
+    fios = _inteiro("resolver", "fios", fios)
+    if isinstance(max_colunas, bool) or not isinstance(max_colunas, _numbers.Integral):
+        raise TypeError(f"resolver: max_colunas espera um numero inteiro, nao {max_colunas!r}")
+    solucao = _caminho_ou_nada("resolver", "solucao", solucao)
+    certificado = _caminho_ou_nada("resolver", "certificado", certificado)
+    if registro is not None and registro is not True and not isinstance(registro, _logging.Logger):
+        raise TypeError(f"resolver: registro espera True ou um logging.Logger, nao {registro!r}")
+    logger = _logging.getLogger("vorel") if registro is True else registro
+
+    pasta = _tempfile.mkdtemp(prefix="vorel-")
     try:
-        if isinstance(instancia_ou_caminho, Instancia):
-            colunas = instancia_ou_caminho.arquivo
-            if colunas is None:
-                colunas = os.path.join(pasta, "colunas.txt")
-                instancia_ou_caminho.escrever(colunas)
+        if colunas is None:
+            colunas = _os.path.join(pasta, "colunas.txt")
+            _escrever(instancia_ou_caminho, colunas)
+        arquivo_certificado = (certificado if certificado is not None
+                               else _os.path.join(pasta, "certificado.txt"))
+
+        def chamar(silencioso):
+            return _vorel._resolver(colunas, cobertura, tempo,
+                                    "" if solucao is None else solucao, arquivo_certificado,
+                                    silencioso, fios, int(max_colunas))
+
+        if logger is None:
+            r = chamar(True)
         else:
-            colunas = os.fspath(instancia_ou_caminho)
-        arquivo_certificado = (os.fspath(certificado) if certificado is not None
-                               else os.path.join(pasta, "certificado.txt"))
-        r = _vorel._resolver(colunas, bool(cobertura), None if tempo is None else float(tempo),
-                             "" if solucao is None else os.fspath(solucao),
-                             arquivo_certificado, bool(silencioso), int(fios), int(max_colunas))
-        r.pop("solucao_escrita")
+            with _Registro(logger):
+                r = chamar(False)
         r["pesos"] = r["denominador"] = None
         if r.pop("certificado_escrito"):
             k = _vorel._ler_certificado(arquivo_certificado)
             r["pesos"], r["denominador"] = k["pesos"], k["denominador"]
         return r
     finally:
-        shutil.rmtree(pasta, ignore_errors=True)
+        _shutil.rmtree(pasta, ignore_errors=True)
 
 
-def verificar(caminho, solucao=None, certificado=None, cobertura=False):
+def verificar(caminho, solucao=None, certificado=None, cobertura=True):
     """The verifier's verdict on a solution file and/or a certificate file against the columns
-    file: {"valido": bool, "mensagem": str, "limite": the bound a valid certificate proves}."""
-    return _vorel._verificar(os.fspath(caminho),
-                             None if solucao is None else os.fspath(solucao),
-                             None if certificado is None else os.fspath(certificado),
-                             bool(cobertura))
+    file: {"valido": bool, "mensagem": str, "limite": the bound a valid certificate proves}.
+    The covering model unless cobertura=False, as resolver."""
+    return _vorel._verificar(_caminho("verificar", "caminho", caminho),
+                             _caminho_ou_nada("verificar", "solucao", solucao),
+                             _caminho_ou_nada("verificar", "certificado", certificado),
+                             _sim_ou_nao("verificar", "cobertura", cobertura))

@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# shellcheck disable=SC2317  # the exemplo_ functions are called by name
+# Writes again every excerpt of output in README.md and docs/*.md from the real tools, run in a
+# fresh temporary folder as the pages' commands run them. An excerpt sits between the lines
+#   <!-- exemplo: NOME -->   and   <!-- fim -->
+# and is made by the function exemplo_NOME below.
+#   docs/gerar-exemplos.sh [--conferir] [CONSTRUCAO]
+# CONSTRUCAO is a build folder (build/release by default). With --conferir nothing is written:
+# each excerpt that differs from what the tools print now is named, and the exit status is 1.
+# Times are not compared, since they differ on every run.
+set -euo pipefail
+
+uso() {
+  echo "$1" >&2
+  echo "(gerar-exemplos.sh --help mostra o uso)" >&2
+  exit 2
+}
+
+conferir=0
+construcao=""
+while (($#)); do
+  case "$1" in
+    --help)
+      echo "uso: docs/gerar-exemplos.sh [--conferir] [CONSTRUCAO]"
+      echo "Escreve de novo os exemplos de saida do README.md e de docs/ com as ferramentas de"
+      echo "CONSTRUCAO (build/release); com --conferir nomeia os desatualizados e nao escreve nada."
+      exit 0 ;;
+    --conferir) conferir=1 ;;
+    --) shift; break ;;
+    --*) uso "gerar-exemplos.sh: opcao desconhecida: $1" ;;
+    *) [[ -z "$construcao" ]] || uso "gerar-exemplos.sh: mais de uma pasta de construcao"
+       construcao=$1 ;;
+  esac
+  shift
+done
+if (($#)); then
+  [[ -z "$construcao" && $# -eq 1 ]] || uso "gerar-exemplos.sh: mais de uma pasta de construcao"
+  construcao=$1
+fi
+
+raiz=$(cd "$(dirname "$0")/.." && pwd)
+construcao=$(realpath "${construcao:-$raiz/build/release}")
+bin=$construcao/bin
+[[ -x "$bin/vorel-resolve" ]] ||
+  { echo "gerar-exemplos.sh: nao ha ferramentas em $bin (construa antes)" >&2; exit 1; }
+[[ -d "$construcao/python/vorel" ]] ||
+  { echo "gerar-exemplos.sh: o modulo Python nao foi construido em $construcao" >&2; exit 1; }
+
+temporario=$(mktemp -d)
+trap 'rm -rf "$temporario"' EXIT
+exemplos=$temporario/exemplos
+mkdir "$exemplos" "$temporario/run"
+cd "$temporario/run"
+: > vazio
+
+# Runs a tool of the build as the pages write it (../build/release/bin/NOME), standard input
+# from an empty file; a tool that fails stops the script with its messages.
+ferramenta() {
+  local nome=$1
+  shift
+  "$bin/$nome" "$@" < vazio || { echo "gerar-exemplos.sh: falhou: $nome $*" >&2; exit 1; }
+}
+
+# Lines A to B of standard input, then a line "..." when more follow.
+trecho() {
+  awk -v a="$1" -v b="$2" 'NR >= a && NR <= b { print } NR > b { mais = 1 } END { if (mais) print "..." }'
+}
+
+# The runs the excerpts come from, in the order the pages tell them.
+ferramenta vorel100 > vorel100.saida
+ferramenta vorel-gera --tarefas 60 --semente 1 > gera.saida 2> /dev/null
+ferramenta vorel-gera --estimar --tarefas 300 > estimar.saida 2> /dev/null
+ferramenta vorel-verifica 150_3304438.txt > verifica.saida
+ferramenta vorel-verifica --resumo 150_3304438.txt > resumo.saida
+ferramenta vorel-mps --cobertura 150_3304438.txt modelo.mps > mps.saida
+ferramenta vorel-orlib 150_3304438.txt modelo.txt > orlib.saida
+ferramenta vorel-resolve --silencioso --cobertura --solucao solucao.txt \
+  --certificado certificado.txt 150_3304438.txt > resolve.saida
+ferramenta vorel-verifica --cobertura --solucao solucao.txt --certificado certificado.txt \
+  150_3304438.txt > verifica-prova.saida
+ferramenta vorel-resolve --silencioso 150_3304438.txt > particao.saida
+ferramenta vorel-relatorio 150_3304438.txt --solucao solucao.txt --certificado certificado.txt \
+  relatorio.html > relatorio.saida
+# Three triangles of tasks, each pair and each task alone a column of cost 1: the linear bound
+# is 4.5 and the optimum 6, so only a search tree proves it.
+{
+  printf '9\n18        \n1 1 1.000000\n'
+  n=0
+  for b in 0 3 6; do
+    for par in "1 2" "1 3" "2 3"; do
+      read -r x y <<< "$par"
+      echo "$((++n)) 1 1 60 2 $((b + x)) $((b + y))"
+    done
+    for x in 1 2 3; do echo "$((++n)) 1 1 60 1 $((b + x))"; done
+  done
+} > triangulos.txt
+ferramenta vorel-resolve --silencioso --certificado arvore.txt triangulos.txt > /dev/null
+
+python() {
+  PYTHONPATH=$construcao/python /usr/bin/python3 "$@" ||
+    { echo "gerar-exemplos.sh: falhou: python3 $*" >&2; exit 1; }
+}
+
+exemplo_vorel100() { trecho 2 10 < vorel100.saida; tail -n 4 vorel100.saida | head -n 2; }
+exemplo_gera() { cat gera.saida; }
+exemplo_gera-recusa() { tail -n 1 estimar.saida; }
+exemplo_verifica() { cat verifica.saida; }
+exemplo_resumo() { trecho 1 8 < resumo.saida; tail -n 2 resumo.saida; }
+exemplo_mps() { cat mps.saida; head -n 5 modelo.mps; echo "..."; }
+exemplo_orlib() { cat orlib.saida; head -n 3 modelo.txt; echo "..."; }
+exemplo_resolve() { cat resolve.saida; }
+exemplo_verifica-prova() { cat verifica-prova.saida; }
+exemplo_particao() { head -n 2 particao.saida; }
+exemplo_solucao() { trecho 1 6 < solucao.txt; }
+exemplo_certificado() { trecho 1 8 < certificado.txt; }
+# The root's block and the first leaf, whole; the other leaves alike.
+exemplo_arvore() { trecho 1 27 < arvore.txt; }
+exemplo_ficha() { cat t60_l10_g3_a100_min2_max13_s1.txt.json; }
+exemplo_relatorio() { cat relatorio.saida; }
+exemplo_python() { python -c "import vorel; print(vorel.ler('150_3304438.txt'))" < vazio; }
+exemplo_python-highs() {
+  python - << 'FIM'
+import numpy as np
+import vorel
+from scipy.optimize import Bounds, LinearConstraint, linprog, milp
+
+inst = vorel.gerar(tarefas=60, semente=1)
+A, c = inst.matriz, inst.custos
+lp = linprog(c, A_ub=-A, b_ub=-np.ones(A.shape[0]), bounds=(0, 1), method="highs")
+ip = milp(c, constraints=LinearConstraint(A, lb=1, ub=np.inf),
+          integrality=np.ones(A.shape[1]), bounds=Bounds(0, 1))
+r = vorel.resolver(inst, cobertura=True)
+print(f"HiGHS: LP {lp.fun:.3f}, MILP {ip.fun:.0f}")
+print(f"vorel: {r['resposta']} {r['custo']}, limite linear {r['limite_linear']:.3f}")
+FIM
+}
+
+for funcao in $(declare -F | awk '$3 ~ /^exemplo_/ { print $3 }'); do
+  "$funcao" > "$exemplos/${funcao#exemplo_}"
+done
+
+# Each page with its excerpts put back: a blank line, the excerpt indented by four spaces (an
+# indented code block), a blank line. The names of the excerpts that change go to the file
+# "$temporario/mudaram".
+reescrever() {
+  awk -v exemplos="$exemplos" -v pagina="$1" -v mudaram="$temporario/mudaram" '
+    function mascara(t) {
+      gsub(/tempo: [0-9.]+ s/, "tempo: # s", t)
+      gsub(/segundos: [0-9.]+/, "segundos: #", t)
+      return t
+    }
+    dentro && /^<!-- fim -->$/ {
+      novo = ""
+      arquivo = exemplos "/" nome
+      lida = (getline linha < arquivo)
+      if (lida <= 0) {
+        print pagina ": exemplo " (lida < 0 ? "desconhecido" : "vazio") ": " nome > "/dev/stderr"
+        erros = 1
+        printf "%s", atual
+      } else {
+        do novo = novo (linha == "" ? "" : "    " linha) "\n"
+        while ((getline linha < arquivo) > 0)
+        close(arquivo)
+        novo = "\n" novo "\n"
+        # An excerpt whose only change is its times keeps them, so that a page changes only
+        # when what the tools print does.
+        if (mascara(novo) == mascara(atual)) novo = atual
+        else print pagina ": " nome > mudaram
+        printf "%s", novo
+      }
+      dentro = 0
+      print
+      next
+    }
+    dentro { atual = atual $0 "\n"; next }
+    /^<!-- exemplo: [a-z0-9-]+ -->$/ {
+      nome = $3
+      dentro = 1
+      atual = ""
+    }
+    { print }
+    END {
+      if (dentro) { print pagina ": exemplo " nome " sem <!-- fim -->" > "/dev/stderr"; erros = 1 }
+      exit erros
+    }' "$raiz/$1"
+}
+
+estado=0
+for caminho in "$raiz"/README.md "$raiz"/docs/*.md; do
+  pagina=${caminho#"$raiz"/}
+  : > "$temporario/mudaram"
+  reescrever "$pagina" > "$temporario/pagina" || estado=1
+  if ((conferir)); then
+    while read -r nome; do
+      echo "exemplo desatualizado em $nome" >&2
+      estado=1
+    done < "$temporario/mudaram"
+  elif ! cmp -s "$temporario/pagina" "$raiz/$pagina"; then
+    # The page is replaced only once its new text is whole.
+    novo=$(mktemp -p "$(dirname "$raiz/$pagina")")
+    cat "$temporario/pagina" > "$novo"
+    chmod --reference="$raiz/$pagina" "$novo"
+    mv "$novo" "$raiz/$pagina"
+    sed 's/^/exemplo reescrito em /' "$temporario/mudaram"
+  fi
+done
+exit "$estado"

@@ -1,0 +1,251 @@
+"""One answer, three renderings: vorel-resolve's text and JSON and vorel.resolver's dict agree
+field by field; and the module's own surface: argument checks, the card escrever writes, the
+log, the namespace. Run by CTest with PYTHONPATH on the build's package and VOREL_BIN on its
+programs."""
+
+import json
+import logging
+import os
+import re
+import subprocess
+
+import numpy as np
+import pytest
+
+import vorel
+
+BIN = os.environ.get("VOREL_BIN", "")
+
+
+def programa(nome):
+    caminho = os.path.join(BIN, nome)
+    if not os.access(caminho, os.X_OK):
+        pytest.skip(f"{nome} nao encontrado (VOREL_BIN)")
+    return caminho
+
+
+def rodar(pasta, *args):
+    """A program run as a user runs it: in `pasta`, standard input from an empty file."""
+    vazio = pasta / "vazio"
+    vazio.write_text("")
+    with open(vazio) as entrada:
+        return subprocess.run([str(a) for a in args], cwd=pasta, stdin=entrada,
+                              capture_output=True, text=True)
+
+
+# Three triangles: every pair of a triangle and every single task is a column of cost 1. The
+# relaxation is 4.5; the partition's optimum, 6, takes a search tree to prove.
+TRIANGULOS = "9\n18        \n1 1 1.000000\n" + "".join(
+    f"{6 * k + i + 1} 1 1 60 {len(c)} {' '.join(str(3 * k + t) for t in c)}\n"
+    for k in range(3) for i, c in enumerate([(1, 2), (1, 3), (2, 3), (1,), (2,), (3,)]))
+
+
+def do_texto(texto):
+    """The fields the console's lines give."""
+    linhas = texto.splitlines()
+    d = {}
+    primeira = linhas[0]
+    if m := re.fullmatch(r"otimo (-?\d+)", primeira):
+        d.update(resposta="otimo", custo=int(m[1]), limite=int(m[1]), diferenca=0, motivo=None)
+    elif primeira == "inviavel":
+        d.update(resposta="inviavel", custo=None, limite=None, diferenca=None, motivo=None)
+    elif m := re.fullmatch(r"sem prova de otimo \((.+)\): melhor custo (-?\d+), limite (-?\d+), "
+                           r"diferenca (-?\d+)", primeira):
+        d.update(resposta="sem_prova", motivo=m[1], custo=int(m[2]), limite=int(m[3]),
+                 diferenca=int(m[4]))
+    elif m := re.fullmatch(r"sem solucao conhecida \((.+)\): limite (-?\d+)", primeira):
+        d.update(resposta="sem_solucao", motivo=m[1], custo=None, limite=int(m[2]),
+                 diferenca=None)
+    else:
+        m = re.fullmatch(r"sem resposta \((.+)\)", primeira)
+        assert m, texto
+        d.update(resposta="sem_resposta", motivo=m[1], custo=None, limite=None, diferenca=None)
+    d.update(limite_linear=None, limite_pesos=None, relaxacao_completa=False, limite_busca=None,
+             nos=0, colunas_busca=0, prova=None)
+    for linha in linhas[1:]:
+        if m := re.fullmatch(r"limite da relaxacao linear: (-?[\d.]+) \(arredondado: -?\d+\)",
+                             linha):
+            d.update(limite_linear=float(m[1]), limite_pesos=float(m[1]), relaxacao_completa=True)
+        elif m := re.fullmatch(r"limite dos pesos da relaxacao linear nao terminada \((.+)\): "
+                               r"(-?[\d.]+) \(arredondado: -?\d+\)", linha):
+            assert m[1] == d["motivo"], texto
+            d["limite_pesos"] = float(m[2])
+        elif m := re.fullmatch(r"limite provado pela busca inteira: (-?\d+)", linha):
+            d["limite_busca"] = int(m[1])
+        elif m := re.fullmatch(r"nos da arvore de busca: (\d+)", linha):
+            d["nos"] = int(m[1])
+        elif m := re.fullmatch(r"colunas no passo inteiro: (\d+) de \d+", linha):
+            d["colunas_busca"] = int(m[1])
+        elif m := re.fullmatch(r"prova: (.+)", linha):
+            d["prova"] = m[1]
+    return d
+
+
+def conferir(texto, j, py, mesma_resolucao):
+    """The text against the JSON of the same run; the dict against the JSON, all of it when
+    both solves must give the same answer, and its form otherwise."""
+    for campo, valor in do_texto(texto).items():
+        if isinstance(valor, float):
+            assert j[campo] == pytest.approx(valor, abs=1e-6), campo
+        else:
+            assert j[campo] == valor, campo
+    campos = set(j) - {"programa", "versao", "arquivo", "ficha", "memoria_pico", "arquivos"}
+    assert campos <= set(py), campos - set(py)
+    assert (py["indices_na_matriz"] == py["escolhidas"] - 1).all()
+    for campo in campos:
+        a, b = j[campo], py[campo]
+        if isinstance(b, np.ndarray):
+            assert b.dtype == np.int64, campo
+            b = b.tolist()
+        if campo == "tempos":
+            assert set(a) == set(b)
+            continue
+        if mesma_resolucao:
+            assert a == b, campo
+        else:
+            assert type(a) is type(b) or None in (a, b), campo
+    # What follows from the fields, whichever way the solve went.
+    assert (py["diferenca"] is None) == (py["custo"] is None or py["limite"] is None)
+    if py["diferenca"] is not None:
+        assert py["diferenca"] == py["custo"] - py["limite"]
+    assert (py["limite_linear"] is not None) == (py["limite_pesos"] is not None
+                                                 and py["relaxacao_completa"])
+    if py["resposta"] == "otimo":
+        assert py["limite"] == py["custo"] and py["diferenca"] == 0
+
+
+def test_um_resumo_no_texto_no_json_e_no_python(tmp_path):
+    gera = rodar(tmp_path, programa("vorel-gera"), "--silencioso", "--tarefas", "60",
+                 "--saida", "c.txt")
+    assert gera.returncode == 0, gera.stderr
+    (tmp_path / "t.txt").write_text(TRIANGULOS)
+    casos = [
+        # A proven optimum above the rounded relaxation: its bound is its cost.
+        dict(arquivo="t.txt", opcoes=[], cobertura=False, tempo=None, resposta={"otimo"}),
+        dict(arquivo="c.txt", opcoes=[], cobertura=False, tempo=None, resposta={"inviavel"}),
+        # Stopped before anything is known, and somewhere on the way.
+        dict(arquivo="c.txt", opcoes=["--cobertura", "--tempo", "0.000001"], cobertura=True,
+             tempo=1e-6, resposta={"sem_resposta"}),
+        dict(arquivo="c.txt", opcoes=["--cobertura", "--tempo", "0.002"], cobertura=True,
+             tempo=0.002, resposta={"otimo", "sem_prova", "sem_solucao", "sem_resposta"}),
+    ]
+    for c in casos:
+        r = rodar(tmp_path, programa("vorel-resolve"), "--silencioso", "--json", "r.json",
+                  *c["opcoes"], c["arquivo"])
+        assert r.returncode == 0, r.stderr
+        j = json.loads((tmp_path / "r.json").read_text())
+        assert j["resposta"] in c["resposta"], c
+        py = vorel.resolver(tmp_path / c["arquivo"], cobertura=c["cobertura"], tempo=c["tempo"])
+        conferir(r.stdout, j, py, mesma_resolucao=c["tempo"] is None or c["tempo"] < 1e-3)
+        if c["arquivo"] == "t.txt":
+            assert (j["limite"], j["diferenca"], py["limite"], py["diferenca"]) == (6, 0, 6, 0)
+            assert j["limite_linear"] == py["limite_linear"] == 4.5
+
+
+def test_indices_na_matriz_de_0_escolhidas_de_1():
+    inst = vorel.gerar(tarefas=30, semente=3)
+    r = vorel.resolver(inst)
+    assert r["resposta"] == "otimo"
+    assert inst.custos[r["indices_na_matriz"]].sum() == r["custo"]
+    assert inst.custos[r["indices_na_matriz"]].tolist() == r["custos_escolhidas"].tolist()
+    assert (inst.matriz[:, r["indices_na_matriz"]].sum(axis=1) >= 1).all()
+
+
+def test_escrever_deixa_a_ficha_que_o_vorel_verifica_le(tmp_path):
+    inst = vorel.gerar(tarefas=40, semente=5, max_tarefas=8)
+    vorel.escrever(inst, tmp_path / "c.txt")
+    ficha = json.loads((tmp_path / "c.txt.json").read_text())
+    assert ficha["parametros"] == inst.parametros
+    assert ficha["fora_das_colunas"] == inst.fora_das_colunas
+    assert ficha["colunas"] == inst.num_colunas
+    assert ficha["bytes"] == (tmp_path / "c.txt").stat().st_size
+    assert (ficha["programa"], ficha["versao"]) == ("vorel", vorel.__version__)
+    v = rodar(tmp_path, programa("vorel-verifica"), "c.txt")
+    assert v.returncode == 0, v.stdout + v.stderr
+    assert "colunas verificadas" in v.stdout
+    lida = vorel.ler(tmp_path / "c.txt")
+    assert lida == inst and lida.parametros == inst.parametros
+    assert (lida.programa, lida.versao) == ("vorel", vorel.__version__)
+
+
+RECUSADAS = [
+    # (call, exception, message)
+    (lambda: vorel.gerar(tarefas=True), TypeError, "gerar: tarefas espera um numero inteiro, nao True"),
+    (lambda: vorel.gerar(tarefas="40"), TypeError, "gerar: tarefas espera um numero inteiro, nao '40'"),
+    (lambda: vorel.gerar(semente=1.5), TypeError, "gerar: semente espera um numero inteiro, nao 1.5"),
+    (lambda: vorel.gerar(tarefas=2**31), ValueError,
+     "gerar: tarefas espera um numero inteiro de 32 bits (de -2147483648 a 2147483647), "
+     "nao 2147483648"),
+    (lambda: vorel.gerar(tarefas=0), ValueError,
+     "gerar: tarefas espera um inteiro acima de 0, nao 0"),
+    (lambda: vorel.gerar(min_tarefas=10, max_tarefas=5), ValueError,
+     "gerar: max_tarefas (5) deve passar de min_tarefas (10): uma coluna tem mais de "
+     "min_tarefas e no maximo max_tarefas tarefas"),
+    (lambda: vorel.escrever("x", "c.txt"), TypeError,
+     "escrever: instancia espera uma vorel.Instancia, nao 'x'"),
+    (lambda: vorel.escrever(vorel.gerar(tarefas=12), 3), TypeError,
+     "escrever: caminho espera um nome de arquivo, nao 3"),
+    (lambda: vorel.gerar(tarefas=12).escrever(""), ValueError,
+     "Instancia.escrever: caminho espera um nome de arquivo"),
+    (lambda: vorel.resolver("c.txt", tempo="1"), TypeError,
+     "resolver: tempo espera um numero, nao '1'"),
+    (lambda: vorel.resolver("c.txt", cobertura=1), TypeError,
+     "resolver: cobertura espera True ou False, nao 1"),
+    (lambda: vorel.resolver(None), TypeError,
+     "resolver: instancia_ou_caminho espera um nome de arquivo, nao None"),
+    (lambda: vorel.resolver("c.txt", registro="sim"), TypeError,
+     "resolver: registro espera True ou um logging.Logger, nao 'sim'"),
+    (lambda: vorel.ler(3), TypeError, "ler: caminho espera um nome de arquivo, nao 3"),
+    (lambda: vorel.ler(""), ValueError, "ler: caminho espera um nome de arquivo"),
+    (lambda: vorel.verificar("c.txt", solucao=7), TypeError,
+     "verificar: solucao espera um nome de arquivo, nao 7"),
+]
+
+
+@pytest.mark.parametrize("caso", range(len(RECUSADAS)))
+def test_argumentos_recusados_pela_funcao_publica(caso):
+    chamada, excecao, mensagem = RECUSADAS[caso]
+    with pytest.raises(excecao) as e:
+        chamada()
+    assert str(e.value) == mensagem
+
+
+def test_registro_vai_para_o_logging_quando_pedido(tmp_path, caplog, capfd):
+    inst = vorel.gerar(tarefas=30, semente=3)
+    vorel.resolver(inst)
+    assert capfd.readouterr().err == ""
+    with caplog.at_level(logging.INFO, logger="vorel"):
+        r = vorel.resolver(inst, registro=True)
+    assert r["resposta"] == "otimo"
+    assert capfd.readouterr().err == ""
+    linhas = [x.getMessage() for x in caplog.records if x.name == "vorel"]
+    assert linhas and all(re.match(r"\[ *[\d.]+ s\] ", x) for x in linhas), linhas
+    # Or to a logger of the caller's.
+    caplog.clear()
+    with caplog.at_level(logging.INFO, logger="teste.vorel"):
+        vorel.resolver(inst, registro=logging.getLogger("teste.vorel"))
+    assert [x for x in caplog.records if x.name == "teste.vorel"]
+
+
+def test_nomes_publicos_e_versao():
+    publicos = {n for n in dir(vorel) if not n.startswith("_")}
+    assert publicos == set(vorel.__all__) - {"__version__"}
+    assert re.fullmatch(r"\d+\.\d+\.\d+", vorel.__version__)
+    # The same version as the generator's.
+    r = subprocess.run([programa("vorel-gera"), "--version"], capture_output=True, text=True,
+                       stdin=subprocess.DEVNULL)
+    assert r.stdout.strip() == f"vorel-gera {vorel.__version__}"
+
+
+def test_verificar_e_resolver_com_o_mesmo_modelo(tmp_path):
+    inst = vorel.gerar(tarefas=40, semente=1)
+    caminho = tmp_path / "c.txt"
+    inst.escrever(caminho)
+    sol, cert = tmp_path / "s.txt.gz", tmp_path / "k.txt.gz"
+    r = vorel.resolver(caminho, solucao=sol, certificado=cert)
+    assert r["modelo"] == "cobertura"
+    # Both defaults the covering; the files compressed, as named.
+    assert sol.read_bytes()[:2] == b"\x1f\x8b" and cert.read_bytes()[:2] == b"\x1f\x8b"
+    v = vorel.verificar(caminho, solucao=sol, certificado=cert)
+    assert v["valido"], v
+    assert v["limite"] == r["custo"]
