@@ -176,7 +176,7 @@ TEST(VorelFamilia, FailedMembersGetFullRowsAndTheNextCallRunsOnlyWhatIsMissing) 
       {.linha = 2,
        .membro = "t150_l2_g3_a100_min2_max13_s0",
        .resposta = "erro",
-       .motivo = "a estimativa falhou: vorel-gera: NumGaragens deve estar entre 2 e 2, o numero "
+       .motivo = "a estimativa falhou: vorel-gera: --garagens deve estar entre 2 e 2, o numero "
                  "de locais (recebido 3)."},
       {.linha = 3, .membro = "t60_l10_g3_a100_min2_max13_s0", .resposta = "otimo", .motivo = ""},
       {.linha = 4,
