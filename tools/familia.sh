@@ -225,11 +225,13 @@ rodar_membro() {  # LINHA NOME BASE FIOS
   echo "$membro: $(head -n 1 "$dir/resolve.txt") ($((SECONDS - inicio)) s)" >&2
 }
 
-# A file appears under its name only when complete, even from another file system.
+# A file appears under its name only when complete, even from another file system, with the
+# permissions the umask gives a new file (mktemp's are the owner's alone).
+permissoes=$(printf '%o' $((0666 & ~$(umask))))
 publicar_arquivo() {
   local tmp
   tmp=$(mktemp -p "$(dirname "$2")" ".$(basename "$2").XXXXXX") &&
-    cp "$1" "$tmp" && mv -f "$tmp" "$2" && return 0
+    cp "$1" "$tmp" && chmod "$permissoes" "$tmp" && mv -f "$tmp" "$2" && return 0
   rm -f "${tmp:-}"
   anotar_erro "$membro" "nao consigo escrever '$2'"
   return 1
@@ -302,7 +304,7 @@ juntar() {
       lista_faltam+=("$membro: $(motivo_falta "$membro")")
     fi
   done < "$membros"
-  mv -f "$tmp" "$csv" || falhar "nao consigo escrever '$csv'"
+  chmod "$permissoes" "$tmp" && mv -f "$tmp" "$csv" || falhar "nao consigo escrever '$csv'"
   desenhar "$saida"
   local total
   total=$(wc -l < "$membros")
@@ -432,11 +434,12 @@ publicar() {
         gzip -9 -n -c "$saida/$membro.$f.txt" > "$destino/$membro.$f.txt.gz" ||
           falhar "nao consigo escrever '$destino/$membro.$f.txt.gz'"
       else
-        cp "$saida/$membro.$f.txt" "$destino/" || falhar "nao consigo escrever em '$destino'"
+        cp "$saida/$membro.$f.txt" "$destino/" && chmod "$permissoes" "$destino/$membro.$f.txt" ||
+          falhar "nao consigo escrever em '$destino'"
       fi
     done
   done < "$saida/membros.txt"
-  mv -f "$tmp" "$destino/otimos.csv" || falhar "nao consigo escrever '$destino/otimos.csv'"
+  chmod "$permissoes" "$tmp" && mv -f "$tmp" "$destino/otimos.csv" || falhar "nao consigo escrever '$destino/otimos.csv'"
   echo "biblioteca em $destino: $(($(wc -l < "$destino/otimos.csv") - 1)) membros" >&2
 }
 
