@@ -386,7 +386,7 @@ desenhar() {
 set terminal svg size 680,460 dynamic font "sans,12"
 set logscale xy
 set grid
-set key top left box opaque
+set key bottom right box opaque
 set xlabel "colunas"
 set format x "10^{%L}"
 set title "$titulo" noenhanced
