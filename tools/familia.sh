@@ -157,7 +157,7 @@ rodar_membro() {  # LINHA NOME BASE FIOS
   read -r -a gera <<< "$linha"
   rm -f "$saida/$membro.erro"
   # Global: the traps may run after this function has returned.
-  filho=
+  filho= digesto=
   dir=$(mktemp -d -p "$base" "vorel-familia.$membro.XXXXXX") || {
     anotar_erro "$membro" "nao consigo criar a pasta temporaria em '$base'"
     return 1
@@ -165,7 +165,7 @@ rodar_membro() {  # LINHA NOME BASE FIOS
   # A signal stops the running step (vorel-gera and vorel-resolve remove their own
   # temporaries) and the folder goes with it.
   trap 'rm -rf "$dir"' EXIT
-  trap '[[ -n $filho ]] && kill -TERM "$filho" 2> /dev/null; wait; rm -rf "$dir";
+  trap 'kill -TERM $filho $digesto 2> /dev/null; wait; rm -rf "$dir";
         anotar_erro "$membro" "cancelado (sinal)"; exit 143' TERM INT HUP
   local inicio=$SECONDS
   (cd "$dir" && exec "$bin/vorel-gera" "${gera[@]}" < /dev/null > gera.txt 2> gera.err) &
@@ -185,17 +185,18 @@ rodar_membro() {  # LINHA NOME BASE FIOS
   publicar_arquivo "$dir/$arquivo.json" "$saida/$membro.ficha.json" || return 1
   publicar_arquivo "$dir/gera.txt" "$saida/$membro.gera.txt" || return 1
   # The digest reads the file beside the solve's load, while its pages are fresh.
-  (sha256sum "$dir/$arquivo" | cut -d' ' -f1 > "$dir/sha256") &
-  local digesto=$!
+  sha256sum "$dir/$arquivo" > "$dir/sha256.txt" &
+  digesto=$!
   (cd "$dir" && exec "$bin/vorel-resolve" --silencioso "${opcoes[@]}" --fios "$fios" \
      "${tempo_resolve[@]}" --json resposta.json --solucao solucao.txt \
      --certificado certificado.txt "$arquivo" < /dev/null > resolve.txt 2> resolve.err) &
   filho=$!
   local ok=1
   wait "$filho" || ok=0
-  filho=$digesto
-  wait "$digesto" || { anotar_erro "$membro" "sha256sum falhou"; return 1; }
   filho=
+  wait "$digesto" || { anotar_erro "$membro" "sha256sum falhou"; return 1; }
+  digesto=
+  cut -d' ' -f1 "$dir/sha256.txt" > "$dir/sha256"
   if ((ok == 0)); then
     anotar_erro "$membro" "vorel-resolve falhou: $(tail -n 1 "$dir/resolve.err")"
     return 1
