@@ -5,7 +5,7 @@
 # the next call runs that member alone; no scratch is left on the node.
 # Usage: tests/slurm.sh BIN   (the folder of vorel-familia, vorel-gera and vorel-resolve)
 # Exits 77 (skipped) with a notice when the Debian packages slurmctld, slurmd, slurm-client
-# and munge are not installed.
+# and munge are not installed, or when not run as root.
 set -euo pipefail
 PATH=$PATH:/usr/sbin:/sbin
 
@@ -16,6 +16,12 @@ for p in slurmctld slurmd munged sbatch squeue scancel scontrol jq python3; do
     exit 77
   fi
 done
+
+# slurmd starts each job as its owner, which takes root.
+if [[ $(id -u) != 0 ]]; then
+  echo "slurm.sh: pulado: o slurmd precisa rodar como root para iniciar as tarefas"
+  exit 77
+fi
 
 raiz=$(mktemp -d "${TMPDIR:-/tmp}/vorel-slurm.XXXXXX")
 pids=()
