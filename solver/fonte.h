@@ -97,6 +97,12 @@ class TFonteDeColunas {
   // Busca() holds only some of the columns: a tree found over them is checked against every
   // column by the verifier's own pass, whatever its size.
   virtual bool BuscaParcial() const = 0;
+  // A source without a file checks such a tree itself, as the verifier would (with
+  // `solucao`, whether it proves that solution); empty: the verifier's pass over the file.
+  virtual std::optional<TVeredito> VerificarArvore(const TCertificado&, bool,
+                                                   const TSolucao*) const {
+    return std::nullopt;
+  }
 };
 
 // The plan for the file `nome` (its header's count and its size): TPlanoDeMemoria's rule, the

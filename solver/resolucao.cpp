@@ -129,9 +129,14 @@ class TResolucao {
   // Each returns true when the answer is settled.
   bool Carregar() {
     Entrar(&resposta_.Tempos.Carga);
-    const TPlanoDeMemoria plano = PlanejarFonte(opcoes_.Colunas, controle_.Fios(), opcoes_.Memoria,
-                                                opcoes_.Fluxo, opcoes_.ColunasDoFluxo, ajustes_);
-    fonte_ = AbrirFonte(opcoes_.Colunas, plano, ajustes_);
+    if (opcoes_.Fonte) {
+      fonte_ = opcoes_.Fonte(ajustes_);
+    } else {
+      const TPlanoDeMemoria plano = PlanejarFonte(opcoes_.Colunas, controle_.Fios(),
+                                                  opcoes_.Memoria, opcoes_.Fluxo,
+                                                  opcoes_.ColunasDoFluxo, ajustes_);
+      fonte_ = AbrirFonte(opcoes_.Colunas, plano, ajustes_);
+    }
     if (fonte_->Ler(controle_)) {
       resposta_.NumColunas = fonte_->NumColunas();
       resposta_.NumLinhas = fonte_->NumLinhas();
@@ -468,8 +473,12 @@ class TResolucao {
       s.Modelo = k.Modelo;
       s.Custo = resposta_.Custo;
       s.Colunas = resposta_.Colunas;
-      const TVeredito v = VerificarCertificado(opcoes_.Colunas, k, opcoes_.Cobertura,
-                                               resposta_.TemSolucao ? &s : nullptr);
+      const TSolucao* const provada = resposta_.TemSolucao ? &s : nullptr;
+      const std::optional<TVeredito> propria =
+          fonte_->VerificarArvore(k, opcoes_.Cobertura, provada);
+      const TVeredito v = propria ? *propria
+                                  : VerificarCertificado(opcoes_.Colunas, k, opcoes_.Cobertura,
+                                                         provada);
       if (!v.Valido) return v.Mensagem;
     }
     return std::nullopt;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "solver/ajustes.h"
 
 namespace vorel {
+
+class TFonteDeColunas;
 
 struct TOpcoesResolucao {
   std::string Colunas;
@@ -27,6 +31,9 @@ struct TOpcoesResolucao {
   int64_t ColunasDoFluxo = 0;
   const std::atomic<bool>* Interromper = nullptr;
   TAjustes Ajustes;                      // the search's thresholds (ajustes.h)
+  // A source of columns other than the file `Colunas` (solver/fonte.h), opened once at the
+  // start; the memory plan is then the source's own.
+  std::function<std::unique_ptr<TFonteDeColunas>(const TAjustes&)> Fonte;
 };
 
 enum class TSituacao { Otimo, Inviavel, Incompleto };
