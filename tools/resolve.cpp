@@ -14,6 +14,8 @@
 #include "common/erro.h"
 #include "common/saida.h"
 #include "common/temporario.h"
+#include "fontegrafo/fonte_grafo.h"
+#include "grafo/grafo.h"
 #include "results/resposta_json.h"
 #include "results/resultado.h"
 #include "results/resumo.h"
@@ -51,7 +53,12 @@ const char* const Ajuda =
     "  --memoria GIB        memoria que a resolucao pode usar (a disponivel e o limite do\n"
     "                       processo, menos uma margem); recusa logo o arquivo que nao cabe\n"
     "  --silencioso         sem progresso na saida de erro\n"
-    "  --help               mostra esta ajuda\n";
+    "  --help               mostra esta ajuda\n"
+    "\n"
+    "Em lugar do arquivo, as opcoes da instancia de vorel-gera (--tarefas, --locais,\n"
+    "--garagens, --aceite, --min-tarefas, --max-tarefas, --semente) resolvem a instancia que\n"
+    "vorel-gera escreveria, sem escrever o arquivo: as colunas saem do grafo das tarefas, com os\n"
+    "numeros que teriam no arquivo. Pede --aceite 99 ou mais.\n";
 
 std::atomic<bool> interromper{false};
 
@@ -102,6 +109,54 @@ int64_t LerInteiro(const char* ajuste, const std::string& texto) {
   return v;
 }
 
+// vorel-gera's instance options, taken out of `args` ("--tarefas 400" or "--tarefas=400"), in
+// their order; the rest stays. "--" ends the options, as it does for LerComando.
+std::vector<std::string> OpcoesDoGerador(std::vector<std::string>& args) {
+  static const char* const Nomes[] = {"--tarefas",     "--locais",       "--garagens", "--aceite",
+                                      "--min-tarefas", "--max-tarefas", "--semente"};
+  std::vector<std::string> gerador, resto;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--") {
+      resto.insert(resto.end(), args.begin() + static_cast<ptrdiff_t>(i), args.end());
+      break;
+    }
+    bool dele = false;
+    for (const char* nome : Nomes) {
+      const std::string n = nome;
+      if (args[i] == n) {
+        gerador.push_back(args[i]);
+        if (i + 1 < args.size()) gerador.push_back(args[++i]);
+        dele = true;
+      } else if (args[i].rfind(n + "=", 0) == 0) {
+        gerador.push_back(args[i]);
+        dele = true;
+      }
+      if (dele) break;
+    }
+    if (!dele) resto.push_back(args[i]);
+  }
+  args = std::move(resto);
+  return gerador;
+}
+
+// The route from the parameters: the instance drawn now, so that its refusals (an acceptance
+// below 99 among them) come before anything is solved or written.
+void AbrirDoGrafo(vorel::TOpcoesResolucao& o, const vorel::TParametrosInstancia& p) {
+  using namespace vorel;
+  auto fonte = std::make_shared<std::unique_ptr<TFonteDeColunas>>(AbrirFonteDoGrafo(p, o.Ajustes));
+  o.Fonte = [fonte](const TAjustes&) { return std::move(*fonte); };
+}
+
+// The costs of the chosen columns, decoded from the parameters (the JSON lists them).
+std::vector<int32_t> CustosDoGrafo(const vorel::TParametrosInstancia& p,
+                                   const std::vector<int64_t>& colunas) {
+  using namespace vorel;
+  const TGrafo g(p);
+  std::vector<int32_t> custos;
+  for (const int64_t n : colunas) custos.push_back(g.Custo(g.Cadeia(n)));
+  return custos;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +165,9 @@ int main(int argc, char** argv) {
   TOpcoesResolucao o;
   std::string json;
   bool ajuda = false;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> gerador = OpcoesDoGerador(args);
+  TParametrosInstancia parametros;
   try {
     const auto arquivo = [](const char* nome, std::string& campo) {
       return TOpcao{nome, [nome, &campo](const std::string& v) {
@@ -150,15 +208,18 @@ int main(int argc, char** argv) {
         {"--help", [&ajuda] { ajuda = true; }, true},
     };
     const std::vector<std::string> arquivos =
-        LerComando(std::vector<std::string>(argv + 1, argv + argc), opcoes);
+        LerComando(args, opcoes);
     if (ajuda) {
       std::fputs(Ajuda, stdout);
       return ConcluirSaidaPadrao("vorel-resolve");
     }
     if (const std::string falha = ConferirOpcoes(o); !falha.empty()) throw EUso(falha);
-    if (arquivos.empty()) throw EUso("falta o arquivo de colunas");
+    if (!gerador.empty() && !arquivos.empty())
+      throw EUso("o arquivo de colunas ou as opcoes da instancia, nao ambos");
+    if (gerador.empty() && arquivos.empty()) throw EUso("falta o arquivo de colunas");
     if (arquivos.size() > 1) throw EUso("apenas um arquivo de colunas, por favor");
-    o.Colunas = arquivos[0];
+    if (!arquivos.empty()) o.Colunas = arquivos[0];
+    if (!gerador.empty()) parametros = ParametrosDoComando(gerador);
     if (!o.Solucao.empty() && o.Solucao == o.Certificado)
       throw EUso("--solucao e --certificado pedem o mesmo arquivo");
     for (const std::string* outro : {&o.Solucao, &o.Certificado})
@@ -174,11 +235,17 @@ int main(int argc, char** argv) {
   o.Interromper = &interromper;
 
   try {
-    RecusarSaidas({o.Solucao, o.Certificado, json}, {o.Colunas, NomeDaFicha(o.Colunas)});
+    if (!gerador.empty()) AbrirDoGrafo(o, parametros);
+    const bool do_arquivo = gerador.empty();
+    RecusarSaidas({o.Solucao, o.Certificado, json},
+                  do_arquivo ? std::vector<std::string>{o.Colunas, NomeDaFicha(o.Colunas)}
+                             : std::vector<std::string>{});
     // A card that cannot be read is found before the solve, not after it.
-    const std::optional<TFicha> ficha = json.empty() ? std::nullopt : FichaAoLado(o.Colunas);
+    const std::optional<TFicha> ficha =
+        json.empty() || !do_arquivo ? std::nullopt : FichaAoLado(o.Colunas);
     const TResposta r = Resolver(o);
-    const TResumoResposta resumo = Resumir(o, r, !json.empty());
+    TResumoResposta resumo = Resumir(o, r, !json.empty() && do_arquivo);
+    if (!json.empty() && !do_arquivo) resumo.CustosEscolhidas = CustosDoGrafo(parametros, r.Colunas);
     if (!json.empty()) GravarTexto(JsonDaResposta(resumo, ficha, Versao, o.Colunas, json), json);
     std::string texto = TextoDoResumo(resumo, json);
     texto += Formatar("tempo: %.2f s\n", resumo.Total);
