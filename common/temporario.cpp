@@ -53,11 +53,7 @@ void EncerrarPorSinal(int sinal) {
 
 TSaidaTemporaria::TSaidaTemporaria(std::string destino)
     : destino_(std::move(destino)), alvo_(ResolverAlvo(destino_)) {
-  if (alvo_.Existe && S_ISDIR(alvo_.Modo))
-    throw EVorel(Formatar("'%s' e uma pasta; espera-se um nome de arquivo", destino_.c_str()));
-  if (alvo_.Existe && S_ISBLK(alvo_.Modo))
-    throw EVorel(Formatar("'%s' e um dispositivo de blocos; o vorel nao escreve nele",
-                          destino_.c_str()));
+  RecusarSeNaoCabe(alvo_);
   if (alvo_.NoLugar()) {
     // Renaming over a device or a pipe would put a plain file in its place, and it holds
     // nothing half-written to remove.
@@ -68,14 +64,6 @@ TSaidaTemporaria::TSaidaTemporaria(std::string destino)
   // Beside what the symlinks lead to: the rename then replaces that file, never the link.
   temporario_ = alvo_.Resolvido + ".parcial." + std::to_string(static_cast<long>(getpid()));
   vaga_ = Reservar(temporario_);
-}
-
-bool TSaidaTemporaria::NoLugar(const std::string& destino) {
-  try {
-    return ResolverAlvo(destino).NoLugar();
-  } catch (const EVorel&) {
-    return false;  // the writer itself says why it cannot open it
-  }
 }
 
 int TSaidaTemporaria::AbrirDescritor() const {
@@ -119,17 +107,19 @@ std::string PastaTemporaria() {
 
 TArquivoDeTrabalho::TArquivoDeTrabalho(const std::string& rotulo) {
   std::string modelo = PastaTemporaria() + "/vorel-" + rotulo + ".XXXXXX";
-  vaga_ = Reservar(modelo);
   errno = 0;
   const int fd = mkstemp(modelo.data());
-  if (fd < 0) {
-    Liberar(vaga_);
+  if (fd < 0)
     throw EVorel(Formatar("nao foi possivel criar um arquivo de trabalho em '%s': %s",
                           PastaTemporaria().c_str(), MotivoDoSistema(errno).c_str()));
-  }
   close(fd);
   caminho_ = modelo;
-  std::memcpy(nomes[vaga_], caminho_.c_str(), caminho_.size() + 1);
+  try {
+    vaga_ = Reservar(caminho_);
+  } catch (...) {
+    std::remove(caminho_.c_str());
+    throw;
+  }
 }
 
 TArquivoDeTrabalho::~TArquivoDeTrabalho() {
@@ -141,8 +131,10 @@ void RemoverTemporariosEmSinais() {
   struct sigaction acao {};
   acao.sa_handler = AoSinal;
   sigemptyset(&acao.sa_mask);
-  for (const int sinal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&acao.sa_mask, sinal);
-  for (const int sinal : {SIGINT, SIGTERM, SIGHUP}) sigaction(sinal, &acao, nullptr);
+  // SIGPIPE too: a pipe's reader that quits ends the program as before, now without leaving
+  // the scratch file of a column run behind in the temporary folder.
+  for (const int sinal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&acao.sa_mask, sinal);
+  for (const int sinal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(sinal, &acao, nullptr);
 }
 
 void FalharNoLimiteDeTamanho() {

@@ -20,9 +20,6 @@ class TSaidaTemporaria {
   TSaidaTemporaria(const TSaidaTemporaria&) = delete;
   TSaidaTemporaria& operator=(const TSaidaTemporaria&) = delete;
 
-  // Whether `destino` would be written in place.
-  static bool NoLugar(const std::string& destino);
-
   // The file written until Concluir: the temporary, or the resolved path itself when direct.
   // Empty for a descriptor, which has no name to open.
   const std::string& Temporario() const { return temporario_; }
@@ -47,7 +44,7 @@ class TSaidaTemporaria {
 };
 
 // A scratch file in the temporary folder ($TMPDIR, else /tmp), never beside the user's files:
-// created empty at once, removed with the object and with SIGINT, SIGTERM and SIGHUP.
+// created empty at once, removed with the object and with SIGINT, SIGTERM, SIGHUP and SIGPIPE.
 class TArquivoDeTrabalho {
  public:
   // `rotulo` goes into the name, to tell whose file it is. Throws EVorel naming the folder.
@@ -66,8 +63,8 @@ class TArquivoDeTrabalho {
 // The temporary folder scratch files go to.
 std::string PastaTemporaria();
 
-// From now on SIGINT, SIGTERM and SIGHUP remove every temporary file still pending and end
-// the program with status 128 + the signal's number.
+// From now on SIGINT, SIGTERM, SIGHUP and SIGPIPE remove every temporary file still pending
+// and end the program with status 128 + the signal's number.
 void RemoverTemporariosEmSinais();
 
 // A write past the file size limit (`ulimit -f`) raises SIGXFSZ, whose default action ends the

@@ -101,7 +101,7 @@ TExecucao LerExecucao(const std::string& arquivo) {
   if (j.contains("opcoes") && j["opcoes"].is_object())
     for (const auto& [nome, valor] : j["opcoes"].items())
       x.Opcoes.emplace_back(nome, valor.is_string() ? valor.get<std::string>()
-                                  : valor.is_null() ? std::string("nenhum")
+                                  : valor.is_null() ? std::string("padrao")
                                                     : valor.dump());
   return x;
 }

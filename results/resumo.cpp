@@ -157,9 +157,9 @@ std::string JsonDoResumo(const TResumoResposta& s) {
   j["custos_escolhidas"] = s.CustosEscolhidas;
   j["colunas_busca"] = s.ColunasBusca;
   j["nos"] = s.Nos;
-  j["tempos"] = {{"carga", s.Carga},     {"limite", s.Relaxacao},
-                 {"busca", s.Busca},     {"escrita", s.Escrita},
-                 {"total", s.Total},     {"primeira_solucao", ou_nulo(s.PrimeiraSolucao)}};
+  j["tempos"] = {{"carga", s.Carga}, {"limite", s.Relaxacao},
+                 {"busca", s.Busca}, {"escrita", s.Escrita},
+                 {"total", s.Total}, {"primeira_solucao", ou_nulo(s.PrimeiraSolucao)}};
   j["opcoes"] = {{"tempo", ou_nulo(s.Tempo)},
                  {"fios", ou_nulo(s.Fios)},
                  {"memoria", ou_nulo(s.Memoria)},

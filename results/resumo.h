@@ -12,15 +12,15 @@
 namespace vorel {
 
 struct TResumoResposta {
-  std::string Resposta;  // PalavraDaResposta
-  std::string Modelo;    // "particao" or "cobertura"
+  std::string Resposta;               // PalavraDaResposta
+  std::string Modelo;                 // "particao" or "cobertura"
   std::optional<std::string> Motivo;  // why it ended without proof
   std::optional<std::string> Prova;   // the short reason for inviavel
   std::optional<int64_t> Custo;       // the best solution's cost
   // What is proven: no solution costs less. An optimum is its own bound.
   std::optional<int64_t> Limite;
-  std::optional<int64_t> Diferenca;          // Custo - Limite
-  std::optional<double> DiferencaRelativa;   // Diferenca / Custo
+  std::optional<int64_t> Diferenca;         // Custo - Limite
+  std::optional<double> DiferencaRelativa;  // Diferenca / Custo
   // The relaxation's value, only when it was solved to its end.
   std::optional<double> LimiteLinear;
   // The exact weights' bound and that rounded up, whether the relaxation ended or not.

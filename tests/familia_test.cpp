@@ -1,5 +1,6 @@
-// bench/familia.sh as a benchmark user runs it on a small family: one CSV row per member,
-// with the figures of that member's card and answer, and the two plots.
+// vorel-familia as a benchmark user runs it on small families (and bench/familia.sh, its
+// former command line): one full CSV row per member, failed ones too, the plots, resuming,
+// the disk budget, a cancelled run's scratch, and the library of optima checked again.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -23,12 +24,18 @@ bool Tem(const char* programa) {
   return std::system((std::string("command -v ") + programa + " > /dev/null 2>&1").c_str()) == 0;
 }
 
+// A CSV line's fields; a quoted field may hold commas.
 std::vector<std::string> Campos(const std::string& linha) {
-  std::vector<std::string> campos;
-  std::stringstream texto(linha);
-  for (std::string campo; std::getline(texto, campo, ',');) {
-    if (campo.size() >= 2 && campo.front() == '"') campo = campo.substr(1, campo.size() - 2);
-    campos.push_back(campo);
+  std::vector<std::string> campos(1);
+  bool aspas = false;
+  for (const char c : linha) {
+    if (c == '"') {
+      aspas = !aspas;
+    } else if (c == ',' && !aspas) {
+      campos.emplace_back();
+    } else {
+      campos.back() += c;
+    }
   }
   return campos;
 }
@@ -47,7 +54,7 @@ TEST(Familia, OneRowPerMemberFromItsCardAndAnswer) {
   std::string linha;
   ASSERT_TRUE(std::getline(csv, linha));
   const std::vector<std::string> cabecalho = Campos(linha);
-  ASSERT_EQ(cabecalho.size(), 24u);
+  ASSERT_EQ(cabecalho.size(), 29u);
   const auto coluna = [&cabecalho](const std::string& nome) {
     return static_cast<size_t>(std::find(cabecalho.begin(), cabecalho.end(), nome) -
                                cabecalho.begin());
@@ -72,22 +79,208 @@ TEST(Familia, OneRowPerMemberFromItsCardAndAnswer) {
   }
   EXPECT_EQ(membros, (std::vector<std::string>{"t40_l10_g3_a100_min2_max13_s1",
                                                "t60_l10_g3_a100_min2_max13_s0"}));
-  // The instances go once solved; only the table, the plots and each member's two files stay.
+  // The instances go once solved; only the table, the list of members, the plots and each
+  // member's six small files stay (and the runner's own folder).
   size_t arquivos = 0;
   for (const auto& e : fs::directory_iterator("tabela")) {
     ++arquivos;
-    EXPECT_EQ(e.path().extension() == ".txt", false) << e.path();
+    const std::string nome = e.path().filename().string();
+    EXPECT_TRUE(nome == "membros.txt" || nome.ends_with(".solucao.txt") ||
+                nome.ends_with(".certificado.txt") || nome.ends_with(".gera.txt") ||
+                e.path().extension() != ".txt")
+        << e.path();
   }
   if (!Tem("gnuplot")) {
-    EXPECT_EQ(arquivos, 5u);
+    EXPECT_EQ(arquivos, 15u);
     GTEST_SKIP() << "sem gnuplot: os graficos nao foram desenhados";
   }
-  EXPECT_EQ(arquivos, 7u);
+  EXPECT_EQ(arquivos, 17u);
   for (const char* grafico : {"tabela/tempo.svg", "tabela/memoria.svg"}) {
     const std::string svg = LerArquivo(grafico);
     EXPECT_NE(svg.find("<svg"), std::string::npos) << grafico;
     EXPECT_NE(svg.find("colunas"), std::string::npos) << grafico;
   }
+}
+
+const std::string Ferramenta = (fs::path(GERA).parent_path() / "vorel-familia").string();
+
+// The table as rows of fields, the header first.
+std::vector<std::vector<std::string>> Tabela(const std::string& arquivo) {
+  std::vector<std::vector<std::string>> linhas;
+  std::stringstream csv(LerArquivo(arquivo));
+  for (std::string linha; std::getline(csv, linha);) linhas.push_back(Campos(linha));
+  return linhas;
+}
+std::string Campo(const std::vector<std::vector<std::string>>& t, size_t linha,
+                  const std::string& nome) {
+  const auto& c = t.at(0);
+  const size_t i = static_cast<size_t>(std::find(c.begin(), c.end(), nome) - c.begin());
+  return i < t.at(linha).size() ? t.at(linha)[i] : "<sem " + nome + ">";
+}
+
+TEST(VorelFamilia, UsageErrorsExitTwoWithTheTwoLineMessage) {
+  teste::TDiretorioTemporario dir;
+  teste::Escrever("f.txt", "--tarefas 40\n");
+  const struct {
+    const char* argumentos;
+    const char* mensagem;
+  } casos[] = {
+      {.argumentos = "", .mensagem = "espera FAMILIA e SAIDA"},
+      {.argumentos = "f.txt", .mensagem = "espera FAMILIA e SAIDA"},
+      {.argumentos = "--paralelo 0 f.txt s", .mensagem = "--paralelo espera um numero inteiro a partir de 1: '0'"},
+      {.argumentos = "--paralelo", .mensagem = "--paralelo espera um valor"},
+      {.argumentos = "--fios=x f.txt s", .mensagem = "--fios espera um numero inteiro a partir de 1: 'x'"},
+      {.argumentos = "--disco 0 f.txt s", .mensagem = "--disco espera um numero de GB acima de 0: '0'"},
+      {.argumentos = "--esperar f.txt s", .mensagem = "--esperar e do --slurm"},
+      {.argumentos = "--sbatch=--hold f.txt s", .mensagem = "--sbatch e do --slurm"},
+      {.argumentos = "--max-colunas 5 f.txt s", .mensagem = "--max-colunas e so do --conferir"},
+      {.argumentos = "--juntar", .mensagem = "--juntar espera a pasta SAIDA"},
+      {.argumentos = "--conferir", .mensagem = "--conferir espera o NOME ou a PASTA de uma biblioteca"},
+      {.argumentos = "f.txt s --json r.json",
+       .mensagem = "--json e do vorel-familia, nao cabe nas opcoes do vorel-resolve"},
+      {.argumentos = "--nada f.txt s", .mensagem = "opcao desconhecida: --nada"},
+  };
+  for (const auto& caso : casos) {
+    const teste::TSaida r = teste::Executar(Ferramenta + " " + caso.argumentos);
+    EXPECT_EQ(r.status, 2) << caso.argumentos;
+    EXPECT_EQ(r.erros, std::string("vorel-familia: ") + caso.mensagem +
+                           "\n(vorel-familia --help mostra o uso)\n")
+        << caso.argumentos;
+    EXPECT_FALSE(fs::exists("s")) << caso.argumentos;
+  }
+  const teste::TSaida ajuda = teste::Executar(Ferramenta + " --help");
+  EXPECT_EQ(ajuda.status, 0);
+  EXPECT_EQ(ajuda.Primeira(), "Uso: vorel-familia [opcoes] FAMILIA SAIDA [opcoes do vorel-resolve]");
+}
+
+// A member the generator refuses and one beyond the disk budget still get full rows, and the
+// plots tell them from the proven; the next call runs only what has no answer.
+TEST(VorelFamilia, FailedMembersGetFullRowsAndTheNextCallRunsOnlyWhatIsMissing) {
+  teste::TDiretorioTemporario dir;
+  fs::create_directory("tmp");
+  teste::Escrever("pequena.txt",
+                  "--tarefas 40 --semente 1\n--locais 2 --garagens 3\n--tarefas=60\n"
+                  "--tarefas 100 --semente 3\n");
+  const std::string chamada =
+      "TMPDIR=tmp " + Ferramenta + " --paralelo 2 --tempo 60 --disco 0.001 pequena.txt t";
+  const teste::TSaida r = teste::Executar(chamada);
+  ASSERT_EQ(r.status, 1) << r.erros;
+  auto t = Tabela("t/familia.csv");
+  ASSERT_EQ(t.size(), 5u);
+  for (const auto& linha : t) EXPECT_EQ(linha.size(), t[0].size());
+  const struct {
+    size_t linha;
+    const char *membro, *resposta, *motivo;
+  } casos[] = {
+      {.linha = 1, .membro = "t40_l10_g3_a100_min2_max13_s1", .resposta = "otimo", .motivo = ""},
+      {.linha = 2,
+       .membro = "t150_l2_g3_a100_min2_max13_s0",
+       .resposta = "erro",
+       .motivo = "a estimativa falhou: vorel-gera: --garagens deve estar entre 2 e 2, o numero "
+                 "de locais (recebido 3)."},
+      {.linha = 3, .membro = "t60_l10_g3_a100_min2_max13_s0", .resposta = "otimo", .motivo = ""},
+      {.linha = 4,
+       .membro = "t100_l10_g3_a100_min2_max13_s3",
+       .resposta = "erro",
+       .motivo = "recusado: o arquivo estimado (2884425 bytes) passa de --disco (1000000 bytes)"},
+  };
+  for (const auto& caso : casos) {
+    EXPECT_EQ(Campo(t, caso.linha, "membro"), caso.membro);
+    EXPECT_EQ(Campo(t, caso.linha, "resposta"), caso.resposta) << caso.membro;
+    EXPECT_EQ(Campo(t, caso.linha, "motivo"), caso.motivo) << caso.membro;
+    EXPECT_EQ(Campo(t, caso.linha, "modelo"), "cobertura") << caso.membro;
+    const std::string falta = std::string("  sem resposta: ") + caso.membro + ": " + caso.motivo;
+    EXPECT_EQ(r.erros.find(falta) != std::string::npos, caso.motivo[0] != '\0') << r.erros;
+  }
+  EXPECT_EQ(Campo(t, 2, "locais"), "2");
+  EXPECT_EQ(Campo(t, 4, "tarefas"), "100");
+  EXPECT_EQ(Campo(t, 3, "linhas"), "59");
+  EXPECT_EQ(Campo(t, 3, "nos"), "0");
+  EXPECT_EQ(Campo(t, 3, "digesto").size(), 64u);
+  EXPECT_NE(r.erros.find("tabela em "), std::string::npos);
+  EXPECT_NE(r.erros.find("2 de 4 membros com resposta"), std::string::npos) << r.erros;
+  EXPECT_TRUE(fs::is_empty("tmp"));
+  if (Tem("gnuplot")) {
+    const std::string svg = LerArquivo("t/tempo.svg");
+    for (const char* texto : {">pequena</text>", ">provado</tspan>", ">falhou</tspan>",
+                              ">limite de tempo (60 s)</tspan>"})
+      EXPECT_NE(svg.find(texto), std::string::npos) << texto;
+  }
+
+  // Only the two that failed run again, and a member whose answer went missing.
+  fs::remove("t/t60_l10_g3_a100_min2_max13_s0.json");
+  const teste::TSaida outra = teste::Executar(
+      "TMPDIR=tmp " + Ferramenta + " --paralelo 2 --tempo 60 pequena.txt t");
+  ASSERT_EQ(outra.status, 1) << outra.erros;
+  EXPECT_NE(outra.erros.find("t40_l10_g3_a100_min2_max13_s1: ja resolvido"), std::string::npos);
+  EXPECT_EQ(outra.erros.find("t60_l10_g3_a100_min2_max13_s0: ja resolvido"), std::string::npos);
+  EXPECT_NE(outra.erros.find("t60_l10_g3_a100_min2_max13_s0: otimo 30479"), std::string::npos)
+      << outra.erros;
+  EXPECT_NE(outra.erros.find("t100_l10_g3_a100_min2_max13_s3: otimo 43718"), std::string::npos)
+      << outra.erros;
+  t = Tabela("t/familia.csv");
+  EXPECT_EQ(Campo(t, 4, "resposta"), "otimo");
+  EXPECT_EQ(Campo(t, 2, "resposta"), "erro");
+  EXPECT_TRUE(fs::is_empty("tmp"));
+}
+
+// SIGTERM while a member runs: the run ends, the member's scratch goes with it, and the
+// member is left to run again, with the reason.
+TEST(VorelFamilia, ACancelledRunLeavesNoScratch) {
+  teste::TDiretorioTemporario dir;
+  fs::create_directory("tmp");
+  teste::Escrever("uma.txt", "--tarefas 175 --semente 1\n");
+  const teste::TSaida r = teste::Executar(
+      "(TMPDIR=tmp " + Ferramenta + " uma.txt t & p=$!; "
+      "until [ -n \"$(ls tmp)\" ]; do sleep 0.02; done; kill -TERM $p; wait $p; echo $?)");
+  EXPECT_EQ(r.saida, "130\n") << r.erros;
+  EXPECT_TRUE(fs::is_empty("tmp"));
+  EXPECT_FALSE(fs::exists("t/t175_l10_g3_a100_min2_max13_s1.json"));
+  EXPECT_EQ(LerArquivo("t/t175_l10_g3_a100_min2_max13_s1.erro"), "cancelado (sinal)\n");
+}
+
+// The library of optima as published from a run: each member regenerated, its digest, optimum,
+// solution and certificate checked by the verifier; a wrong optimum is caught.
+TEST(VorelFamilia, TheLibraryIsCheckedFromItsProofs) {
+  teste::TDiretorioTemporario dir;
+  teste::Escrever("b.txt", "--tarefas 40 --semente 1\n--tarefas 80 --semente 2\n");
+  ASSERT_EQ(teste::Executar("TMPDIR=. " + Ferramenta + " b.txt t").status, 0);
+  const teste::TSaida p = teste::Executar(Ferramenta + " --publicar t lib");
+  ASSERT_EQ(p.status, 0) << p.erros;
+  const std::string otimos = LerArquivo("lib/otimos.csv");
+  EXPECT_EQ(otimos.substr(0, otimos.find('\n')),
+            "membro,tarefas,locais,garagens,aceite,min_tarefas,max_tarefas,semente,modelo,"
+            "colunas,otimo,limite,digesto");
+  EXPECT_NE(otimos.find("\nt80_l10_g3_a100_min2_max13_s2,80,10,3,100,2,13,2,cobertura,8438,39072,"
+                        "39072,fd6f878d4178851a81add4966bafb029e0a5b9b4dac5ae4ad29a60d6af8fd62e\n"),
+            std::string::npos)
+      << otimos;
+  for (const char* f : {"lib/t40_l10_g3_a100_min2_max13_s1.solucao.txt",
+                        "lib/t80_l10_g3_a100_min2_max13_s2.certificado.txt"})
+    EXPECT_TRUE(fs::exists(f)) << f;
+
+  // A large proof is published gzipped; it is read as such.
+  ASSERT_EQ(std::system("gzip lib/t40_l10_g3_a100_min2_max13_s1.certificado.txt"), 0);
+  const teste::TSaida c = teste::Executar("TMPDIR=. " + Ferramenta + " --conferir ./lib");
+  EXPECT_EQ(c.status, 0) << c.saida << c.erros;
+  EXPECT_TRUE(c.Diz("t80_l10_g3_a100_min2_max13_s2: otimo 39072 conferido")) << c.saida;
+  EXPECT_TRUE(c.Diz("2 conferidos, 0 falharam, 0 pulados")) << c.saida;
+  const teste::TSaida pequenos =
+      teste::Executar("TMPDIR=. " + Ferramenta + " --conferir ./lib --max-colunas 1000");
+  EXPECT_EQ(pequenos.status, 0);
+  EXPECT_TRUE(pequenos.Diz("t80_l10_g3_a100_min2_max13_s2: pulado (8438 colunas, mais que 1000)"));
+
+  std::string errado = otimos;
+  errado.replace(errado.find(",39072,39072,"), 13, ",39071,39072,");
+  teste::Escrever("lib/otimos.csv", errado);
+  const teste::TSaida e = teste::Executar("TMPDIR=. " + Ferramenta + " --conferir ./lib");
+  EXPECT_EQ(e.status, 1);
+  EXPECT_TRUE(e.Diz("t80_l10_g3_a100_min2_max13_s2: FALHOU: vorel-verifica disse 'certificado "
+                    "valido: a solucao de custo 39072 e otima' , nao 'certificado valido: a "
+                    "solucao de custo 39071 e otima'"))
+      << e.saida;
+  for (const auto& entrada : fs::directory_iterator("."))
+    EXPECT_EQ(entrada.path().filename().string().rfind("vorel-familia.", 0), std::string::npos);
 }
 
 }  // namespace

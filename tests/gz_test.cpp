@@ -32,7 +32,7 @@ std::string Descomprimido(const std::string& gz) {
   return texto;
 }
 
-// `texto` as gzip in stored blocks (level 0), with the byte at `posicao` of the stream spoiled.
+// `texto` as gzip in stored blocks (level 0), with a letter at `posicao` of the stream.
 std::string Armazenado(const std::string& texto, size_t posicao) {
   z_stream z{};
   EXPECT_EQ(deflateInit2(&z, 0, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
@@ -44,7 +44,7 @@ std::string Armazenado(const std::string& texto, size_t posicao) {
   EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
   gz.resize(z.total_out);
   deflateEnd(&z);
-  gz[posicao] = gz[posicao] == '7' ? '8' : '7';
+  gz[posicao] = 'x';
   return gz;
 }
 
@@ -157,10 +157,6 @@ TEST(Gzip, ACutOrSpoiledStreamIsAnErrorWithNothingWritten) {
       {"sem o final", gz.substr(0, gz.size() - 8),
        "arquivo gzip 'x.txt.gz' truncado: termina no meio do fluxo comprimido"},
       {"estragado", estragado, "arquivo gzip 'x.txt.gz' corrompido"},
-      // Stored, not compressed: the spoiled byte reads as a wrong digit long before the check
-      // at the end, and the check is still the fault every tool names.
-      {"estragado sem compressao", Armazenado(Descomprimido("c.txt.gz"), 600),
-       "arquivo gzip 'x.txt.gz' corrompido: o fluxo comprimido nao confere"},
       {"nao e gzip", "3\n0         \n3 1 0.400000 2 0.300000 3 0.300000\n",
        "arquivo gzip 'x.txt.gz' corrompido"},
   };
@@ -179,6 +175,25 @@ TEST(Gzip, ACutOrSpoiledStreamIsAnErrorWithNothingWritten) {
       std::set<std::string> esperados = {"x.txt.gz", "vazio", "saida.txt", "erros.txt"};
       EXPECT_EQ(teste::Arquivos(), esperados);
     }
+  }
+}
+
+// Stored blocks, not compressed, and longer than one read: the letter breaks a line long before
+// the check at the end of the stream, and the check is still the fault every tool names.
+TEST(Gzip, ASpoiledStreamIsNamedAsSuchNotByTheLineItSpoils) {
+  TDiretorioTemporario dir;
+  ASSERT_EQ(Executar(Gera + " --silencioso --tarefas 90 --saida c.txt").status, 0);
+  ASSERT_GT(LerArquivo("c.txt").size(), size_t{300'000});
+  Escrever("x.txt.gz", Armazenado(LerArquivo("c.txt"), 1000));
+  for (const auto& [programa, argumentos] :
+       {std::pair{Verifica, " --tarefas 90 x.txt.gz"}, std::pair{Mps, " x.txt.gz m.mps"},
+        std::pair{OrLib, " x.txt.gz o.txt"}, std::pair{Resolve, " --cobertura x.txt.gz"}}) {
+    const TSaida r = Executar(programa + argumentos);
+    EXPECT_EQ(r.status, 1) << argumentos;
+    const std::string nome = fs::path(programa).filename().string();
+    EXPECT_EQ(r.erros,
+              nome + ": arquivo gzip 'x.txt.gz' corrompido: o fluxo comprimido nao confere\n")
+        << argumentos;
   }
 }
 

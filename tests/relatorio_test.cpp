@@ -347,6 +347,15 @@ TEST_F(Relatorio, OverviewFitsTheWholeHorizonIntoThePageWidth) {
     }
   }
   EXPECT_EQ(desenhadas, Escolhidas());
+  // Without the script: the rows by first start, the sorting buttons hidden.
+  std::vector<int32_t> partidas;
+  for (auto i = std::sregex_iterator(pagina.begin(), pagina.end(), linha);
+       i != std::sregex_iterator(); ++i)
+    partidas.push_back(MinutosDoIntervalo(
+        tarefas.Lista[static_cast<size_t>(desenhadas.at(std::stoi((*i)[1])).front() - 1)].Inicio -
+        inicio));
+  EXPECT_TRUE(std::is_sorted(partidas.begin(), partidas.end()));
+  EXPECT_NE(pagina.find("<div id=\"ordem\" hidden>"), std::string::npos);
   const double escala = largura / MinutosDoIntervalo(fim - inicio);
   for (const TPosicao& q : posicoes) {
     SCOPED_TRACE(Formatar("barra em %.2f", q.x));
@@ -460,7 +469,7 @@ TEST_F(Relatorio, RunFiguresFromTheSolvesJson) {
                   "<th>diferenca</th><td>1 (0.00", "<th>nos</th><td>7</td>",
                   "<th>tempo</th><td>1.500 s</td>",
                   "<th>tempos</th><td>busca 1.250 s, primeira solucao 0.500 s</td>",
-                  "<th>opcoes</th><td>tempo 30, fios nenhum, memoria 4G, max colunas 5, "
+                  "<th>opcoes</th><td>tempo 30, fios padrao, memoria 4G, max colunas 5, "
                   "cobertura true</td>"},
        .ausentes = {}},
       {.nome = "vazio",

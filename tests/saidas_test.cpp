@@ -2,18 +2,20 @@
 // console (a file, then a pipe), a FIFO, a full device, the input itself, a hard link and a
 // symlink to it, and a folder that cannot be written.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/apoio.h"
 
@@ -21,6 +23,7 @@ namespace vorel {
 namespace {
 
 namespace fs = std::filesystem;
+using teste::Escrever;
 using teste::Executar;
 using teste::LerArquivo;
 using teste::TDiretorioTemporario;
@@ -38,25 +41,48 @@ struct TEscritor {
 };
 
 const TEscritor Escritores[] = {
-    {.nome = "colunas", .antes = Gera + " --silencioso --tarefas 40 --saida ", .depois = "",
-     .le_entrada = false, .fixo = true},
+    {.nome = "colunas",
+     .antes = Gera + " --silencioso --tarefas 40 --saida ",
+     .depois = "",
+     .le_entrada = false,
+     .fixo = true},
     {.nome = "mps", .antes = Mps + " c.txt ", .depois = "", .le_entrada = true, .fixo = true},
     {.nome = "orlib", .antes = OrLib + " c.txt ", .depois = "", .le_entrada = true, .fixo = true},
-    {.nome = "solucao", .antes = Resolve + " --cobertura --silencioso --solucao ",
-     .depois = " c.txt", .le_entrada = true, .fixo = true},
-    {.nome = "certificado", .antes = Resolve + " --cobertura --silencioso --certificado ",
-     .depois = " c.txt", .le_entrada = true, .fixo = true},
-    {.nome = "json do resolve", .antes = Resolve + " --cobertura --silencioso --json ",
-     .depois = " c.txt", .le_entrada = true, .fixo = false},
-    {.nome = "json do verifica", .antes = Verifica + " --json ", .depois = " c.txt",
-     .le_entrada = true, .fixo = false},
-    {.nome = "pagina", .antes = Relatorio + " c.txt --solucao s.txt ", .depois = "",
-     .le_entrada = true, .fixo = true},
+    {.nome = "solucao",
+     .antes = Resolve + " --cobertura --silencioso --solucao ",
+     .depois = " c.txt",
+     .le_entrada = true,
+     .fixo = true},
+    {.nome = "certificado",
+     .antes = Resolve + " --cobertura --silencioso --certificado ",
+     .depois = " c.txt",
+     .le_entrada = true,
+     .fixo = true},
+    {.nome = "json do resolve",
+     .antes = Resolve + " --cobertura --silencioso --json ",
+     .depois = " c.txt",
+     .le_entrada = true,
+     .fixo = false},
+    {.nome = "json do verifica",
+     .antes = Verifica + " --json ",
+     .depois = " c.txt",
+     .le_entrada = true,
+     .fixo = false},
+    {.nome = "pagina",
+     .antes = Relatorio + " c.txt --solucao s.txt ",
+     .depois = "",
+     .le_entrada = true,
+     .fixo = true},
 };
 
-// Root writes into a read-only folder all the same: the refusal is seen as another user.
-std::string ComoOutroUsuario() {
-  return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups -- " : "";
+// Root writes into a read-only folder all the same: the refusal is seen as another user, when
+// that user can reach the programs (a build under /root cannot).
+std::optional<std::string> ComoOutroUsuario() {
+  if (geteuid() != 0) return "";
+  const std::string prefixo = "setpriv --reuid=65534 --regid=65534 --clear-groups -- ";
+  if (std::system((prefixo + Gera + " --help > /dev/null 2>&1 < /dev/null").c_str()) != 0)
+    return std::nullopt;
+  return prefixo;
 }
 
 bool EhLink(const std::string& nome) {
@@ -74,6 +100,7 @@ TEST(Saidas, NoOutputDestroysWhatItShouldNot) {
   ASSERT_EQ(Executar(Gera + " --silencioso --tarefas 40 --saida c.txt").status, 0);
   ASSERT_EQ(Executar(Resolve + " --cobertura --silencioso --solucao s.txt c.txt").status, 0);
   const std::string colunas = LerArquivo("c.txt");
+  const std::optional<std::string> outro = ComoOutroUsuario();
   for (const TEscritor& w : Escritores) {
     SCOPED_TRACE(w.nome);
     TDiretorioTemporario dir;
@@ -115,6 +142,20 @@ TEST(Saidas, NoOutputDestroysWhatItShouldNot) {
     EXPECT_EQ(teste::Arquivos(), so({"out"}));
     fs::remove("out");
 
+    // A symlink to a plain file elsewhere: that file is replaced, the link stays.
+    fs::create_directory("longe");
+    fs::create_symlink("longe/alvo", "perto");
+    Escrever("longe/alvo", "antigo");
+    r = Executar(w.Comando("perto"));
+    EXPECT_EQ(r.status, 0) << r.erros;
+    EXPECT_TRUE(EhLink("perto"));
+    EXPECT_EQ(LerArquivo("longe/alvo").find(marca), 0u);
+    EXPECT_EQ(teste::Arquivos().count("perto"), 1u);
+    SemTemporarios(dir.Caminho());
+    fs::remove_all("longe");
+    fs::remove("perto");
+    fs::remove("perto.json");
+
     ASSERT_EQ(mkfifo("fila", 0644), 0);
     r = Executar("{ cat fila > lido & " + w.Comando("fila") + "; echo rc=$?; wait; }");
     EXPECT_NE(r.saida.find("rc=0\n"), std::string::npos) << r.saida << r.erros;
@@ -148,36 +189,53 @@ TEST(Saidas, NoOutputDestroysWhatItShouldNot) {
       fs::remove("mole");
     }
 
-    fs::create_directory("ro");
-    fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read |
-                              fs::perms::others_exec);
-    r = Executar(ComoOutroUsuario() + w.Comando("ro/out"));
-    EXPECT_EQ(r.status, 1) << r.saida;
-    EXPECT_NE(r.erros.find("'ro/out'"), std::string::npos) << r.erros;
-    EXPECT_TRUE(fs::is_empty("ro"));
+    if (outro) {
+      fs::create_directory("ro");
+      fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+      r = Executar(*outro + w.Comando("ro/out"));
+      EXPECT_EQ(r.status, 1) << r.saida;
+      EXPECT_NE(r.erros.find("'ro/out'"), std::string::npos) << r.erros;
+      EXPECT_TRUE(fs::is_empty("ro"));
+    }
     EXPECT_EQ(LerArquivo("c.txt"), colunas);
     SemTemporarios(dir.Caminho());
   }
+  if (!outro)
+    GTEST_SKIP() << "no unprivileged user can run the programs here: the read-only "
+                    "folder was not tried";
 }
 
 // A gzip file is decompressed into TMPDIR, never beside itself: its folder may be read-only.
 TEST(Saidas, AGzipFileInAReadOnlyFolderIsSolved) {
   TDiretorioTemporario dir;
-  fs::permissions(dir.Caminho(), fs::perms::owner_all | fs::perms::others_read |
-                                     fs::perms::others_exec);
+  fs::permissions(dir.Caminho(),
+                  fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   fs::create_directory("ro");
   ASSERT_EQ(Executar(Gera + " --silencioso --tarefas 40 --saida ro/c.txt.gz").status, 0);
   fs::create_directory("trabalho");
   fs::permissions("trabalho", fs::perms::all);
   fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                             fs::perms::others_exec);
-  const TSaida r =
-      Executar("TMPDIR=trabalho " + ComoOutroUsuario() + Resolve + " --cobertura ro/c.txt.gz");
+  const std::optional<std::string> outro = ComoOutroUsuario();
+  if (!outro) GTEST_SKIP() << "no unprivileged user can run the programs here";
+  const TSaida r = Executar("TMPDIR=trabalho " + *outro + Resolve + " --cobertura ro/c.txt.gz");
   EXPECT_EQ(r.status, 0) << r.erros;
   EXPECT_EQ(r.Primeira(), "otimo 23965") << r.saida;
-  EXPECT_EQ(teste::Arquivos(), (std::set<std::string>{"ro", "trabalho", "vazio", "saida.txt",
-                                                      "erros.txt"}));
+  EXPECT_EQ(teste::Arquivos(),
+            (std::set<std::string>{"ro", "trabalho", "vazio", "saida.txt", "erros.txt"}));
+  EXPECT_TRUE(fs::is_empty("trabalho"));
+}
+
+// A pipe cannot take the count's patch: the columns wait in a scratch file of TMPDIR, which goes
+// also when the pipe's reader quits halfway (SIGPIPE).
+TEST(Saidas, APipeThatClosesLeavesNoScratchFile) {
+  TDiretorioTemporario dir;
+  fs::create_directory("trabalho");
+  const TSaida r = Executar("{ TMPDIR=trabalho " + Gera +
+                            " --silencioso --tarefas 80 --saida /dev/stdout | head -c 10; }");
+  EXPECT_EQ(r.saida, "80\n4864   ") << r.erros;
   EXPECT_TRUE(fs::is_empty("trabalho"));
 }
 
@@ -215,6 +273,9 @@ TGasto Medir(const std::vector<std::string>& argumentos) {
 // Not a measurement: a bound every accepted set of parameters must keep, the densest graphs
 // (two locations, no cap on the chain) and the largest counts included.
 TEST(Saidas, TheEstimateStaysWithinASecondAnd100MB) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own time and memory are not the program's";
+#endif
   TDiretorioTemporario dir;
   const std::vector<std::vector<std::string>> casos = {
       {"--tarefas", "1000"},
@@ -242,6 +303,45 @@ TEST(Saidas, TheEstimateStaysWithinASecondAnd100MB) {
     EXPECT_EQ(r.status, 2) << opcao;
     EXPECT_NE(r.erros.find(" aceita ate "), std::string::npos) << r.erros;
     EXPECT_NE(r.erros.find("(vorel-gera --help mostra o uso)\n"), std::string::npos) << r.erros;
+  }
+}
+
+// A bad option value, in every tool: two lines, the option as typed, status 2, nothing written.
+TEST(Saidas, EveryBadOptionValueIsAUsageError) {
+  TDiretorioTemporario dir;
+  ASSERT_EQ(Executar(Gera + " --silencioso --tarefas 40 --saida c.txt").status, 0);
+  struct Caso {
+    std::string programa, argumentos, mensagem;
+  };
+  const Caso casos[] = {
+      {"vorel-verifica", "--margem 25:00 c.txt",
+       "--margem espera uma hora HH:MM (de 00:00 a 23:59): '25:00'"},
+      {"vorel-verifica", "--margem abc c.txt",
+       "--margem espera uma hora HH:MM (de 00:00 a 23:59): 'abc'"},
+      {"vorel-verifica", "--garagens x c.txt", "--garagens espera um numero inteiro, nao 'x'"},
+      {"vorel-gera", "--tarefas 10001", "--tarefas aceita ate 10000: '10001'"},
+      {"vorel-gera", "--locais 99999999999",
+       "--locais espera um numero inteiro de 32 bits (de -2147483648 a 2147483647), nao "
+       "'99999999999'"},
+      {"vorel-gera", "--garagens=tres", "--garagens espera um numero inteiro, nao 'tres'"},
+      {"vorel-resolve", "--tempo abc c.txt",
+       "--tempo espera um numero de segundos acima de 0: 'abc'"},
+      {"vorel-mps", "--cobertura=sim c.txt m.mps", "--cobertura nao leva valor"},
+      {"vorel-orlib", "--formato x c.txt o.txt", "opcao desconhecida: --formato"},
+      {"vorel-relatorio", "c.txt --solucao= p.html", "--solucao espera um valor"},
+  };
+  const std::map<std::string, std::string> programas = {
+      {"vorel-verifica", Verifica}, {"vorel-gera", Gera},   {"vorel-resolve", Resolve},
+      {"vorel-mps", Mps},           {"vorel-orlib", OrLib}, {"vorel-relatorio", Relatorio}};
+  for (const Caso& c : casos) {
+    const TSaida r = Executar(programas.at(c.programa) + " " + c.argumentos);
+    EXPECT_EQ(r.status, 2) << c.argumentos;
+    EXPECT_EQ(r.erros,
+              c.programa + ": " + c.mensagem + "\n(" + c.programa + " --help mostra o uso)\n")
+        << c.argumentos;
+    EXPECT_EQ(teste::Arquivos(),
+              (std::set<std::string>{"c.txt", "c.txt.json", "vazio", "saida.txt", "erros.txt"}))
+        << c.argumentos;
   }
 }
 

@@ -195,6 +195,8 @@ RECUSADAS = [
      "resolver: instancia_ou_caminho espera um nome de arquivo, nao None"),
     (lambda: vorel.resolver("c.txt", registro="sim"), TypeError,
      "resolver: registro espera True ou um logging.Logger, nao 'sim'"),
+    (lambda: vorel.ler(3), TypeError, "ler: caminho espera um nome de arquivo, nao 3"),
+    (lambda: vorel.ler(""), ValueError, "ler: caminho espera um nome de arquivo"),
     (lambda: vorel.verificar("c.txt", solucao=7), TypeError,
      "verificar: solucao espera um nome de arquivo, nao 7"),
 ]
