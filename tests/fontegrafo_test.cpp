@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/erro.h"
+#include "proof/provas.h"
 #include "tests/apoio.h"
 
 namespace vorel {
@@ -82,6 +83,74 @@ TEST(FonteDoGrafo, AFileAndTheParametersTogetherAreAUsageError) {
   EXPECT_EQ(r.erros,
             "vorel-resolve: o arquivo de colunas ou as opcoes da instancia, nao ambos\n"
             "(vorel-resolve --help mostra o uso)\n");
+}
+
+// A search tree from the parameters, spoiled: a leaf's weight raised, a pair the tree branches
+// on moved to another task, a leaf removed. vorel-verifica from the parameters and against
+// the file must judge every spoil alike, and a refused weight names the chain that breaks it.
+TEST(FonteDoGrafo, SpoiledTreesAreRefusedFromTheParametersAsAgainstTheFile) {
+  const std::string instancia =
+      "--tarefas 20 --locais 3 --garagens 2 --max-tarefas 4 --semente 3";
+  const teste::TDiretorioTemporario pasta;
+  ASSERT_EQ(Executar(std::string(GERA) + " --silencioso --saida f.txt " + instancia).status, 0);
+  const teste::TSaida r =
+      Executar(Resolve("--cobertura --certificado k.txt " + instancia));
+  ASSERT_EQ(r.Primeira(), "otimo 10374") << r.erros;
+  const TCertificado arvore = LerCertificado("k.txt");
+  ASSERT_EQ(arvore.Prova, TProva::Arvore);
+  ASSERT_GT(arvore.Folhas.size(), 100u);
+  const auto julgar = [&](const TCertificado& k, const std::string& nome) {
+    SCOPED_TRACE(nome);
+    EscreverCertificado("e.txt", k);
+    const teste::TSaida arquivo =
+        Executar(std::string(VERIFICA) + " --cobertura --certificado e.txt f.txt");
+    const teste::TSaida grafo =
+        Executar(std::string(VERIFICA) + " --cobertura --certificado e.txt " + instancia);
+    EXPECT_EQ(grafo.status, arquivo.status) << arquivo.saida << grafo.saida << grafo.erros;
+    return grafo;
+  };
+  ASSERT_EQ(julgar(arvore, "intacta").status, 0);
+  std::mt19937 sorteio(7);
+  int recusas = 0, pares_recusados = 0;
+  for (int i = 0; i < 16; ++i) {
+    TCertificado k = arvore;
+    TFolha& f = k.Folhas[sorteio() % k.Folhas.size()];
+    std::string nome;
+    if (i % 2 == 0) {
+      const size_t t = sorteio() % f.Pesos.size();
+      f.Pesos[t] += f.Denominador * static_cast<int64_t>(1 + sorteio() % 400);
+      nome = Formatar("folha com o peso da tarefa %zu aumentado", t + 1);
+    } else {
+      // The pair moved in every leaf that decides it, so that the leaves still form a tree.
+      const TRamo* par = nullptr;
+      for (const TRamo& d : f.Ramos)
+        if (d.Tipo == TRamo::TTipo::Seguida && sorteio() % 2 == 0) par = &d;
+      if (par == nullptr || par->B >= k.Tarefas) continue;
+      const int64_t a = par->A, b = par->B, outro = par->B + 1;
+      bool usado = false;
+      for (const TFolha& g : k.Folhas)
+        for (const TRamo& d : g.Ramos)
+          usado |= d.Tipo == TRamo::TTipo::Seguida && d.A == a && d.B == outro;
+      if (usado) continue;
+      for (TFolha& g : k.Folhas)
+        for (TRamo& d : g.Ramos)
+          if (d.Tipo == TRamo::TTipo::Seguida && d.A == a && d.B == b) d.B = outro;
+      nome = Formatar("o par %lld %lld alterado para %lld %lld", static_cast<long long>(a),
+                      static_cast<long long>(b), static_cast<long long>(a),
+                      static_cast<long long>(outro));
+    }
+    const teste::TSaida v = julgar(k, nome);
+    if (v.status != 0) {
+      ++recusas;
+      pares_recusados += i % 2;
+      EXPECT_NE(v.saida.find("quebra os pesos"), std::string::npos) << nome << ": " << v.saida;
+    }
+  }
+  EXPECT_GT(recusas, 3);
+  EXPECT_GT(pares_recusados, 0);
+  TCertificado sem_folha = arvore;
+  sem_folha.Folhas.erase(sem_folha.Folhas.begin() + 1);
+  EXPECT_EQ(julgar(sem_folha, "uma folha removida").status, 1);
 }
 
 }  // namespace

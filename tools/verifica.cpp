@@ -14,6 +14,8 @@
 #include "common/saida.h"
 #include "common/temporario.h"
 #include "driver/instancia.h"
+#include "grafo/grafo.h"
+#include "grafo/verificacao.h"
 #include "proof/provas.h"
 #include "results/resultado.h"
 #include "sidecar/ficha.h"
@@ -26,6 +28,7 @@ const char* const Versao = "1.0.0";
 const char* const Ajuda =
     "Uso: vorel-verifica [opcoes] ARQUIVO_DE_COLUNAS\n"
     "     vorel-verifica [--solucao ARQ] [--certificado ARQ] [--cobertura] ARQUIVO_DE_COLUNAS\n"
+    "     vorel-verifica [--solucao ARQ] [--certificado ARQ] [--cobertura] OPCOES_DA_INSTANCIA\n"
     "\n"
     "Confere um arquivo de colunas contra as tarefas geradas de novo com os parametros da\n"
     "execucao: cabecalho, numeracao, tamanho das colunas, encadeamento das tarefas, minutos de\n"
@@ -61,13 +64,19 @@ const char* const Ajuda =
     "                    arvore) e conferida folha a folha na mesma passada (nenhum)\n"
     "  --cobertura       com --solucao ou --certificado: o modelo de cobertura, cada tarefa\n"
     "                    ao menos uma vez (desligado: a particao)\n"
-    "  --help            mostra esta ajuda\n";
+    "  --help            mostra esta ajuda\n"
+    "\n"
+    "Com --solucao ou --certificado, as opcoes da instancia de vorel-gera em lugar do arquivo\n"
+    "conferem a resposta sem ele: cada coluna da solucao decodificada em sua cadeia, tarefas e\n"
+    "custo, e os pesos do certificado contra toda coluna por uma passada exata sobre o grafo\n"
+    "das tarefas; uma coluna que quebra os pesos e nomeada. Pede --aceite 99 ou mais.\n";
 
 struct TChamada {
   vorel::TParametrosInstancia Parametros;
   std::set<std::string> Dadas;  // options that win over the file's card
   std::string PrimeiraDaInstancia;  // the first option that regenerates the tasks, if any
   bool Resumo = false, Ajuda = false, Cobertura = false;
+  bool DoGrafo = false;  // the answer checked from the instance's options, without a file
   std::string Solucao, Certificado, Arquivo, Json;
 };
 
@@ -131,6 +140,11 @@ TChamada LerChamada(const std::vector<std::string>& args) {
   const std::vector<std::string> arquivos = LerComando(args, opcoes);
   if (c.Ajuda) return c;
   const bool resposta = !c.Solucao.empty() || !c.Certificado.empty();
+  c.DoGrafo = resposta && arquivos.empty() && !c.PrimeiraDaInstancia.empty() && !c.Resumo;
+  if (c.DoGrafo) {
+    if (!c.Json.empty()) throw EUso("--json vale apenas com o arquivo de colunas");
+    return c;
+  }
   if (resposta && !c.PrimeiraDaInstancia.empty())
     throw EUso(c.PrimeiraDaInstancia + ": opcao que nao vale com --solucao ou --certificado");
   if (c.Cobertura && !resposta)
@@ -163,6 +177,26 @@ int VerificarResposta(const TChamada& c,
   }
 }
 
+// The answer checked from the instance's options alone (grafo/verificacao.h).
+int VerificarSemArquivo(const TChamada& c) {
+  using namespace vorel;
+  try {
+    std::optional<TSolucao> solucao;
+    std::optional<TCertificado> certificado;
+    if (!c.Solucao.empty()) solucao = LerSolucao(c.Solucao);
+    if (!c.Certificado.empty()) certificado = LerCertificado(c.Certificado);
+    const TGrafo grafo(c.Parametros);
+    const TVeredito r = VerificarPeloGrafo(grafo, certificado ? &*certificado : nullptr,
+                                           solucao ? &*solucao : nullptr, c.Cobertura);
+    std::printf("%s\n", r.Mensagem.c_str());
+    if (std::fflush(stdout) != 0) throw EVorel("nao foi possivel escrever na saida padrao");
+    return r.Valido ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vorel-verifica: %s\n", ComNomesDeOpcao(e.what()).c_str());
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,6 +213,7 @@ int main(int argc, char** argv) {
     std::fputs(Ajuda, stdout);
     return ConcluirSaidaPadrao("vorel-verifica");
   }
+  if (c.DoGrafo) return VerificarSemArquivo(c);
   try {
     RecusarSaidas({c.Json}, {c.Arquivo, NomeDaFicha(c.Arquivo), c.Solucao, c.Certificado});
   } catch (const EVorel& e) {
