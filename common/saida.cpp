@@ -46,8 +46,7 @@ void Preencher(TAlvo& alvo, const struct stat& st) {
 }  // namespace
 
 bool TAlvo::NoLugar() const {
-  return Descritor >= 0 ||
-         (Existe && (S_ISCHR(Modo) || S_ISFIFO(Modo) || S_ISSOCK(Modo)));
+  return Descritor >= 0 || (Existe && (S_ISCHR(Modo) || S_ISFIFO(Modo) || S_ISSOCK(Modo)));
 }
 
 TAlvo ResolverAlvo(const std::string& caminho) {
@@ -57,8 +56,8 @@ TAlvo ResolverAlvo(const std::string& caminho) {
   for (int saltos = 0; saltos < 40; ++saltos) {
     const size_t barra = atual.find_last_of('/');
     const std::string pasta = barra == std::string::npos ? std::string(".")
-                              : barra == 0                 ? std::string("/")
-                                                           : atual.substr(0, barra);
+                              : barra == 0               ? std::string("/")
+                                                         : atual.substr(0, barra);
     const std::string nome = barra == std::string::npos ? atual : atual.substr(barra + 1);
     const std::string real = RealDe(pasta, caminho);
     if (nome.empty() || nome == "." || nome == "..") {
@@ -105,8 +104,7 @@ TAlvo ResolverAlvo(const std::string& caminho) {
 
 void RecusarSeNaoCabe(const TAlvo& alvo) {
   if (alvo.Existe && S_ISDIR(alvo.Modo))
-    throw EVorel(
-        Formatar("'%s' e uma pasta; espera-se um nome de arquivo", alvo.Caminho.c_str()));
+    throw EVorel(Formatar("'%s' e uma pasta; espera-se um nome de arquivo", alvo.Caminho.c_str()));
   // A disk or a partition: never what a tool's output means.
   if (alvo.Existe && S_ISBLK(alvo.Modo))
     throw EVorel(Formatar("'%s' e um dispositivo de blocos; o vorel nao escreve nele",
@@ -127,14 +125,14 @@ void RecusarSaidas(const std::vector<std::string>& saidas,
     for (const std::string& entrada : entradas) {
       if (entrada.empty()) continue;
       struct stat st {};
-      const bool mesmo =
-          (s.Existe && stat(entrada.c_str(), &st) == 0 && st.st_dev == s.Dispositivo &&
-           st.st_ino == s.Inode) ||
-          (s.Descritor < 0 && ResolverAlvo(entrada).Resolvido == s.Resolvido);
+      const bool mesmo = (s.Existe && stat(entrada.c_str(), &st) == 0 &&
+                          st.st_dev == s.Dispositivo && st.st_ino == s.Inode) ||
+                         (s.Descritor < 0 && ResolverAlvo(entrada).Resolvido == s.Resolvido);
       if (mesmo)
-        throw EVorel(Formatar("a saida '%s' e o mesmo arquivo que a entrada '%s'; nada foi "
-                              "escrito",
-                              saida.c_str(), entrada.c_str()));
+        throw EVorel(
+            Formatar("a saida '%s' e o mesmo arquivo que a entrada '%s'; nada foi "
+                     "escrito",
+                     saida.c_str(), entrada.c_str()));
     }
   }
 }

@@ -35,7 +35,8 @@ void RecusarSeNaoCabe(const TAlvo& alvo);
 // Throws EVorel, naming both, when an output is a folder or a block device, or is the same file
 // as one of `entradas` (same device and inode, or the same resolved path). Call before the run
 // writes or computes anything.
-void RecusarSaidas(const std::vector<std::string>& saidas, const std::vector<std::string>& entradas);
+void RecusarSaidas(const std::vector<std::string>& saidas,
+                   const std::vector<std::string>& entradas);
 
 // The folder a plain output is written in: that of its resolved path.
 std::string PastaDoAlvo(const TAlvo& alvo);

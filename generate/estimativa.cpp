@@ -79,8 +79,7 @@ void RecusarEstimativaCara(const TTamanhoDoGrafo& g) {
         "as tarefas formam %llu ligacoes e cadeias de ate %llu tarefas: grande demais para "
         "estimar (ate %llu ligacoes, ou menos com cadeias longas); menos --tarefas, mais "
         "--locais ou um --max-tarefas menor",
-        static_cast<unsigned long long>(g.Ligacoes),
-        static_cast<unsigned long long>(g.Comprimento),
+        static_cast<unsigned long long>(g.Ligacoes), static_cast<unsigned long long>(g.Comprimento),
         static_cast<unsigned long long>(MaisLigacoes)));
 }
 

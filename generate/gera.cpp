@@ -173,8 +173,9 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   } else if (arquivo.Direto() && (comprimir || !Rebobinavel(arquivo.Alvo()))) {
     trabalho.emplace("colunas");
   }
-  const std::string& escrito =
-      texto ? texto->Temporario() : trabalho ? trabalho->Caminho() : arquivo.Temporario();
+  const std::string& escrito = texto      ? texto->Temporario()
+                               : trabalho ? trabalho->Caminho()
+                                          : arquivo.Temporario();
   TColunas colunas;
   colunas.MinTarefas = p.MinTarefas;
   colunas.MaxTarefas = p.MaxTarefas;

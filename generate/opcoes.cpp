@@ -48,8 +48,8 @@ TOpcoesGera LerOpcoes(const std::vector<std::string>& args) {
   const auto ate = [](const char* nome, int32_t& campo, int32_t maximo) {
     return TOpcao{nome, [nome, &campo, maximo](const std::string& v) {
                     campo = LerInteiro(nome, v);
-                    if (campo > maximo) throw EUso(Formatar("%s aceita ate %d: '%s'", nome, maximo,
-                                                           v.c_str()));
+                    if (campo > maximo)
+                      throw EUso(Formatar("%s aceita ate %d: '%s'", nome, maximo, v.c_str()));
                   }};
   };
   const auto chave = [](const char* nome, bool& campo, bool final = false) {

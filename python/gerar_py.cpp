@@ -14,6 +14,7 @@
 #include "generate/estimativa.h"
 #include "generate/progresso.h"
 #include "python/instancia_py.h"
+#include "sidecar/ficha.h"
 
 namespace vorel {
 namespace {
@@ -60,7 +61,14 @@ double MemoriaDisponivel() {
 
 TArranjos GerarArranjos(const TParametrosInstancia& p, const std::atomic<bool>& parar) {
   std::lock_guard ocupado(gerador_ocupado);
-  const TTarefas tarefas = GerarTarefas(p);
+  // The generators name their fields; the user gave options, as on the command line.
+  const TTarefas tarefas = [&p] {
+    try {
+      return GerarTarefas(p);
+    } catch (const EVorel& e) {
+      throw EVorel(ComNomesDeOpcao(e.what()));
+    }
+  }();
   const TEstimativa e = Estimar(tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
   // Four fields and an offset per column, a row and a value per task entry.
   const double colunas = std::max(0.0, e.Colunas), entradas = std::max(0.0, e.Entradas);

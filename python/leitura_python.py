@@ -1,9 +1,11 @@
 """A plain Python parse of a columns file into the arrays vorel.ler gives, for comparison:
-line by line into typed arrays (array), then NumPy and a scipy.sparse.csc_matrix.
+line by line into typed arrays (array), then NumPy and a scipy.sparse.csc_matrix; a name ending
+in .gz is read through gzip.
 
     /usr/bin/time -v /usr/bin/python3 python/leitura_python.py 150_3304438.txt
 """
 
+import gzip
 import sys
 import time
 from array import array
@@ -12,7 +14,9 @@ import numpy as np
 import scipy.sparse
 
 inicio = time.perf_counter()
-with open(sys.argv[1]) as f:
+# A gzip file streamed as it is read, never decompressed beside itself.
+abrir = gzip.open if sys.argv[1].endswith(".gz") else open
+with abrir(sys.argv[1], "rt") as f:
     f.readline(), f.readline(), f.readline()
     custos, tarefas, ponteiros = array("i"), array("i"), array("q", [0])
     for linha in f:

@@ -1,5 +1,5 @@
 // Results for scripts: one JSON object per run, written like every output (complete or not at
-// all). The names of the fields are those the Python binding reads; the README lists them.
+// all). The names of the fields are those docs/json.md lists, and its schemas check.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +48,12 @@ struct TResultadoConferencia {
   TVeredito Conjunto;  // what the text says: the solution's, the certificate's, or both's
   double Segundos = 0;
 };
+// Reads the files given (`solucao`, `certificado`, either empty) and checks them against
+// `arquivo`: Conjunto in one pass; with `cada_um`, each file's own verdict too, which takes one
+// more pass when both are given. Throws EVorel on a file that cannot be read.
+TResultadoConferencia ConferirArquivos(const std::string& arquivo, const std::string& solucao,
+                                       const std::string& certificado, bool cobertura,
+                                       bool cada_um);
 std::string JsonDaConferencia(const TResultadoConferencia& r);
 
 }  // namespace vorel

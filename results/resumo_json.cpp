@@ -44,6 +44,28 @@ std::string JsonDaVerificacao(const TResultadoVerificacao& r) {
   return j.dump(2) + "\n";
 }
 
+TResultadoConferencia ConferirArquivos(const std::string& arquivo, const std::string& solucao,
+                                       const std::string& certificado, bool cobertura,
+                                       bool cada_um) {
+  TResultadoConferencia r;
+  r.Arquivo = arquivo;
+  r.Cobertura = cobertura;
+  r.Solucao = solucao;
+  r.Certificado = certificado;
+  if (!solucao.empty()) r.LidaSolucao = LerSolucao(solucao);
+  if (!certificado.empty()) r.LidoCertificado = LerCertificado(certificado);
+  const TSolucao* s = r.LidaSolucao ? &*r.LidaSolucao : nullptr;
+  r.Conjunto = r.LidoCertificado
+                   ? VerificarCertificado(arquivo, *r.LidoCertificado, cobertura, s)
+                   : VerificarSolucao(arquivo, s ? *s : TSolucao{}, cobertura);
+  if (!cada_um) return r;
+  if (s) r.DaSolucao = r.LidoCertificado ? VerificarSolucao(arquivo, *s, cobertura) : r.Conjunto;
+  if (r.LidoCertificado)
+    r.DoCertificado =
+        s ? VerificarCertificado(arquivo, *r.LidoCertificado, cobertura, nullptr) : r.Conjunto;
+  return r;
+}
+
 std::string JsonDaConferencia(const TResultadoConferencia& r) {
   using TJson = nlohmann::ordered_json;
   const auto veredito = [](const std::string& arquivo, const TVeredito& v) {

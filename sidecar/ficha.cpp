@@ -139,12 +139,11 @@ TFicha LerTextoDaFicha(const std::string& texto, const std::string& nome) {
   f.Colunas = Inteiro(j, "colunas", nome, 0, Maior);
   f.Bytes = Inteiro(j, "bytes", nome, 0, std::numeric_limits<int64_t>::max());
   // The older cards' name of the field.
-  const char* const chave_fora =
-      j.contains("fora_das_colunas") || !j.contains(ChaveForaAntiga) ? "fora_das_colunas"
-                                                                     : ChaveForaAntiga;
+  const char* const chave_fora = j.contains("fora_das_colunas") || !j.contains(ChaveForaAntiga)
+                                     ? "fora_das_colunas"
+                                     : ChaveForaAntiga;
   const TJson& fora = Campo(j, chave_fora, nome);
-  if (!fora.is_array())
-    Malformada(nome, Formatar("o campo '%s' deve ser uma lista", chave_fora));
+  if (!fora.is_array()) Malformada(nome, Formatar("o campo '%s' deve ser uma lista", chave_fora));
   for (const TJson& t : fora) {
     if (!t.is_number_integer() || t.get<int64_t>() < 1 || t.get<int64_t>() > Maior)
       Malformada(nome, Formatar("'%s' deve listar numeros de tarefa", chave_fora));

@@ -2,6 +2,7 @@
 // console (a file, then a pipe), a FIFO, a full device, the input itself, a hard link and a
 // symlink to it, and a folder that cannot be written.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,14 +17,13 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "tests/apoio.h"
 
 namespace vorel {
 namespace {
 
 namespace fs = std::filesystem;
+using teste::Escrever;
 using teste::Executar;
 using teste::LerArquivo;
 using teste::TDiretorioTemporario;
@@ -41,20 +41,38 @@ struct TEscritor {
 };
 
 const TEscritor Escritores[] = {
-    {.nome = "colunas", .antes = Gera + " --silencioso --tarefas 40 --saida ", .depois = "",
-     .le_entrada = false, .fixo = true},
+    {.nome = "colunas",
+     .antes = Gera + " --silencioso --tarefas 40 --saida ",
+     .depois = "",
+     .le_entrada = false,
+     .fixo = true},
     {.nome = "mps", .antes = Mps + " c.txt ", .depois = "", .le_entrada = true, .fixo = true},
     {.nome = "orlib", .antes = OrLib + " c.txt ", .depois = "", .le_entrada = true, .fixo = true},
-    {.nome = "solucao", .antes = Resolve + " --cobertura --silencioso --solucao ",
-     .depois = " c.txt", .le_entrada = true, .fixo = true},
-    {.nome = "certificado", .antes = Resolve + " --cobertura --silencioso --certificado ",
-     .depois = " c.txt", .le_entrada = true, .fixo = true},
-    {.nome = "json do resolve", .antes = Resolve + " --cobertura --silencioso --json ",
-     .depois = " c.txt", .le_entrada = true, .fixo = false},
-    {.nome = "json do verifica", .antes = Verifica + " --json ", .depois = " c.txt",
-     .le_entrada = true, .fixo = false},
-    {.nome = "pagina", .antes = Relatorio + " c.txt --solucao s.txt ", .depois = "",
-     .le_entrada = true, .fixo = true},
+    {.nome = "solucao",
+     .antes = Resolve + " --cobertura --silencioso --solucao ",
+     .depois = " c.txt",
+     .le_entrada = true,
+     .fixo = true},
+    {.nome = "certificado",
+     .antes = Resolve + " --cobertura --silencioso --certificado ",
+     .depois = " c.txt",
+     .le_entrada = true,
+     .fixo = true},
+    {.nome = "json do resolve",
+     .antes = Resolve + " --cobertura --silencioso --json ",
+     .depois = " c.txt",
+     .le_entrada = true,
+     .fixo = false},
+    {.nome = "json do verifica",
+     .antes = Verifica + " --json ",
+     .depois = " c.txt",
+     .le_entrada = true,
+     .fixo = false},
+    {.nome = "pagina",
+     .antes = Relatorio + " c.txt --solucao s.txt ",
+     .depois = "",
+     .le_entrada = true,
+     .fixo = true},
 };
 
 // Root writes into a read-only folder all the same: the refusal is seen as another user, when
@@ -124,6 +142,20 @@ TEST(Saidas, NoOutputDestroysWhatItShouldNot) {
     EXPECT_EQ(teste::Arquivos(), so({"out"}));
     fs::remove("out");
 
+    // A symlink to a plain file elsewhere: that file is replaced, the link stays.
+    fs::create_directory("longe");
+    fs::create_symlink("longe/alvo", "perto");
+    Escrever("longe/alvo", "antigo");
+    r = Executar(w.Comando("perto"));
+    EXPECT_EQ(r.status, 0) << r.erros;
+    EXPECT_TRUE(EhLink("perto"));
+    EXPECT_EQ(LerArquivo("longe/alvo").find(marca), 0u);
+    EXPECT_EQ(teste::Arquivos().count("perto"), 1u);
+    SemTemporarios(dir.Caminho());
+    fs::remove_all("longe");
+    fs::remove("perto");
+    fs::remove("perto.json");
+
     ASSERT_EQ(mkfifo("fila", 0644), 0);
     r = Executar("{ cat fila > lido & " + w.Comando("fila") + "; echo rc=$?; wait; }");
     EXPECT_NE(r.saida.find("rc=0\n"), std::string::npos) << r.saida << r.erros;
@@ -159,9 +191,9 @@ TEST(Saidas, NoOutputDestroysWhatItShouldNot) {
 
     if (outro) {
       fs::create_directory("ro");
-      fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec |
-                                fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
+      fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
       r = Executar(*outro + w.Comando("ro/out"));
       EXPECT_EQ(r.status, 1) << r.saida;
       EXPECT_NE(r.erros.find("'ro/out'"), std::string::npos) << r.erros;
@@ -170,15 +202,16 @@ TEST(Saidas, NoOutputDestroysWhatItShouldNot) {
     EXPECT_EQ(LerArquivo("c.txt"), colunas);
     SemTemporarios(dir.Caminho());
   }
-  if (!outro) GTEST_SKIP() << "no unprivileged user can run the programs here: the read-only "
-                              "folder was not tried";
+  if (!outro)
+    GTEST_SKIP() << "no unprivileged user can run the programs here: the read-only "
+                    "folder was not tried";
 }
 
 // A gzip file is decompressed into TMPDIR, never beside itself: its folder may be read-only.
 TEST(Saidas, AGzipFileInAReadOnlyFolderIsSolved) {
   TDiretorioTemporario dir;
-  fs::permissions(dir.Caminho(), fs::perms::owner_all | fs::perms::others_read |
-                                     fs::perms::others_exec);
+  fs::permissions(dir.Caminho(),
+                  fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   fs::create_directory("ro");
   ASSERT_EQ(Executar(Gera + " --silencioso --tarefas 40 --saida ro/c.txt.gz").status, 0);
   fs::create_directory("trabalho");
@@ -190,8 +223,8 @@ TEST(Saidas, AGzipFileInAReadOnlyFolderIsSolved) {
   const TSaida r = Executar("TMPDIR=trabalho " + *outro + Resolve + " --cobertura ro/c.txt.gz");
   EXPECT_EQ(r.status, 0) << r.erros;
   EXPECT_EQ(r.Primeira(), "otimo 23965") << r.saida;
-  EXPECT_EQ(teste::Arquivos(), (std::set<std::string>{"ro", "trabalho", "vazio", "saida.txt",
-                                                      "erros.txt"}));
+  EXPECT_EQ(teste::Arquivos(),
+            (std::set<std::string>{"ro", "trabalho", "vazio", "saida.txt", "erros.txt"}));
   EXPECT_TRUE(fs::is_empty("trabalho"));
 }
 
@@ -303,11 +336,11 @@ TEST(Saidas, EveryBadOptionValueIsAUsageError) {
   for (const Caso& c : casos) {
     const TSaida r = Executar(programas.at(c.programa) + " " + c.argumentos);
     EXPECT_EQ(r.status, 2) << c.argumentos;
-    EXPECT_EQ(r.erros, c.programa + ": " + c.mensagem + "\n(" + c.programa +
-                           " --help mostra o uso)\n")
+    EXPECT_EQ(r.erros,
+              c.programa + ": " + c.mensagem + "\n(" + c.programa + " --help mostra o uso)\n")
         << c.argumentos;
-    EXPECT_EQ(teste::Arquivos(), (std::set<std::string>{"c.txt", "c.txt.json", "vazio",
-                                                        "saida.txt", "erros.txt"}))
+    EXPECT_EQ(teste::Arquivos(),
+              (std::set<std::string>{"c.txt", "c.txt.json", "vazio", "saida.txt", "erros.txt"}))
         << c.argumentos;
   }
 }

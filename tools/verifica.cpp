@@ -146,30 +146,11 @@ int VerificarResposta(const TChamada& c,
                       std::chrono::steady_clock::time_point inicio) {
   using namespace vorel;
   try {
-    const TSolucao s = c.Solucao.empty() ? TSolucao{} : LerSolucao(c.Solucao);
-    std::optional<TCertificado> k;
-    if (!c.Certificado.empty()) k = LerCertificado(c.Certificado);
-    const TVeredito r = !k ? VerificarSolucao(c.Arquivo, s, c.Cobertura)
-                           : VerificarCertificado(c.Arquivo, *k, c.Cobertura,
-                                                  c.Solucao.empty() ? nullptr : &s);
+    TResultadoConferencia j =
+        ConferirArquivos(c.Arquivo, c.Solucao, c.Certificado, c.Cobertura, !c.Json.empty());
+    const TVeredito& r = j.Conjunto;
     if (!c.Json.empty()) {
-      TResultadoConferencia j;
       j.Versao = Versao;
-      j.Arquivo = c.Arquivo;
-      j.Cobertura = c.Cobertura;
-      j.Solucao = c.Solucao;
-      j.Certificado = c.Certificado;
-      j.Conjunto = r;
-      // With both files, each one's own verdict takes a pass of its own.
-      if (!c.Solucao.empty()) {
-        j.LidaSolucao = s;
-        j.DaSolucao = k ? VerificarSolucao(c.Arquivo, s, c.Cobertura) : r;
-      }
-      if (k) {
-        j.LidoCertificado = k;
-        j.DoCertificado =
-            c.Solucao.empty() ? r : VerificarCertificado(c.Arquivo, *k, c.Cobertura, nullptr);
-      }
       j.Segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
       GravarTexto(JsonDaConferencia(j), c.Json);
     }

@@ -381,3 +381,16 @@ def test_ctrl_c_interrompe_com_keyboardinterrupt(tmp_path):
         if p.poll() is None:
             p.kill()
             p.wait()
+
+
+@pytest.mark.parametrize("opcoes, argumentos", [
+    (["--garagens", "1"], dict(garagens=1)),
+    (["--garagens", "11"], dict(garagens=11)),
+])
+def test_gerar_recusa_com_a_mensagem_do_vorel_gera(tmp_path, opcoes, argumentos):
+    gera = subprocess.run([programa("vorel-gera"), *opcoes], capture_output=True, text=True,
+                          cwd=tmp_path, stdin=subprocess.DEVNULL)
+    assert gera.returncode == 1
+    with pytest.raises(vorel.Erro) as e:
+        vorel.gerar(**argumentos)
+    assert str(e.value) == gera.stderr.strip().removeprefix("vorel-gera: ")

@@ -158,8 +158,10 @@ def _escrever(inst, caminho):
 
 
 def ler(caminho):
-    """Reads a columns file into an Instancia, on several threads. A faulty file raises
-    vorel.Erro with the message of the project's reader (file and line)."""
+    """Reads a columns file into an Instancia, on several threads; a name ending in .gz is
+    decompressed into TMPDIR first, never beside the file. A faulty file raises vorel.Erro with
+    the message of the project's reader (file and line), a spoiled or cut .gz with the tools'
+    own message."""
     caminho = _caminho("ler", "caminho", caminho)
     return Instancia(_vorel._ler(caminho), arquivo=caminho)
 
@@ -198,7 +200,8 @@ class _Registro:
         self.logger, self.linhas = logger, []
 
     def __enter__(self):
-        _sys.stderr.flush()
+        if _sys.stderr is not None:
+            _sys.stderr.flush()
         leitura, escrita = _os.pipe()
         self.antes = _os.dup(2)
         _os.dup2(escrita, 2)

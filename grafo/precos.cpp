@@ -1,0 +1,259 @@
+#include "grafo/precos.h"
+
+#include <algorithm>
+#include <barrier>
+#include <cmath>
+#include <numeric>
+#include <queue>
+#include <stdexcept>
+#include <thread>
+
+#include "common/erro.h"
+
+namespace vorel {
+namespace {
+
+constexpr double Infinito = std::numeric_limits<double>::infinity();
+
+// Work (lengths x arcs x residues) per thread of the backward pass. Below it the pass takes a
+// few milliseconds, and on a busy machine the threads' meetings at every length cost more
+// than they save (docs/grafo.md has the figures).
+constexpr double TrabalhoPorFio = 2e7;
+
+// One way on from a prefix: ending there, or one more task.
+struct TFilho {
+  double F;      // the value plus the least completion
+  double Valor;  // the prefix's value with the task added
+  int32_t Tarefa;
+  uint32_t Resto;
+  bool Fim;
+};
+
+// The best of a prefix's ways on that is not taken yet: each prefix's ways wait sorted, and
+// the queue holds only the next of each, so that it grows by two items a step, not by a
+// successor list.
+struct TItem {
+  double F;
+  uint64_t Vez;                  // later first among equals: ties are followed depth first
+  uint32_t Filho, FimDosFilhos;  // in the list of every prefix's ways
+  int32_t Pai;                   // the prefix they leave from; -1 for the start tasks
+  uint32_t Tamanho;              // of the chain that a further task makes
+  bool operator<(const TItem& o) const { return F != o.F ? F > o.F : Vez < o.Vez; }
+};
+
+}  // namespace
+
+TPrecificadorGrafo::TPrecificadorGrafo(const TGrafo& grafo) : grafo_(grafo) {
+  m_ = static_cast<size_t>(grafo.NumTarefas());
+  menor_ = grafo.MenorCadeia();
+  maior_ = grafo.MaiorCadeia();
+  inicio_arcos_.assign(1, 0);
+  uint32_t passo = 100;
+  for (size_t v = 0; v < m_; ++v) {
+    for (const int32_t w : grafo.Sucessores()[v]) {
+      const int64_t folga = grafo.MinutoDoInicio(w) - grafo.MinutoDoFim(static_cast<int32_t>(v));
+      destino_.push_back(w);
+      folga_.push_back(static_cast<int32_t>(folga));
+      passo = std::gcd(passo, static_cast<uint32_t>(folga % 100));
+    }
+    inicio_arcos_.push_back(static_cast<uint32_t>(destino_.size()));
+  }
+  passo_ = passo == 0 ? 100 : passo;
+  restos_todos_ = 100 / passo_;
+}
+
+void TPrecificadorGrafo::Preparar(const TPedidoPrecos& pedido) {
+  if (pedido.Pesos.size() != m_)
+    throw EVorel(Formatar("ha %zu pesos para %zu tarefas", pedido.Pesos.size(), m_));
+  sem_custo_ = pedido.SemCusto;
+  restos_ = sem_custo_ ? 1 : restos_todos_;
+  fixo_ = sem_custo_ ? 0 : 800;
+  valor_.resize(m_);
+  for (size_t v = 0; v < m_; ++v)
+    valor_[v] =
+        (sem_custo_ ? 0.0 : grafo_.CustoDaTarefa(static_cast<int32_t>(v))) - pedido.Pesos[v];
+  permitido_.assign(destino_.size(), 1);
+  peso_arco_.assign(destino_.size(), 0);
+  apos_.assign(m_, -1);
+  antes_.assign(m_, -1);
+  const auto m = static_cast<int32_t>(m_);
+  for (const TSeguida& s : pedido.Seguidas) {
+    if (s.A < 0 || s.A >= m || s.B < 0 || s.B >= m)
+      throw EVorel(Formatar("seguida %d %d: as tarefas vao de 1 a %d", s.A + 1, s.B + 1, m));
+    const auto& sucessores = grafo_.Sucessores()[static_cast<size_t>(s.A)];
+    const bool arco = std::binary_search(sucessores.begin(), sucessores.end(), s.B);
+    if (s.Regra == TSeguida::TRegra::Proibida) {
+      if (arco) permitido_[Arco(s.A, s.B)] = 0;
+      continue;
+    }
+    if (arco) peso_arco_[Arco(s.A, s.B)] += s.Peso;
+    if (s.Regra == TSeguida::TRegra::Livre) continue;
+    // Two partners forced on one task leave it none: mark it so that no arc matches.
+    int32_t& apos = apos_[static_cast<size_t>(s.A)];
+    apos = apos < 0 || apos == s.B ? s.B : m;
+    int32_t& antes = antes_[static_cast<size_t>(s.B)];
+    antes = antes < 0 || antes == s.A ? s.A : m;
+  }
+  completa_.assign((static_cast<size_t>(maior_) + 2) * m_ * restos_, Infinito);
+}
+
+size_t TPrecificadorGrafo::Arco(int32_t v, int32_t w) const {
+  const auto inicio = destino_.begin() + inicio_arcos_[static_cast<size_t>(v)];
+  const auto fim = destino_.begin() + inicio_arcos_[static_cast<size_t>(v) + 1];
+  return static_cast<size_t>(std::lower_bound(inicio, fim, w) - destino_.begin());
+}
+
+void TPrecificadorGrafo::CompletarTarefa(size_t v, uint32_t tamanho) {
+  double* const saida = &Completa(tamanho, v, 0);
+  const double parar = tamanho >= menor_ && apos_[v] < 0 ? fixo_ : Infinito;
+  std::fill_n(saida, restos_, parar);
+  if (tamanho >= maior_) return;
+  for (size_t e = inicio_arcos_[v]; e < inicio_arcos_[v + 1]; ++e) {
+    if (!Permitido(e, v)) continue;
+    const auto w = static_cast<size_t>(destino_[e]);
+    const double* const seguinte = &Completa(tamanho + 1, w, 0);
+    const double vw = valor_[w] - peso_arco_[e];
+    if (sem_custo_) {
+      saida[0] = std::min(saida[0], vw + seguinte[0]);
+      continue;
+    }
+    // The idle minutes so far are 100 q + r * passo_, the gap 100 h + c * passo_: the sum
+    // carries one more hundred into the charge when r + c reaches a hundred.
+    const auto folga = static_cast<uint32_t>(folga_[e]);
+    const double base = vw + static_cast<double>(folga / 100);
+    const uint32_t c = folga % 100 / passo_;
+    for (uint32_t r = 0; r + c < restos_; ++r)
+      saida[r] = std::min(saida[r], base + seguinte[r + c]);
+    for (uint32_t r = restos_ - c; r < restos_; ++r)
+      saida[r] = std::min(saida[r], base + 1 + seguinte[r + c - restos_]);
+  }
+}
+
+void TPrecificadorGrafo::Completar(unsigned fios) {
+  const double trabalho =
+      static_cast<double>(maior_) * static_cast<double>(destino_.size() + m_) * restos_;
+  if (fios == 0)
+    fios = static_cast<unsigned>(
+        std::clamp(std::floor(trabalho / TrabalhoPorFio), 1.0,
+                   static_cast<double>(std::max(1u, std::thread::hardware_concurrency()))));
+  if (fios == 1) {
+    for (uint32_t l = maior_; l >= 1; --l)
+      for (size_t v = 0; v < m_; ++v) CompletarTarefa(v, l);
+    return;
+  }
+  // Each length needs only the next one: its tasks are shared out, one in every `fios` to a
+  // thread, since the early tasks have the longest successor lists.
+  std::barrier passo(static_cast<std::ptrdiff_t>(fios));
+  const auto trabalhar = [&](unsigned i) {
+    for (uint32_t l = maior_; l >= 1; --l) {
+      for (size_t v = i; v < m_; v += fios) CompletarTarefa(v, l);
+      passo.arrive_and_wait();
+    }
+  };
+  std::vector<std::jthread> linhas;
+  for (unsigned i = 1; i < fios; ++i) linhas.emplace_back(trabalhar, i);
+  trabalhar(0);
+}
+
+TRespostaPrecos TPrecificadorGrafo::Precificar(const TPedidoPrecos& pedido) {
+  Preparar(pedido);
+  TRespostaPrecos resposta;
+  if (menor_ > maior_ || m_ == 0) return resposta;
+  Completar(pedido.Fios);
+
+  std::vector<TNo> nos;
+  std::vector<TFilho> filhos;
+  std::priority_queue<TItem> fila;
+  uint64_t vez = 0;
+  const double limite = pedido.Limite;
+  // Sorts the ways on from `pai` added since `inicio` and queues the best.
+  const auto enfileirar = [&](size_t inicio, int32_t pai, uint32_t tamanho) {
+    const auto primeiro = filhos.begin() + static_cast<std::ptrdiff_t>(inicio);
+    std::stable_sort(primeiro, filhos.end(),
+                     [](const TFilho& a, const TFilho& b) { return a.F < b.F; });
+    if (inicio < filhos.size())
+      fila.push({filhos[inicio].F, vez++, static_cast<uint32_t>(inicio),
+                 static_cast<uint32_t>(filhos.size()), pai, tamanho});
+  };
+  for (size_t s = 0; s < m_; ++s) {
+    const auto t = static_cast<int32_t>(s);
+    if (grafo_.BuscaDe(t) < 0 || antes_[s] >= 0) continue;
+    const double f = valor_[s] + Completa(1, s, 0);
+    resposta.Menor = std::min(resposta.Menor, f);
+    if (f < limite) filhos.push_back({f, valor_[s], t, 0, false});
+  }
+  enfileirar(0, -1, 1);
+
+  std::vector<int32_t> cadeia;
+  // Past the last chain wanted, chains of the same reduced cost still come, so that ties are
+  // settled by the lower number, as a scan of the file settles them.
+  double pior = -Infinito;
+  const auto cheia = [&] {
+    if (resposta.Cadeias.size() < pedido.Quantas) return false;
+    return fila.top().F > pior + 1e-9 * std::max(1.0, std::abs(pior));
+  };
+  while (!fila.empty() && pedido.Quantas > 0 && !cheia()) {
+    const TItem item = fila.top();
+    fila.pop();
+    if (item.Filho + 1 < item.FimDosFilhos)
+      fila.push({filhos[item.Filho + 1].F, vez++, item.Filho + 1, item.FimDosFilhos, item.Pai,
+                 item.Tamanho});
+    const TFilho filho = filhos[item.Filho];
+    if (filho.Fim) {
+      cadeia.clear();
+      for (int32_t i = item.Pai; i >= 0; i = nos[static_cast<size_t>(i)].Pai)
+        cadeia.push_back(nos[static_cast<size_t>(i)].Tarefa);
+      std::reverse(cadeia.begin(), cadeia.end());
+      const int64_t numero = grafo_.Numero(cadeia);
+      if (pedido.Excluir && pedido.Excluir(numero)) continue;
+      TCadeiaPrecificada c;
+      c.Numero = numero;
+      c.Custo = sem_custo_ ? 0 : grafo_.Custo(cadeia);
+      double rc = c.Custo;
+      for (const int32_t t : cadeia) rc -= pedido.Pesos[static_cast<size_t>(t)];
+      for (size_t k = 0; k + 1 < cadeia.size(); ++k)
+        rc -= peso_arco_[Arco(cadeia[k], cadeia[k + 1])];
+      c.CustoReduzido = rc;
+      // The labels price by whole minutes, the file by doubles on the millisecond grid.
+      if (std::abs(rc - filho.F) > 1e-6 * std::max(1.0, std::abs(rc)))
+        throw std::logic_error(
+            Formatar("a coluna %lld tem custo reduzido %.6f no arquivo e %.6f pelos rotulos",
+                     static_cast<long long>(numero), rc, filho.F));
+      c.Tarefas = cadeia;
+      pior = std::max(pior, rc);
+      resposta.Cadeias.push_back(std::move(c));
+      continue;
+    }
+    const TNo no{item.Pai, filho.Tarefa, item.Tamanho, filho.Resto, filho.Valor};
+    nos.push_back(no);
+    const auto aqui = static_cast<int32_t>(nos.size() - 1);
+    const auto v = static_cast<size_t>(no.Tarefa);
+    const size_t inicio = filhos.size();
+    if (no.Tamanho >= menor_ && apos_[v] < 0 && no.Valor + fixo_ < limite)
+      filhos.push_back({no.Valor + fixo_, no.Valor, no.Tarefa, no.Resto, true});
+    if (no.Tamanho < maior_)
+      for (size_t e = inicio_arcos_[v]; e < inicio_arcos_[v + 1]; ++e) {
+        if (!Permitido(e, v)) continue;
+        const auto w = static_cast<size_t>(destino_[e]);
+        double valor = no.Valor + valor_[w] - peso_arco_[e];
+        uint32_t resto = 0;
+        if (!sem_custo_) {
+          const uint32_t t = no.Resto * passo_ + static_cast<uint32_t>(folga_[e]);
+          valor += static_cast<double>(t / 100);
+          resto = (t % 100) / passo_;
+        }
+        const double f = valor + Completa(no.Tamanho + 1, w, resto);
+        if (f < limite) filhos.push_back({f, valor, destino_[e], resto, false});
+      }
+    enfileirar(inicio, aqui, no.Tamanho + 1);
+  }
+  std::stable_sort(resposta.Cadeias.begin(), resposta.Cadeias.end(),
+                   [](const TCadeiaPrecificada& a, const TCadeiaPrecificada& b) {
+                     return a.CustoReduzido != b.CustoReduzido ? a.CustoReduzido < b.CustoReduzido
+                                                               : a.Numero < b.Numero;
+                   });
+  if (resposta.Cadeias.size() > pedido.Quantas) resposta.Cadeias.resize(pedido.Quantas);
+  return resposta;
+}
+
+}  // namespace vorel

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# docs/gerar-exemplos.sh on pages of its own, in a fresh folder: --conferir names the excerpt
+# that no longer matches and the unknown one, and not the one whose times alone differ; a run
+# without it writes the stale excerpt again and leaves the other page as it was.
+# Arguments: the script, the build folder.
+set -euo pipefail
+script=$(realpath "$1")
+construcao=$(realpath "$2")
+[[ -d "$construcao/python/vorel" ]] || { echo "o modulo Python nao foi construido: pulado"; exit 77; }
+
+raiz=$(mktemp -d)
+trap 'rm -rf "$raiz"' EXIT
+mkdir "$raiz/docs"
+cp "$script" "$raiz/docs/"
+cd "$raiz"
+: > vazio
+
+falha() { echo "FALHOU: $*" >&2; exit 1; }
+
+cat > README.md << 'FIM'
+# t
+
+<!-- exemplo: verifica -->
+
+    1503324 colunas verificadas, 150 tarefas cobertas
+
+<!-- fim -->
+FIM
+cat > docs/a.md << 'FIM'
+<!-- exemplo: particao -->
+
+    inviavel
+    prova: toda coluna com a tarefa 21 tem tambem a tarefa 8, toda coluna com a tarefa 31 tem tambem a tarefa 8, e nenhuma coluna tem as tarefas 21 e 31 juntas: cobrir 21 e 31 exige duas colunas com a tarefa 8, que so pode ser coberta uma vez
+
+<!-- fim -->
+
+<!-- exemplo: resolve -->
+
+    otimo 62900
+    limite da relaxacao linear: 62899.138683 (arredondado: 62900)
+    colunas escolhidas: 31
+    solucao escrita em solucao.txt
+    certificado escrito em certificado.txt
+    tempo: 99.99 s
+
+<!-- fim -->
+FIM
+cat > docs/b.md << 'FIM'
+<!-- exemplo: nada -->
+<!-- fim -->
+FIM
+cp docs/a.md a.antes
+
+status=0
+docs/gerar-exemplos.sh --conferir "$construcao" < vazio > saida 2> erros || status=$?
+((status == 1)) || falha "--conferir: status $status"
+[[ ! -s saida ]] || falha "--conferir escreveu na saida: $(cat saida)"
+esperado=$'exemplo desatualizado em README.md: verifica\ndocs/b.md: exemplo desconhecido: nada'
+[[ "$(sort erros)" == "$(sort <<< "$esperado")" ]] || falha "--conferir disse: $(cat erros)"
+grep -q 1503324 README.md || falha "--conferir mudou README.md"
+
+rm docs/b.md
+docs/gerar-exemplos.sh "$construcao" < vazio > saida 2> erros || falha "reescrita: $(cat erros)"
+[[ "$(cat saida)" == "exemplo reescrito em README.md: verifica" ]] || falha "reescrita disse: $(cat saida)"
+grep -qx "    1503325 colunas verificadas, 150 tarefas cobertas" README.md ||
+  falha "README.md nao foi reescrito: $(cat README.md)"
+cmp -s docs/a.md a.antes || falha "docs/a.md mudou: $(diff a.antes docs/a.md)"
+echo "ok"
