@@ -156,6 +156,12 @@ void LerEmBlocos(const std::string& origem, const std::function<void(std::string
     throw EVorel(Formatar("nao foi possivel ler o arquivo '%s'", origem.c_str()));
 }
 
+std::string LerArquivo(const std::string& caminho) {
+  std::string texto;
+  LerEmBlocos(caminho, [&texto](std::string_view b) { texto.append(b); });
+  return texto;
+}
+
 int64_t CopiarArquivo(const std::string& origem, const TSaidaTemporaria& destino) {
   TArquivo saida;
   saida.Abrir(destino);

@@ -105,4 +105,7 @@ int64_t CopiarArquivo(const std::string& origem, const TSaidaTemporaria& destino
 // naming `origem` when it cannot be opened or read.
 void LerEmBlocos(const std::string& origem, const std::function<void(std::string_view)>& bloco);
 
+// The whole of a small file (a card, a JSON answer), with LerEmBlocos' messages.
+std::string LerArquivo(const std::string& caminho);
+
 }  // namespace vorel
