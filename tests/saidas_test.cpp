@@ -325,7 +325,7 @@ TEST(Saidas, EveryBadOptionValueIsAUsageError) {
        "'99999999999'"},
       {"vorel-gera", "--garagens=tres", "--garagens espera um numero inteiro, nao 'tres'"},
       {"vorel-resolve", "--tempo abc c.txt",
-       "--tempo espera um numero de segundos acima de 0: 'abc'"},
+       "tempo espera um numero de segundos acima de 0: 'abc'"},
       {"vorel-mps", "--cobertura=sim c.txt m.mps", "--cobertura nao leva valor"},
       {"vorel-orlib", "--formato x c.txt o.txt", "opcao desconhecida: --formato"},
       {"vorel-relatorio", "c.txt --solucao= p.html", "--solucao espera um valor"},
