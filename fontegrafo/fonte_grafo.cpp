@@ -192,8 +192,10 @@ class TFonteDoGrafo final : public TFonteDeColunas {
     return ls;
   }
   TRespostaPrecos Pedir(const std::vector<double>& por_tarefa, bool sem_custo, size_t quantas,
-                        double limite, const TConjunto* fora = nullptr) const {
+                        double limite, const TConjunto* fora = nullptr,
+                        bool desempatar = true) const {
     TPedidoPrecos pedido;
+    pedido.Desempatar = desempatar;
     pedido.Pesos = por_tarefa;
     pedido.SemCusto = sem_custo;
     pedido.Quantas = quantas;
@@ -282,7 +284,7 @@ bool TFonteDoGrafo::Corrigir(TCertificado& k, const TControle& controle) const {
     std::vector<double> y(k.Pesos.size());
     for (size_t t = 0; t < y.size(); ++t)
       y[t] = static_cast<double>(k.Pesos[t]) / static_cast<double>(k.Denominador);
-    const TRespostaPrecos perto = Pedir(y, inviavel, 100'000, 1e-6);
+    const TRespostaPrecos perto = Pedir(y, inviavel, 100'000, 1e-6, nullptr, false);
     if (!mendar(q->Tarefas, q->Custo)) return false;
     for (const TCadeiaPrecificada& c : perto.Cadeias)
       if (!mendar(c.Tarefas, inviavel ? 0 : c.Custo)) return false;
@@ -300,26 +302,29 @@ bool TFonteDoGrafo::ReunirBusca(const TPedidoDaBusca& pedido, const TControle& c
                                 std::vector<int64_t>& usadas, bool& mudou) {
   mudou = false;
   const bool mergulho = pedido.ParaOMergulho;
-  constexpr size_t MaisNaBusca = 2'000'000;
+  constexpr size_t MaisNaBusca = 1'000'000;
   size_t quantas = MaisNaBusca;
   double limite = Infinito;
   if (mergulho) {
     usadas_ = usadas;
     for (int64_t& j : usadas_) ++j;
     std::sort(usadas_.begin(), usadas_.end());
-    quantas = static_cast<size_t>(std::min<int64_t>(
-        MaisNaBusca, std::max<int64_t>(a_.ColunasDoMergulhoPorLinha * NumLinhas(),
-                                       a_.MaxColunasInteiro)));
+    quantas = static_cast<size_t>(a_.MaxColunasInteiro);
   } else if (pedido.Custo) {
     limite = static_cast<double>(*pedido.Custo) - pedido.Limite + a_.Arredondamento;
     if (limite <= completa_ate_) return true;  // the dives' set holds them all
   }
   const TCertificado& raiz = *pedido.Raiz;
   std::vector<double> y(raiz.Pesos.size());
-  for (size_t t = 0; t < y.size(); ++t)
+  for (size_t t = 0; t < y.size(); ++t) {
     y[t] = static_cast<double>(raiz.Pesos[t]) / static_cast<double>(raiz.Denominador);
+    // A degenerate root ties millions of chains at 0, and the walk would take the ties that
+    // share one prefix: a fixed tiny charge per task spreads the dives' set over every row.
+    if (mergulho) y[t] -= 1e-4 * static_cast<double>((t * 2654435761u) % 1000) / 1000;
+  }
   const double antes = controle.Decorrido();
-  const TRespostaPrecos r = Pedir(y, false, quantas, limite);
+  // A set of that size, whichever of the tied chains it takes: no tie is worth a file's order.
+  const TRespostaPrecos r = Pedir(y, false, quantas, limite, nullptr, false);
   if (controle.Parar()) return false;
   if (pedido.AntesDeMudar) pedido.AntesDeMudar();
   mudou = true;

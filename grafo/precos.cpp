@@ -190,6 +190,7 @@ TRespostaPrecos TPrecificadorGrafo::Precificar(const TPedidoPrecos& pedido) {
   double pior = -Infinito;
   const auto cheia = [&] {
     if (resposta.Cadeias.size() < pedido.Quantas) return false;
+    if (!pedido.Desempatar) return true;
     return fila.top().F > pior + 1e-9 * std::max(1.0, std::abs(pior));
   };
   while (!fila.empty() && pedido.Quantas > 0 && !cheia()) {

@@ -42,6 +42,10 @@ struct TPedidoPrecos {
   // Chains not to give, by column number (those the caller already holds); may be empty.
   std::function<bool(int64_t numero)> Excluir;
   unsigned Fios = 0;  // 0: as the machine's cores allow, where the pass is large enough to pay
+  // Ties at the last chain wanted settled by the lower number, as a scan of the file settles
+  // them; off, the walk stops at Quantas chains, for a caller that wants a set of that size
+  // and not the file's choice among ties (which, over a degenerate instance, are legion).
+  bool Desempatar = true;
 };
 
 struct TCadeiaPrecificada {
