@@ -302,14 +302,15 @@ bool TFonteDoGrafo::ReunirBusca(const TPedidoDaBusca& pedido, const TControle& c
                                 std::vector<int64_t>& usadas, bool& mudou) {
   mudou = false;
   const bool mergulho = pedido.ParaOMergulho;
-  constexpr size_t MaisNaBusca = 1'000'000;
-  size_t quantas = MaisNaBusca;
+  constexpr int64_t MaisNaBusca = 2'000'000;
+  size_t quantas = static_cast<size_t>(MaisNaBusca);
   double limite = Infinito;
   if (mergulho) {
     usadas_ = usadas;
     for (int64_t& j : usadas_) ++j;
     std::sort(usadas_.begin(), usadas_.end());
-    quantas = static_cast<size_t>(a_.MaxColunasInteiro);
+    quantas = static_cast<size_t>(std::clamp<int64_t>(a_.ColunasDoMergulhoPorLinha * NumLinhas(),
+                                                       a_.MaxColunasInteiro, MaisNaBusca));
   } else if (pedido.Custo) {
     limite = static_cast<double>(*pedido.Custo) - pedido.Limite + a_.Arredondamento;
     if (limite <= completa_ate_) return true;  // the dives' set holds them all
@@ -318,9 +319,6 @@ bool TFonteDoGrafo::ReunirBusca(const TPedidoDaBusca& pedido, const TControle& c
   std::vector<double> y(raiz.Pesos.size());
   for (size_t t = 0; t < y.size(); ++t) {
     y[t] = static_cast<double>(raiz.Pesos[t]) / static_cast<double>(raiz.Denominador);
-    // A degenerate root ties millions of chains at 0, and the walk would take the ties that
-    // share one prefix: a fixed tiny charge per task spreads the dives' set over every row.
-    if (mergulho) y[t] -= 1e-4 * static_cast<double>((t * 2654435761u) % 1000) / 1000;
   }
   const double antes = controle.Decorrido();
   // A set of that size, whichever of the tied chains it takes: no tie is worth a file's order.
