@@ -19,5 +19,18 @@ fi
 [[ -x $1/vorel-familia ]] || { echo "familia.sh: nao acho '$1/vorel-familia'" >&2; exit 2; }
 manter=()
 [[ ${VOREL_MANTER:-0} == 1 ]] && manter=(--manter)
-mkdir -p "$3"
-exec "$1/vorel-familia" --bin "$1" --temporario "$3" "${manter[@]}" "$2" "$3" "${@:4}"
+# The former line passed --tempo among vorel-resolve's options; vorel-familia takes it as its
+# own (it also sizes each member's request from it).
+proprias=() resolve=()
+bin=$1 familia=$2 saida=$3
+shift 3
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --tempo) [[ $# -ge 2 ]] || uso; proprias+=(--tempo "$2"); shift 2 ;;
+    --tempo=*) proprias+=("$1"); shift ;;
+    *) resolve+=("$1"); shift ;;
+  esac
+done
+mkdir -p "$saida"
+exec "$bin/vorel-familia" --bin "$bin" --temporario "$saida" "${manter[@]}" "${proprias[@]}" \
+  "$familia" "$saida" "${resolve[@]}"

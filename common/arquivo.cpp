@@ -139,23 +139,33 @@ void GravarArquivo(const std::string& destino, std::string_view texto) {
 
 namespace vorel {
 
-int64_t CopiarArquivo(const std::string& origem, const TSaidaTemporaria& destino) {
+void LerEmBlocos(const std::string& origem, const std::function<void(std::string_view)>& bloco) {
   errno = 0;
   std::FILE* entrada = std::fopen(origem.c_str(), "rb");
   if (entrada == nullptr)
     throw EVorel(Formatar("nao foi possivel abrir o arquivo '%s': %s", origem.c_str(),
                           MotivoDoSistema(errno != 0 ? errno : ENOENT).c_str()));
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> fechar(entrada, std::fclose);
-  TArquivo saida;
-  saida.Abrir(destino);
+  const auto buffer = std::make_unique<char[]>(TArquivo::TamanhoBloco);
   for (;;) {
-    char* p = saida.Reservar(TArquivo::TamanhoBloco);
-    const size_t n = std::fread(p, 1, TArquivo::TamanhoBloco, entrada);
-    saida.Avancar(n);
+    const size_t n = std::fread(buffer.get(), 1, TArquivo::TamanhoBloco, entrada);
+    if (n > 0) bloco(std::string_view(buffer.get(), n));
     if (n < TArquivo::TamanhoBloco) break;
   }
   if (std::ferror(entrada) != 0)
     throw EVorel(Formatar("nao foi possivel ler o arquivo '%s'", origem.c_str()));
+}
+
+std::string LerArquivo(const std::string& caminho) {
+  std::string texto;
+  LerEmBlocos(caminho, [&texto](std::string_view b) { texto.append(b); });
+  return texto;
+}
+
+int64_t CopiarArquivo(const std::string& origem, const TSaidaTemporaria& destino) {
+  TArquivo saida;
+  saida.Abrir(destino);
+  LerEmBlocos(origem, [&saida](std::string_view b) { saida.EscreverBloco(b); });
   saida.Fechar();
   return saida.Tamanho();
 }

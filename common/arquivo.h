@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -99,5 +100,12 @@ void GravarArquivo(const std::string& destino, std::string_view texto);
 // The whole file `origem` into the temporary file of `destino` (or in place); the bytes that
 // reached it.
 int64_t CopiarArquivo(const std::string& origem, const TSaidaTemporaria& destino);
+
+// Hands the bytes of the file `origem` to `bloco` in order, a block at a time; throws EVorel
+// naming `origem` when it cannot be opened or read.
+void LerEmBlocos(const std::string& origem, const std::function<void(std::string_view)>& bloco);
+
+// The whole of a small file (a card, a JSON answer), with LerEmBlocos' messages.
+std::string LerArquivo(const std::string& caminho);
 
 }  // namespace vorel

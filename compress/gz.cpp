@@ -181,22 +181,9 @@ void TArquivoGz::Fechar() {
 }
 
 int64_t Comprimir(const std::string& origem, const TSaidaTemporaria& destino) {
-  errno = 0;
-  std::FILE* entrada = std::fopen(origem.c_str(), "rb");
-  if (entrada == nullptr)
-    throw EVorel(Formatar("nao foi possivel abrir o arquivo '%s': %s", origem.c_str(),
-                          MotivoDoSistema(errno != 0 ? errno : ENOENT).c_str()));
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> fechar(entrada, std::fclose);
   TArquivoGz saida;
   saida.Abrir(destino);
-  for (;;) {
-    char* p = saida.Reservar(TArquivo::TamanhoBloco);
-    const size_t n = std::fread(p, 1, TArquivo::TamanhoBloco, entrada);
-    saida.Avancar(n);
-    if (n < TArquivo::TamanhoBloco) break;
-  }
-  if (std::ferror(entrada) != 0)
-    throw EVorel(Formatar("nao foi possivel ler o arquivo '%s'", origem.c_str()));
+  LerEmBlocos(origem, [&saida](std::string_view b) { saida.Escrever(b); });
   saida.Fechar();
   return saida.Tamanho();
 }

@@ -81,6 +81,8 @@ ferramenta vorel-verifica --cobertura --solucao solucao.txt --certificado certif
 ferramenta vorel-resolve --silencioso 150_3304438.txt > particao.saida
 ferramenta vorel-relatorio 150_3304438.txt --solucao solucao.txt --certificado certificado.txt \
   relatorio.html > relatorio.saida
+echo "--tarefas 60 --semente 1" > familia.txt
+ferramenta vorel-familia familia.txt familia 2> familia.saida
 # Three triangles of tasks, each pair and each task alone a column of cost 1: the linear bound
 # is 4.5 and the optimum 6, so only a search tree proves it.
 {
@@ -117,6 +119,7 @@ exemplo_certificado() { trecho 1 8 < certificado.txt; }
 exemplo_arvore() { trecho 1 27 < arvore.txt; }
 exemplo_ficha() { cat t60_l10_g3_a100_min2_max13_s1.txt.json; }
 exemplo_relatorio() { cat relatorio.saida; }
+exemplo_familia() { head -n 1 familia.saida; }
 exemplo_python() { python -c "import vorel; print(vorel.ler('150_3304438.txt'))" < vazio; }
 exemplo_python-highs() {
   python - << 'FIM'
@@ -147,6 +150,7 @@ reescrever() {
     function mascara(t) {
       gsub(/tempo: [0-9.]+ s/, "tempo: # s", t)
       gsub(/segundos: [0-9.]+/, "segundos: #", t)
+      gsub(/\([0-9.]+ s\)/, "(# s)", t)
       return t
     }
     dentro && /^<!-- fim -->$/ {

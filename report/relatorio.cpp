@@ -44,17 +44,6 @@ void Precificar(TEscala& e, const std::vector<TTarefa>& lista) {
   e.CustoOcioso = c.Custo - e.CustoDasTarefas - e.CustoFixo;
 }
 
-std::string LerTexto(const std::string& caminho) {
-  std::ifstream entrada(caminho, std::ios::binary);
-  if (!entrada)
-    throw EVorel(Formatar("nao foi possivel abrir o arquivo '%s': %s", caminho.c_str(),
-                          MotivoDoSistema(errno).c_str()));
-  std::ostringstream texto;
-  texto << entrada.rdbuf();
-  if (entrada.bad()) throw EVorel(Formatar("nao foi possivel ler o arquivo '%s'", caminho.c_str()));
-  return texto.str();
-}
-
 std::string DeOndeVem(const TRelatorio& r) {
   std::string dados;
   for (const std::string& opcao : r.Dadas) dados += (dados.empty() ? "" : ", ") + opcao;
@@ -69,7 +58,7 @@ TExecucao LerExecucao(const std::string& arquivo) {
   using TJson = nlohmann::ordered_json;
   TJson j;
   try {
-    j = TJson::parse(LerTexto(arquivo));
+    j = TJson::parse(LerArquivo(arquivo));
   } catch (const TJson::exception& e) {
     throw EVorel(arquivo + ": nao e JSON: " + e.what());
   }

@@ -160,14 +160,7 @@ void GravarFicha(const TFicha& ficha, const TSaidaTemporaria& destino) {
 }
 
 TFicha LerFicha(const std::string& caminho) {
-  std::ifstream entrada(caminho, std::ios::binary);
-  if (!entrada)
-    throw EVorel(Formatar("nao foi possivel abrir o arquivo '%s': %s", caminho.c_str(),
-                          MotivoDoSistema(errno).c_str()));
-  std::ostringstream texto;
-  texto << entrada.rdbuf();
-  if (entrada.bad()) throw EVorel(Formatar("nao foi possivel ler o arquivo '%s'", caminho.c_str()));
-  return LerTextoDaFicha(texto.str(), caminho);
+  return LerTextoDaFicha(LerArquivo(caminho), caminho);
 }
 
 void AplicarFicha(const TFicha& ficha, const std::set<std::string>& dadas,

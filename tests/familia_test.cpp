@@ -47,7 +47,9 @@ TEST(Familia, OneRowPerMemberFromItsCardAndAnswer) {
                   "# two members\n--tarefas 40 --semente 1\n\n--tarefas 60   # and a comment\n");
   const std::string bin = fs::path(GERA).parent_path().string();
   const int status = std::system(
-      (std::string(FAMILIA) + " " + bin + " familia.txt tabela < /dev/null 2> erros.txt").c_str());
+      (std::string(FAMILIA) + " " + bin +
+       " familia.txt tabela --cobertura --tempo 60 < /dev/null 2> erros.txt")
+          .c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << LerArquivo("erros.txt");
 
   std::stringstream csv(LerArquivo("tabela/familia.csv"));
@@ -71,6 +73,8 @@ TEST(Familia, OneRowPerMemberFromItsCardAndAnswer) {
     EXPECT_EQ(c[coluna("colunas")], std::to_string(r["colunas"].get<int64_t>()));
     EXPECT_EQ(c[coluna("bytes")], std::to_string(ficha["bytes"].get<int64_t>()));
     EXPECT_EQ(r["modelo"], "cobertura");
+    // The former command line's --tempo reaches each solve.
+    EXPECT_EQ(r["opcoes"]["tempo"], 60);
     EXPECT_EQ(c[coluna("resposta")], "otimo");
     EXPECT_EQ(c[coluna("otimo")], std::to_string(r["custo"].get<int64_t>()));
     EXPECT_EQ(c[coluna("diferenca")], "0");

@@ -145,4 +145,19 @@ campos() {
   falha "as tabelas diferem:"$'\n'"$(diff <(campos aqui/familia.csv) <(campos cluster/familia.csv))"
 [[ $(wc -l < cluster/familia.csv) == 5 ]] || falha "a tabela do cluster nao tem 4 membros"
 [[ -z $(ls -A "$raiz/no") ]] || falha "sobrou no no: $(ls -A "$raiz/no")"
-echo "slurm.sh: 4 membros pelo Slurm, as mesmas respostas da execucao local; o cancelado rodou sozinho depois"
+
+# A task cancelled while it runs: SIGTERM reaches the member, whose scratch goes with it.
+echo "--tarefas 175 --semente 1" > longa.txt
+TMPDIR=$raiz/no familia --slurm --fios 1 longa.txt longa 2> longa.err || falha "envio: $(cat longa.err)"
+job=$(cat longa/.vorel-familia/envio-*.job)
+for _ in $(seq 300); do [[ -n $(ls -A "$raiz/no") ]] && break; sleep 0.1; done
+[[ -n $(ls -A "$raiz/no") ]] || falha "a tarefa longa nao comecou: $(squeue 2>&1)"
+scancel "$job"
+for _ in $(seq 300); do
+  [[ -z $(squeue -h -j "$job" -t PENDING,RUNNING,COMPLETING -o %i 2> /dev/null) ]] && break
+  sleep 0.2
+done
+[[ -z $(ls -A "$raiz/no") ]] || falha "o cancelamento deixou no no: $(ls -A "$raiz/no")"
+[[ $(cat longa/t175_l10_g3_a100_min2_max13_s1.erro) == "cancelado (sinal)" ]] ||
+  falha "o membro cancelado nao diz por que: $(cat longa/*.erro 2>&1)"
+echo "slurm.sh: 4 membros pelo Slurm, as mesmas respostas da execucao local; o cancelado rodou sozinho depois; o cancelado enquanto rodava nao deixou nada no no"

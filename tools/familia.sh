@@ -157,16 +157,18 @@ rodar_membro() {  # LINHA NOME BASE FIOS
   read -r -a gera <<< "$linha"
   rm -f "$saida/$membro.erro"
   # Global: the traps may run after this function has returned.
-  filho= digesto=
-  dir=$(mktemp -d -p "$base" "vorel-familia.$membro.XXXXXX") || {
-    anotar_erro "$membro" "nao consigo criar a pasta temporaria em '$base'"
-    return 1
-  }
+  filho= digesto= dir=
   # A signal stops the running step (vorel-gera and vorel-resolve remove their own
-  # temporaries) and the folder goes with it.
+  # temporaries) and the folder goes with it. The traps and the folder's name come before the
+  # folder, so that a signal right after it appears still removes it.
   trap 'rm -rf "$dir"' EXIT
   trap 'kill -TERM $filho $digesto 2> /dev/null; wait; rm -rf "$dir";
         anotar_erro "$membro" "cancelado (sinal)"; exit 143' TERM INT HUP
+  dir=$(mktemp -d -u -p "$base" "vorel-familia.$membro.XXXXXX") && mkdir -m 700 "$dir" || {
+    dir=
+    anotar_erro "$membro" "nao consigo criar a pasta temporaria em '$base'"
+    return 1
+  }
   local inicio=$SECONDS
   (cd "$dir" && exec "$bin/vorel-gera" "${gera[@]}" < /dev/null > gera.txt 2> gera.err) &
   filho=$!
