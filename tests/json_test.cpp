@@ -62,7 +62,8 @@ void ConferirComum(const TJson& j, const TSaida& r, const char* modelo) {
   const TJson& t = j["tempos"];
   const double fases = t["carga"].get<double>() + t["limite"].get<double>() +
                        t["busca"].get<double>() + t["escrita"].get<double>();
-  EXPECT_LE(fases, t["total"].get<double>() + 1e-9);
+  // Each figure is rounded to the microsecond on its own: five half-microseconds of slack.
+  EXPECT_LE(fases, t["total"].get<double>() + 2.5e-6 + 1e-9);
   EXPECT_NEAR(t["total"].get<double>(), std::stod(Achar(r.saida, "\ntempo: ([0-9.]+) s\n")),
               0.006);
   EXPECT_NE(r.saida.find("resposta em JSON escrita em r.json\n"), std::string::npos);
