@@ -152,6 +152,7 @@ void TBuscaEmArvore::Aceitar(const std::vector<int64_t>& colunas) {
   std::sort(ordenadas.begin(), ordenadas.end());
   if (!Cobre(colunas_, ordenadas, cobertura_, custo)) return;
   if (resultado_.TemSolucao && custo >= resultado_.Custo) return;
+  if (!resultado_.TemSolucao) resultado_.PrimeiraSolucao = controle_.Decorrido();
   resultado_.TemSolucao = true;
   resultado_.Custo = custo;
   resultado_.Colunas = ordenadas;

@@ -21,6 +21,7 @@ struct TBuscaArvore {
   bool TemSolucao = false;
   int64_t Custo = 0;
   std::vector<int64_t> Colunas;  // file columns (from 0), ascending
+  double PrimeiraSolucao = -1;   // seconds into the run of its first solution
   bool Completa = false;         // every node closed: nothing costs less than Custo, or no
                                  // solution at all when TemSolucao is false
   std::optional<TCertificado> Certificado;  // the tree, its leaves' weights made exact

@@ -32,21 +32,17 @@ struct TColunaAchada {
 template <class TAchada = TParAchado>
 class TMelhores {
  public:
-  TMelhores(int fios, size_t quantas)
-      : listas_(static_cast<size_t>(fios)),
-        cortes_(static_cast<size_t>(fios), std::numeric_limits<double>::max()),
-        quantas_(quantas) {}
+  TMelhores(int fios, size_t quantas) : fios_(static_cast<size_t>(fios)), quantas_(quantas) {}
   // Whether a column of reduced cost `rc` can still be among thread `fio`'s best.
-  bool Cabe(int fio, double rc) const { return rc <= cortes_[static_cast<size_t>(fio)]; }
+  bool Cabe(int fio, double rc) const { return rc <= fios_[static_cast<size_t>(fio)].Corte; }
   void Achar(int fio, TAchada achada) {
-    if (!Cabe(fio, achada.Rc)) return;
-    std::vector<TAchada>& lista = listas_[static_cast<size_t>(fio)];
-    lista.push_back(std::move(achada));
-    if (lista.size() >= 2 * quantas_ + 1024) {
-      Aparar(lista);
-      double& corte = cortes_[static_cast<size_t>(fio)];
-      corte = lista.empty() ? -std::numeric_limits<double>::max() : lista.front().Rc;
-      for (const TAchada& a : lista) corte = std::max(corte, a.Rc);
+    TDoFio& f = fios_[static_cast<size_t>(fio)];
+    if (achada.Rc > f.Corte) return;
+    f.Lista.push_back(std::move(achada));
+    if (f.Lista.size() >= 2 * quantas_ + 1024) {
+      Aparar(f.Lista);
+      f.Corte = f.Lista.empty() ? -std::numeric_limits<double>::max() : f.Lista.front().Rc;
+      for (const TAchada& a : f.Lista) f.Corte = std::max(f.Corte, a.Rc);
     }
   }
   void Achar(int fio, double rc, int64_t j) { Achar(fio, TAchada{rc, j}); }
@@ -81,9 +77,9 @@ class TMelhores {
   }
   std::vector<TAchada> Juntas() {
     std::vector<TAchada> todas;
-    for (auto& l : listas_)
-      for (TAchada& a : l) todas.push_back(std::move(a));
-    listas_.clear();
+    for (TDoFio& f : fios_)
+      for (TAchada& a : f.Lista) todas.push_back(std::move(a));
+    fios_.clear();
     if (todas.size() > quantas_) Aparar(todas);
     return todas;
   }
@@ -92,8 +88,13 @@ class TMelhores {
                      Menor);
     lista.resize(quantas_);
   }
-  std::vector<std::vector<TAchada>> listas_;
-  std::vector<double> cortes_;
+  // Each thread's list and cut on cache lines of their own: one thread's writes must not evict
+  // what the others read on every column they find.
+  struct alignas(64) TDoFio {
+    std::vector<TAchada> Lista;
+    double Corte = std::numeric_limits<double>::max();
+  };
+  std::vector<TDoFio> fios_;
   size_t quantas_;
 };
 

@@ -315,13 +315,14 @@ class TResolucao {
                                               mestre, custos_da_raiz_, limite_linear_, {}, m);
       if (!b.TemSolucao || (rapido_ && b.Custo >= rapido_->first)) continue;
       if (b.Custo <= resposta_.LimiteProvado) {
-        GuardarDaBusca(b.Custo, b.Colunas);
+        GuardarDaBusca(b.Custo, b.Colunas, b.PrimeiraSolucao);
         resposta_.Situacao = TSituacao::Otimo;  // the root's weights prove it
         rapido_.reset();
         return;
       }
       std::vector<int64_t> numeros;
       for (const int64_t j : b.Colunas) numeros.push_back(NumeroNoArquivo(j));
+      Achada(b.PrimeiraSolucao);
       rapido_.emplace(b.Custo, std::move(numeros));
     }
   }
@@ -351,7 +352,7 @@ class TResolucao {
       m.NoCorte = no_corte;
       const TBuscaArvore b = vorel::Mergulhar(Busca(), opcoes_.Cobertura, a, controle_, mestre,
                                               custos_da_raiz_, limite_linear_, solucao, m);
-      if (b.TemSolucao) GuardarDaBusca(b.Custo, b.Colunas);
+      if (b.TemSolucao) GuardarDaBusca(b.Custo, b.Colunas, b.PrimeiraSolucao);
     }
   }
 
@@ -420,7 +421,7 @@ class TResolucao {
     const TBuscaArvore b = BuscarComArvore(Busca(), opcoes_.Cobertura, ajustes_, controle_, mestre,
                                            custos_da_raiz_, limite_linear_, &*raiz_, solucao);
     resposta_.Nos += b.Nos;
-    if (b.TemSolucao) GuardarDaBusca(b.Custo, b.Colunas);
+    if (b.TemSolucao) GuardarDaBusca(b.Custo, b.Colunas, b.PrimeiraSolucao);
     if (!b.Completa) {
       resposta_.Motivo = b.Motivo.empty() ? MotivoDeParada() : b.Motivo;
       return;
@@ -501,7 +502,15 @@ class TResolucao {
     return s;
   }
 
-  void GuardarDaBusca(int64_t custo, const std::vector<int64_t>& colunas) {
+  // A phase found a solution at `quando` seconds (a search hands its solutions over only when it
+  // ends, so it keeps the time itself): the answer's first solution is the earliest.
+  void Achada(double quando) {
+    if (quando >= 0 && (resposta_.PrimeiraSolucao < 0 || quando < resposta_.PrimeiraSolucao))
+      resposta_.PrimeiraSolucao = quando;
+  }
+  // `quando`: seconds into the run at which the search found its first solution, if known.
+  void GuardarDaBusca(int64_t custo, const std::vector<int64_t>& colunas, double quando = -1) {
+    Achada(quando);
     if (resposta_.TemSolucao && custo >= resposta_.Custo) return;
     std::vector<int64_t> numeros;
     for (const int64_t j : colunas) numeros.push_back(NumeroNoArquivo(j));
@@ -510,7 +519,7 @@ class TResolucao {
   // A solution by file numbers; false when it is no better than the best.
   bool GuardarPorNumeros(int64_t custo, std::vector<int64_t> numeros) {
     if (resposta_.TemSolucao && custo >= resposta_.Custo) return false;
-    if (!resposta_.TemSolucao) resposta_.PrimeiraSolucao = controle_.Decorrido();
+    Achada(controle_.Decorrido());
     resposta_.TemSolucao = true;
     resposta_.Custo = custo;
     resposta_.Colunas = std::move(numeros);

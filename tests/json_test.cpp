@@ -62,7 +62,8 @@ void ConferirComum(const TJson& j, const TSaida& r, const char* modelo) {
   const TJson& t = j["tempos"];
   const double fases = t["carga"].get<double>() + t["limite"].get<double>() +
                        t["busca"].get<double>() + t["escrita"].get<double>();
-  EXPECT_LE(fases, t["total"].get<double>() + 1e-9);
+  // Each figure is rounded to the microsecond on its own: five half-microseconds of slack.
+  EXPECT_LE(fases, t["total"].get<double>() + 2.5e-6 + 1e-9);
   EXPECT_NEAR(t["total"].get<double>(), std::stod(Achar(r.saida, "\ntempo: ([0-9.]+) s\n")),
               0.006);
   EXPECT_NE(r.saida.find("resposta em JSON escrita em r.json\n"), std::string::npos);
@@ -71,8 +72,9 @@ void ConferirComum(const TJson& j, const TSaida& r, const char* modelo) {
 TEST(JsonResolve, ProvenOptimumMatchesTheText) {
   TDiretorioTemporario dir;
   Instancia();
-  const TSaida r = Executar(std::string(RESOLVE) +
-                            " --cobertura --silencioso --solucao s.txt --json r.json c.txt");
+  // With its log, which times the search's solutions as it finds them.
+  const TSaida r =
+      Executar(std::string(RESOLVE) + " --cobertura --solucao s.txt --json r.json c.txt");
   ASSERT_EQ(r.status, 0) << r.erros;
   const TJson j = TJson::parse(LerArquivo("r.json"));
   ConferirComum(j, r, "cobertura");
@@ -115,6 +117,10 @@ TEST(JsonResolve, ProvenOptimumMatchesTheText) {
   EXPECT_EQ(j["relaxacao_completa"], true);
   EXPECT_EQ(j["limite_linear"], j["limite_pesos"]);
   EXPECT_LE(j["tempos"]["primeira_solucao"].get<double>(), j["tempos"]["total"].get<double>());
+  // Not when the search handed it over, but when it found it (the log rounds to 10 ms).
+  const std::string achada = Achar(r.erros, "\\[ *([0-9.]+) s\\] arvore: solucao de custo");
+  ASSERT_FALSE(achada.empty()) << r.erros;
+  EXPECT_LE(j["tempos"]["primeira_solucao"].get<double>(), std::stod(achada) + 0.005) << r.erros;
   EXPECT_EQ(j["opcoes"], TJson::parse(
                              R"({"tempo": null, "fios": null, "memoria": null, "max_colunas": 400000})"));
 }
