@@ -54,7 +54,8 @@ class TFonteDoGrafo final : public TFonteDeColunas {
     std::vector<double> pesos(static_cast<size_t>(NumTarefas()));
     for (int32_t t = 0; t < NumTarefas(); ++t)
       pesos[static_cast<size_t>(t)] = grafo_.CustoDaTarefa(t) + 400.0;
-    std::vector<TEntrada> novas = Entradas(Pedir(pesos, false, 20 * static_cast<size_t>(NumLinhas()), Infinito));
+    std::vector<TEntrada> novas =
+        Entradas(Pedir(pesos, false, 20 * static_cast<size_t>(NumLinhas()), Infinito));
     std::vector<uint8_t> coberta(tarefa_da_linha_.size(), 0);
     for (const TEntrada& e : novas)
       for (const uint16_t l : e.Linhas) coberta[l] = 1;
@@ -84,9 +85,9 @@ class TFonteDoGrafo final : public TFonteDeColunas {
   const TColunasCompactas& Raiz() const override { return raiz_.Colunas; }
 
   TRelaxacao Relaxar(bool cobertura, const TAjustes& a, const TControle& controle) override {
-    const size_t por = static_cast<size_t>(std::clamp(a.NovasPorPassagemPorLinha * NumLinhas(),
-                                                      a.NovasPorPassagemMinimo,
-                                                      a.NovasPorPassagemMaximo));
+    const size_t por =
+        static_cast<size_t>(std::clamp(a.NovasPorPassagemPorLinha * NumLinhas(),
+                                       a.NovasPorPassagemMinimo, a.NovasPorPassagemMaximo));
     TRelaxacao r;
     std::vector<int64_t> iniciais;
     for (int volta = 1;; ++volta) {
@@ -98,13 +99,14 @@ class TFonteDoGrafo final : public TFonteDeColunas {
       }
       const bool fase1 = !r.Viavel;
       const double inicio = controle.Decorrido();
-      const TRespostaPrecos achadas = Pedir(PorTarefa(r.Duais), fase1, por, -a.Tolerancia * 10,
-                                            &raiz_);
+      const TRespostaPrecos achadas =
+          Pedir(PorTarefa(r.Duais), fase1, por, -a.Tolerancia * 10, &raiz_);
       controle.Registrar(
           "grafo: precificacao %d (%s) em %.3f s: %zu colunas novas (custo reduzido %.4f), %lld "
           "na piscina",
           volta, fase1 ? "fase 1" : "relaxacao", controle.Decorrido() - inicio,
-          achadas.Cadeias.size(), achadas.Cadeias.empty() ? 0.0 : achadas.Cadeias.front().CustoReduzido,
+          achadas.Cadeias.size(),
+          achadas.Cadeias.empty() ? 0.0 : achadas.Cadeias.front().CustoReduzido,
           static_cast<long long>(raiz_.Colunas.NumColunas()));
       if (achadas.Cadeias.empty()) {
         r.Completa = true;
@@ -143,7 +145,9 @@ class TFonteDoGrafo final : public TFonteDeColunas {
     pedido.Limite = -tolerancia;
     pedido.Seguidas = seguidas;
     if (!fora.empty())
-      pedido.Excluir = [&fora](int64_t n) { return std::binary_search(fora.begin(), fora.end(), n); };
+      pedido.Excluir = [&fora](int64_t n) {
+        return std::binary_search(fora.begin(), fora.end(), n);
+      };
     pedido.Fios = 1;
     std::vector<TColunaAchada> achadas;
     for (const TCadeiaPrecificada& c : precos_.Precificar(pedido).Cadeias)
@@ -219,13 +223,15 @@ class TFonteDoGrafo final : public TFonteDeColunas {
     std::vector<uint16_t> espaco;
     for (size_t i = 0; i < c.Numeros.size(); ++i) {
       const auto ls = c.Colunas.LinhasDa(static_cast<int64_t>(i), espaco);
-      novas.push_back({c.Numeros[i], c.Colunas.CustoDa(static_cast<int64_t>(i)), {ls.begin(), ls.end()}});
+      novas.push_back(
+          {c.Numeros[i], c.Colunas.CustoDa(static_cast<int64_t>(i)), {ls.begin(), ls.end()}});
     }
     std::sort(novas.begin(), novas.end(),
               [](const TEntrada& x, const TEntrada& y) { return x.Numero < y.Numero; });
-    novas.erase(std::unique(novas.begin(), novas.end(),
-                            [](const TEntrada& x, const TEntrada& y) { return x.Numero == y.Numero; }),
-                novas.end());
+    novas.erase(
+        std::unique(novas.begin(), novas.end(),
+                    [](const TEntrada& x, const TEntrada& y) { return x.Numero == y.Numero; }),
+        novas.end());
     std::vector<TPedacoDeColunas> pedacos(1);
     c.Numeros.clear();
     for (const TEntrada& e : novas) {
@@ -247,7 +253,7 @@ class TFonteDoGrafo final : public TFonteDeColunas {
   std::vector<int32_t> tarefa_da_linha_, linha_da_tarefa_;
   int fios_ = 1;
   TConjunto raiz_, busca_;
-  std::vector<int64_t> usadas_;  // the relaxation's columns, numbers ascending
+  std::vector<int64_t> usadas_;      // the relaxation's columns, numbers ascending
   double completa_ate_ = -Infinito;  // Busca() holds every chain of root reduced cost below this
 };
 
@@ -310,7 +316,7 @@ bool TFonteDoGrafo::ReunirBusca(const TPedidoDaBusca& pedido, const TControle& c
     for (int64_t& j : usadas_) ++j;
     std::sort(usadas_.begin(), usadas_.end());
     quantas = static_cast<size_t>(std::clamp<int64_t>(a_.ColunasDoMergulhoPorLinha * NumLinhas(),
-                                                       a_.MaxColunasInteiro, MaisNaBusca));
+                                                      a_.MaxColunasInteiro, MaisNaBusca));
   } else if (pedido.Custo) {
     limite = static_cast<double>(*pedido.Custo) - pedido.Limite + a_.Arredondamento;
     if (limite <= completa_ate_) return true;  // the dives' set holds them all
@@ -331,8 +337,8 @@ bool TFonteDoGrafo::ReunirBusca(const TPedidoDaBusca& pedido, const TControle& c
   for (const int64_t n : usadas_) novas.push_back(Entrada(n));
   Acrescentar(busca_, std::move(novas));
   completa_ate_ = r.Cadeias.size() < quantas ? limite
-                  : r.Cadeias.empty()         ? -Infinito
-                                              : r.Cadeias.back().CustoReduzido;
+                  : r.Cadeias.empty()        ? -Infinito
+                                             : r.Cadeias.back().CustoReduzido;
   usadas.clear();
   for (const int64_t n : usadas_) usadas.push_back(busca_.Indice(n));
   controle.Registrar(

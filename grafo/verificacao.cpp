@@ -18,7 +18,9 @@ std::string Texto(TSomaExata v) {
   return s;
 }
 
-std::string Fracao(TSomaExata n, int64_t d) { return d == 1 ? Texto(n) : Texto(n) + "/" + Texto(d); }
+std::string Fracao(TSomaExata n, int64_t d) {
+  return d == 1 ? Texto(n) : Texto(n) + "/" + Texto(d);
+}
 
 TSomaExata Total(const TCertificado& k) {
   TSomaExata t = 0;
@@ -78,8 +80,8 @@ std::optional<std::string> ConferirFolha(const TGrafo& g, const TCertificado& k,
   const std::string onde = Formatar(" na folha %zu", i + 1);
   if (auto falha = ConferirSinais(g, f.Pesos, f.Denominador, false, onde)) return falha;
   if (f.Prova == TProva::Inviavel && TotalDaFolha(f) <= 0)
-    return Formatar("os pesos da folha %zu somam %s, nao mais que 0: nada esta provado nela",
-                    i + 1, Fracao(TotalDaFolha(f), f.Denominador).c_str());
+    return Formatar("os pesos da folha %zu somam %s, nao mais que 0: nada esta provado nela", i + 1,
+                    Fracao(TotalDaFolha(f), f.Denominador).c_str());
   TPesosExatos p;
   p.Denominador = f.Denominador;
   p.Pesos = f.Pesos;
@@ -94,7 +96,7 @@ std::optional<std::string> ConferirFolha(const TGrafo& g, const TCertificado& k,
     TSeguidaExata s;
     s.A = static_cast<int32_t>(r.A - 1);
     s.B = static_cast<int32_t>(r.B - 1);
-    s.Regra = !r.Lado ? TSeguidaExata::TRegra::Proibida
+    s.Regra = !r.Lado                          ? TSeguidaExata::TRegra::Proibida
               : k.Modelo == TModelo::Cobertura ? TSeguidaExata::TRegra::Livre
                                                : TSeguidaExata::TRegra::Forcada;
     s.Peso = r.Lado ? r.Peso : 0;
@@ -145,8 +147,7 @@ std::optional<std::string> ConferirCertificado(const TGrafo& g, const TCertifica
   if (auto falha = ConferirFormaDaArvore(k)) return falha;
   std::optional<TCorteExato> corte;
   if (!k.Pesos.empty()) {
-    if (auto falha = ConferirSinais(g, k.Pesos, k.Denominador, cobertura, " na raiz"))
-      return falha;
+    if (auto falha = ConferirSinais(g, k.Pesos, k.Denominador, cobertura, " na raiz")) return falha;
     TPesosExatos p;
     p.Denominador = k.Denominador;
     p.Pesos = k.Pesos;
@@ -173,7 +174,8 @@ TVeredito VerificarPeloGrafo(const TGrafo& g, const TCertificado* k, const TSolu
             0};
   }
   if (auto falha = ConferirCertificado(g, *k, cobertura)) return {false, *falha, 0};
-  if (falha_solucao) return {false, "o certificado confere, mas a solucao nao: " + *falha_solucao, 0};
+  if (falha_solucao)
+    return {false, "o certificado confere, mas a solucao nao: " + *falha_solucao, 0};
   if (k->Prova == TProva::Inviavel) return {true, "certificado valido: nao existe particao", 0};
   int64_t limite = 0;
   if (k->Prova == TProva::Arvore) {

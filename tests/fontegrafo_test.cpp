@@ -64,9 +64,9 @@ TEST(FonteDoGrafo, TheSameAnswerAsTheFileOnRandomInstances) {
 
 TEST(FonteDoGrafo, AnAcceptanceBelow99IsRefusedAtOnce) {
   const teste::TDiretorioTemporario pasta;
-  const teste::TSaida r = Executar(
-      Resolve("--tarefas 40 --aceite 98 --semente 3 --solucao s.txt --certificado k.txt "
-              "--json r.json"));
+  const teste::TSaida r =
+      Executar(Resolve("--tarefas 40 --aceite 98 --semente 3 --solucao s.txt --certificado k.txt "
+                       "--json r.json"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.saida, "");
   EXPECT_EQ(r.erros,
@@ -89,12 +89,10 @@ TEST(FonteDoGrafo, AFileAndTheParametersTogetherAreAUsageError) {
 // on moved to another task, a leaf removed. vorel-verifica from the parameters and against
 // the file must judge every spoil alike, and a refused weight names the chain that breaks it.
 TEST(FonteDoGrafo, SpoiledTreesAreRefusedFromTheParametersAsAgainstTheFile) {
-  const std::string instancia =
-      "--tarefas 20 --locais 3 --garagens 2 --max-tarefas 4 --semente 3";
+  const std::string instancia = "--tarefas 20 --locais 3 --garagens 2 --max-tarefas 4 --semente 3";
   const teste::TDiretorioTemporario pasta;
   ASSERT_EQ(Executar(std::string(GERA) + " --silencioso --saida f.txt " + instancia).status, 0);
-  const teste::TSaida r =
-      Executar(Resolve("--cobertura --certificado k.txt " + instancia));
+  const teste::TSaida r = Executar(Resolve("--cobertura --certificado k.txt " + instancia));
   ASSERT_EQ(r.Primeira(), "otimo 10374") << r.erros;
   const TCertificado arvore = LerCertificado("k.txt");
   ASSERT_EQ(arvore.Prova, TProva::Arvore);
