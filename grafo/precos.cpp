@@ -150,9 +150,11 @@ void TPrecificadorGrafo::Completar(unsigned fios) {
       passo.arrive_and_wait();
     }
   };
-  std::vector<std::jthread> linhas;
+  // Plain threads joined by hand: libc++ 14 has no std::jthread.
+  std::vector<std::thread> linhas;
   for (unsigned i = 1; i < fios; ++i) linhas.emplace_back(trabalhar, i);
   trabalhar(0);
+  for (std::thread& t : linhas) t.join();
 }
 
 TRespostaPrecos TPrecificadorGrafo::Precificar(const TPedidoPrecos& pedido) {
