@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/erro.h"
+#include "fontegrafo/mergulho.h"
 #include "grafo/conferencia.h"
 #include "grafo/grafo.h"
 #include "grafo/precos.h"
@@ -88,6 +89,7 @@ class TFonteDoGrafo final : public TFonteDeColunas {
     const size_t por =
         static_cast<size_t>(std::clamp(a.NovasPorPassagemPorLinha * NumLinhas(),
                                        a.NovasPorPassagemMinimo, a.NovasPorPassagemMaximo));
+    cobertura_ = cobertura;
     TRelaxacao r;
     std::vector<int64_t> iniciais;
     for (int volta = 1;; ++volta) {
@@ -109,6 +111,8 @@ class TFonteDoGrafo final : public TFonteDeColunas {
           achadas.Cadeias.empty() ? 0.0 : achadas.Cadeias.front().CustoReduzido,
           static_cast<long long>(raiz_.Colunas.NumColunas()));
       if (achadas.Cadeias.empty()) {
+        relaxadas_.clear();
+        for (const int64_t j : r.Usadas) relaxadas_.push_back(j + 1);
         r.Completa = true;
         return r;
       }
@@ -171,6 +175,9 @@ class TFonteDoGrafo final : public TFonteDeColunas {
                                            const TSolucao* solucao) const override {
     return VerificarPeloGrafo(grafo_, &k, solucao, cobertura);
   }
+
+  std::optional<std::pair<int64_t, std::vector<int64_t>>> Mergulhar(
+      const TCertificado& raiz, int64_t alvo, const TControle& controle) override;
 
   bool ReunirBusca(const TPedidoDaBusca& pedido, const TControle& controle,
                    std::vector<int64_t>& usadas, bool& mudou) override;
@@ -247,13 +254,16 @@ class TFonteDoGrafo final : public TFonteDeColunas {
   // check has the last word.
   bool Corrigir(TCertificado& k, const TControle& controle) const;
 
-  const TAjustes& a_;
+  const TAjustes a_;  // a copy: the default argument of AbrirFonteDoGrafo is a temporary
   TGrafo grafo_;
   mutable TPrecificadorGrafo precos_;
   std::vector<int32_t> tarefa_da_linha_, linha_da_tarefa_;
   int fios_ = 1;
   TConjunto raiz_, busca_;
-  std::vector<int64_t> usadas_;      // the relaxation's columns, numbers ascending
+  std::vector<int64_t> usadas_;       // the relaxation's columns, numbers ascending
+  std::vector<int64_t> relaxadas_;    // the root relaxation's last columns, by number
+  std::vector<int64_t> do_mergulho_;  // the own dive's solution, by number
+  bool cobertura_ = false;
   double completa_ate_ = -Infinito;  // Busca() holds every chain of root reduced cost below this
 };
 
@@ -335,6 +345,7 @@ bool TFonteDoGrafo::ReunirBusca(const TPedidoDaBusca& pedido, const TControle& c
   busca_ = TConjunto();
   std::vector<TEntrada> novas = Entradas(r);
   for (const int64_t n : usadas_) novas.push_back(Entrada(n));
+  for (const int64_t n : do_mergulho_) novas.push_back(Entrada(n));
   Acrescentar(busca_, std::move(novas));
   completa_ate_ = r.Cadeias.size() < quantas ? limite
                   : r.Cadeias.empty()        ? -Infinito
@@ -348,6 +359,58 @@ bool TFonteDoGrafo::ReunirBusca(const TPedidoDaBusca& pedido, const TControle& c
       controle.Decorrido() - antes, r.Cadeias.empty() ? 0.0 : r.Cadeias.back().CustoReduzido,
       usadas_.size(), r.Cadeias.size() < quantas ? " (todas)" : "");
   return true;
+}
+
+// The dive by labelling, from the root's pool: the relaxation's last chains and the pool's
+// chains of least root reduced cost, a few a row.
+std::optional<std::pair<int64_t, std::vector<int64_t>>> TFonteDoGrafo::Mergulhar(
+    const TCertificado& raiz, int64_t alvo, const TControle& controle) {
+  if (NumLinhas() == 0) return std::nullopt;
+  const double antes = controle.Decorrido();
+  std::vector<double> y(raiz.Pesos.size());
+  for (size_t t = 0; t < y.size(); ++t)
+    y[t] = static_cast<double>(raiz.Pesos[t]) / static_cast<double>(raiz.Denominador);
+  TPedidoDoMergulho p;
+  p.Cobertura = cobertura_;
+  p.TarefaDaLinha = tarefa_da_linha_;
+  p.PesosDaRaiz = y;
+  p.Alvo = alvo;
+  p.Voltas = a_.VoltasDoMergulhoRapido;
+  p.Fixar = a_.FixarNoMergulho;
+  p.Tolerancia = a_.Tolerancia;
+  p.Inteiro = a_.Inteiro;
+  p.Arredondamento = a_.Arredondamento;
+  std::vector<std::pair<double, int64_t>> ordem;
+  std::vector<uint16_t> espaco;
+  for (int64_t j = 0; j < raiz_.Colunas.NumColunas(); ++j) {
+    double rc = raiz_.Colunas.CustoDa(j);
+    for (const uint16_t l : raiz_.Colunas.LinhasDa(j, espaco))
+      rc -= y[static_cast<size_t>(tarefa_da_linha_[l] - 1)];
+    ordem.emplace_back(rc, j);
+  }
+  const size_t quantas = std::min(ordem.size(), 20 * static_cast<size_t>(NumLinhas()));
+  std::partial_sort(ordem.begin(), ordem.begin() + static_cast<std::ptrdiff_t>(quantas),
+                    ordem.end());
+  ordem.resize(quantas);
+  for (const int64_t n : relaxadas_) ordem.emplace_back(0, raiz_.Indice(n));
+  for (const auto& [rc, j] : ordem) {
+    if (j < 0) continue;
+    const auto ls = raiz_.Colunas.LinhasDa(j, espaco);
+    p.Iniciais.push_back(
+        {raiz_.Numeros[static_cast<size_t>(j)], raiz_.Colunas.CustoDa(j), {ls.begin(), ls.end()}});
+  }
+  const TResultadoDoMergulho r = MergulharNoGrafo(grafo_, precos_, p, controle);
+  controle.Registrar(
+      "grafo: mergulho por rotulos em %.2f s: %lld passos, %lld fixadas, %lld voltas, %lld "
+      "precificacoes, %lld colunas no mestre; %s (alvo %lld)",
+      controle.Decorrido() - antes, static_cast<long long>(r.Passos),
+      static_cast<long long>(r.Fixadas), static_cast<long long>(r.Voltas),
+      static_cast<long long>(r.Rodadas), static_cast<long long>(r.Cadeias),
+      r.Achou ? Formatar("custo %lld", static_cast<long long>(r.Custo)).c_str() : "sem solucao",
+      static_cast<long long>(alvo));
+  if (!r.Achou) return std::nullopt;
+  do_mergulho_ = r.Numeros;
+  return std::make_pair(r.Custo, r.Numeros);
 }
 
 }  // namespace
