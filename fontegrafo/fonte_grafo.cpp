@@ -90,6 +90,7 @@ class TFonteDoGrafo final : public TFonteDeColunas {
         static_cast<size_t>(std::clamp(a.NovasPorPassagemPorLinha * NumLinhas(),
                                        a.NovasPorPassagemMinimo, a.NovasPorPassagemMaximo));
     cobertura_ = cobertura;
+    if (cobertura) return RelaxarCobertura(controle);
     TRelaxacao r;
     std::vector<int64_t> iniciais;
     for (int volta = 1;; ++volta) {
@@ -178,6 +179,9 @@ class TFonteDoGrafo final : public TFonteDeColunas {
 
   std::optional<std::pair<int64_t, std::vector<int64_t>>> Mergulhar(
       const TCertificado& raiz, int64_t alvo, const TControle& controle) override;
+  // The covering form's relaxation on one master kept warm in CLP, priced a few hundred chains
+  // a round: re-solving a pool that grows by tens of thousands a pass took minutes at 400 tasks.
+  TRelaxacao RelaxarCobertura(const TControle& controle);
 
   bool ReunirBusca(const TPedidoDaBusca& pedido, const TControle& controle,
                    std::vector<int64_t>& usadas, bool& mudou) override;
@@ -361,6 +365,43 @@ bool TFonteDoGrafo::ReunirBusca(const TPedidoDaBusca& pedido, const TControle& c
   return true;
 }
 
+TRelaxacao TFonteDoGrafo::RelaxarCobertura(const TControle& controle) {
+  const double antes = controle.Decorrido();
+  const std::vector<double> zero(static_cast<size_t>(NumTarefas()), 0.0);
+  TPedidoDoMergulho p;
+  p.Cobertura = true;
+  p.TarefaDaLinha = tarefa_da_linha_;
+  p.PesosDaRaiz = zero;
+  p.RodadasPorPasso = std::numeric_limits<int>::max();
+  p.NovasPorRodada = std::clamp<size_t>(2 * static_cast<size_t>(NumLinhas()), 300, 2000);
+  p.Tolerancia = a_.Tolerancia;
+  std::vector<uint16_t> espaco;
+  for (int64_t j = 0; j < raiz_.Colunas.NumColunas(); ++j) {
+    const auto ls = raiz_.Colunas.LinhasDa(j, espaco);
+    p.Iniciais.push_back(
+        {raiz_.Numeros[static_cast<size_t>(j)], raiz_.Colunas.CustoDa(j), {ls.begin(), ls.end()}});
+  }
+  TRaizNoGrafo rz = RelaxarNoGrafo(grafo_, precos_, p, controle);
+  std::vector<TEntrada> novas;
+  for (TCadeiaDoMergulho& c : rz.Cadeias) novas.push_back({c.Numero, c.Custo, std::move(c.Linhas)});
+  Acrescentar(raiz_, std::move(novas));
+  TRelaxacao r;
+  r.Viavel = true;
+  r.Completa = rz.Completa;
+  r.Valor = rz.Valor;
+  r.Duais = std::move(rz.Duais);
+  r.Iteracoes = static_cast<int>(rz.Rodadas);
+  relaxadas_ = rz.Usadas;
+  std::sort(relaxadas_.begin(), relaxadas_.end());
+  for (const int64_t n : relaxadas_) r.Usadas.push_back(n - 1);
+  controle.Registrar(
+      "grafo: relaxacao por rotulos em %.2f s: valor %.6f, %lld precificacoes, %lld colunas na "
+      "piscina%s",
+      controle.Decorrido() - antes, r.Valor, static_cast<long long>(rz.Rodadas),
+      static_cast<long long>(raiz_.Colunas.NumColunas()), r.Completa ? "" : " (incompleta)");
+  return r;
+}
+
 // The dive by labelling, from the root's pool: the relaxation's last chains and the pool's
 // chains of least root reduced cost, a few a row.
 std::optional<std::pair<int64_t, std::vector<int64_t>>> TFonteDoGrafo::Mergulhar(
@@ -402,10 +443,11 @@ std::optional<std::pair<int64_t, std::vector<int64_t>>> TFonteDoGrafo::Mergulhar
   const TResultadoDoMergulho r = MergulharNoGrafo(grafo_, precos_, p, controle);
   controle.Registrar(
       "grafo: mergulho por rotulos em %.2f s: %lld passos, %lld fixadas, %lld voltas, %lld "
-      "precificacoes, %lld colunas no mestre; %s (alvo %lld)",
+      "precificacoes, %lld colunas no mestre (%lld podas); %s (alvo %lld)",
       controle.Decorrido() - antes, static_cast<long long>(r.Passos),
       static_cast<long long>(r.Fixadas), static_cast<long long>(r.Voltas),
       static_cast<long long>(r.Rodadas), static_cast<long long>(r.Cadeias),
+      static_cast<long long>(r.Podas),
       r.Achou ? Formatar("custo %lld", static_cast<long long>(r.Custo)).c_str() : "sem solucao",
       static_cast<long long>(alvo));
   if (!r.Achou) return std::nullopt;

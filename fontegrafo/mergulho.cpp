@@ -36,6 +36,21 @@ class TMergulhoNoGrafo {
     Acrescentar(p.Iniciais);
   }
 
+  TRaizNoGrafo Raiz() {
+    TRaizNoGrafo r;
+    r.Completa = Relaxar() && !controle_.Parar();
+    r.Valor = lp_.objectiveValue();
+    const double* y = lp_.getRowPrice();
+    r.Duais.assign(y, y + m_);
+    const double* x = lp_.getColSolution();
+    for (size_t j = 0; j < cadeias_.size(); ++j)
+      if (X(x, j) > 1e-9) r.Usadas.push_back(cadeias_[j].Numero);
+    for (int i = 0; i < m_; ++i) r.Completa &= x[i] <= p_.Inteiro;
+    r.Rodadas = r_.Rodadas;
+    r.Cadeias = std::move(cadeias_);
+    return r;
+  }
+
   TResultadoDoMergulho Executar() {
     Relaxar();
     int64_t sem_cobertura = 0;
@@ -50,8 +65,8 @@ class TMergulhoNoGrafo {
       int32_t maior = -1;
       bool inteira = true;
       for (size_t j = 0; j < cadeias_.size(); ++j) {
-        if (fora_[j]) continue;
-        const double v = x[m_ + static_cast<int>(j)];
+        if (fora_[j] || posicao_[j] < 0) continue;
+        const double v = X(x, j);
         if (v <= p_.Inteiro) continue;
         if (v < 1 - p_.Inteiro) inteira = false;
         if (v >= p_.Fixar) lote.push_back(static_cast<int32_t>(j));
@@ -63,7 +78,7 @@ class TMergulhoNoGrafo {
       std::sort(lote.begin(), lote.end(), [&](int32_t a, int32_t b) {
         return Antes(static_cast<size_t>(a), static_cast<size_t>(b), x);
       });
-      const bool fracionario = x[m_ + lote.front()] < 1 - p_.Inteiro;
+      const bool fracionario = X(x, static_cast<size_t>(lote.front())) < 1 - p_.Inteiro;
       TDesfazer d = Fixar(lote);
       ++r_.Passos;
       Relaxar();
@@ -97,7 +112,7 @@ class TMergulhoNoGrafo {
   // Whether chain a goes before chain b: more of it in the relaxation, then less root reduced
   // cost, then the lower number.
   bool Antes(size_t a, size_t b, const double* x) const {
-    const double va = x[m_ + static_cast<int>(a)], vb = x[m_ + static_cast<int>(b)];
+    const double va = X(x, a), vb = X(x, b);
     if (std::abs(va - vb) > p_.Inteiro) return va > vb;
     if (rc_raiz_[a] != rc_raiz_[b]) return rc_raiz_[a] < rc_raiz_[b];
     return cadeias_[a].Numero < cadeias_[b].Numero;
@@ -113,6 +128,46 @@ class TMergulhoNoGrafo {
       lp_.setRowUpper(i, p_.Cobertura ? COIN_DBL_MAX : 1.0);
       lp_.setColumnUpper(i, COIN_DBL_MAX);
     }
+  }
+
+  double X(const double* x, size_t j) const { return posicao_[j] < 0 ? 0.0 : x[m_ + posicao_[j]]; }
+
+  // A master past its cap drops half its chains out of the basis, those of highest reduced
+  // cost, and they may be priced again: CLP's every pass is over every column it holds.
+  void Podar() {
+    const size_t teto = std::max<size_t>(10'000, 25 * static_cast<size_t>(m_));
+    if (coluna_.size() <= teto) return;
+    const double* d = lp_.getReducedCost();
+    std::vector<std::pair<double, int32_t>> candidatas;
+    for (size_t c = 0; c < coluna_.size(); ++c) {
+      const int col = m_ + static_cast<int>(c);
+      const size_t j = static_cast<size_t>(coluna_[c]);
+      if (fora_[j] || lp_.getColumnStatus(col) == ClpSimplex::basic || d[col] <= 0) continue;
+      candidatas.emplace_back(d[col], static_cast<int32_t>(c));
+    }
+    const size_t quantas = std::min(candidatas.size(), coluna_.size() / 2);
+    if (quantas == 0) return;
+    std::nth_element(candidatas.begin(), candidatas.begin() + static_cast<std::ptrdiff_t>(quantas),
+                     candidatas.end(), std::greater<>());
+    std::vector<int> apagar;
+    for (size_t i = 0; i < quantas; ++i) {
+      const int32_t c = candidatas[i].second;
+      apagar.push_back(m_ + c);
+      const size_t j = static_cast<size_t>(coluna_[static_cast<size_t>(c)]);
+      posicao_[j] = -1;
+      coluna_[static_cast<size_t>(c)] = -1;
+      no_mestre_.erase(cadeias_[j].Numero);
+    }
+    std::sort(apagar.begin(), apagar.end());
+    lp_.deleteColumns(static_cast<int>(apagar.size()), apagar.data());
+    std::vector<int32_t> restantes;
+    for (const int32_t j : coluna_)
+      if (j >= 0) {
+        posicao_[static_cast<size_t>(j)] = static_cast<int32_t>(restantes.size());
+        restantes.push_back(j);
+      }
+    coluna_ = std::move(restantes);
+    ++r_.Podas;
   }
 
   int64_t Limite() const {
@@ -137,6 +192,8 @@ class TMergulhoNoGrafo {
         rc -= p_.PesosDaRaiz[static_cast<size_t>(p_.TarefaDaLinha[l] - 1)];
       }
       cadeias_.push_back(c);
+      posicao_.push_back(static_cast<int32_t>(coluna_.size()));
+      coluna_.push_back(static_cast<int32_t>(j));
       rc_raiz_.push_back(rc);
       fora_.push_back(livre ? 0 : 1);
       baixo.push_back(0);
@@ -152,7 +209,7 @@ class TMergulhoNoGrafo {
 
   void Remover(size_t j) {
     fora_[j] = 1;
-    lp_.setColumnUpper(m_ + static_cast<int>(j), 0.0);
+    if (posicao_[j] >= 0) lp_.setColumnUpper(m_ + posicao_[j], 0.0);
   }
 
   TDesfazer Fixar(const std::vector<int32_t>& lote) {
@@ -173,7 +230,7 @@ class TMergulhoNoGrafo {
         Linha(l, true);
         if (p_.Cobertura) continue;
         for (const int32_t k : por_linha_[l]) {
-          if (fora_[static_cast<size_t>(k)]) continue;
+          if (fora_[static_cast<size_t>(k)] || posicao_[static_cast<size_t>(k)] < 0) continue;
           Remover(static_cast<size_t>(k));
           d.Removidas.push_back(k);
         }
@@ -191,13 +248,14 @@ class TMergulhoNoGrafo {
     }
     for (const int32_t k : d.Removidas) {
       fora_[static_cast<size_t>(k)] = 0;
-      lp_.setColumnUpper(m_ + k, COIN_DBL_MAX);
+      if (posicao_[static_cast<size_t>(k)] >= 0)
+        lp_.setColumnUpper(m_ + posicao_[static_cast<size_t>(k)], COIN_DBL_MAX);
     }
   }
 
   // The residual relaxation solved again and priced by labelling until
   // no chain the dive allows prices out, or the step's rounds run out.
-  void Relaxar() {
+  bool Relaxar() {
     // Primal from the last basis even when a fix leaves it infeasible: over these degenerate
     // masters the dual simplex took several times as long.
     ResolverNoTempo(lp_, controle_, [&] { lp_.primal(); });
@@ -218,7 +276,7 @@ class TMergulhoNoGrafo {
       pedido.Excluir = [this](int64_t n) { return no_mestre_.count(n) != 0; };
       const TRespostaPrecos achadas = precos_.Precificar(pedido);
       ++r_.Rodadas;
-      if (achadas.Cadeias.empty()) return;
+      if (achadas.Cadeias.empty()) return true;
       std::vector<TCadeiaDoMergulho> novas;
       for (const TCadeiaPrecificada& c : achadas.Cadeias) {
         TCadeiaDoMergulho n{c.Numero, c.Custo, {}};
@@ -229,7 +287,9 @@ class TMergulhoNoGrafo {
       }
       Acrescentar(novas);
       ResolverNoTempo(lp_, controle_, [&] { lp_.primal(); });
+      Podar();
     }
+    return false;
   }
 
   int32_t linha_da_tarefa_(int32_t t) {
@@ -246,8 +306,7 @@ class TMergulhoNoGrafo {
   TResultadoDoMergulho Solucao(const double* x) {
     std::vector<int32_t> escolhidas = fixadas_;
     for (size_t j = 0; j < cadeias_.size(); ++j)
-      if (!fora_[j] && x[m_ + static_cast<int>(j)] > 0.5)
-        escolhidas.push_back(static_cast<int32_t>(j));
+      if (!fora_[j] && X(x, j) > 0.5) escolhidas.push_back(static_cast<int32_t>(j));
     std::vector<int> vezes(static_cast<size_t>(m_), 0);
     int64_t custo = 0;
     for (const int32_t j : escolhidas) {
@@ -273,7 +332,9 @@ class TMergulhoNoGrafo {
   const TControle& controle_;
   int m_ = 0;
   ClpSimplex lp_;
-  std::vector<TCadeiaDoMergulho> cadeias_;  // the master's chains, after the m artificials
+  std::vector<TCadeiaDoMergulho> cadeias_;  // every chain the master took
+  // The master's column of each chain after the m artificials (-1: dropped), and back.
+  std::vector<int32_t> posicao_, coluna_;
   std::vector<double> rc_raiz_;
   std::vector<uint8_t> fora_;  // out of the dive: fixed, through a taken task, or forbidden
   std::unordered_set<int64_t> no_mestre_;
@@ -285,6 +346,12 @@ class TMergulhoNoGrafo {
 };
 
 }  // namespace
+
+TRaizNoGrafo RelaxarNoGrafo(const TGrafo& grafo, TPrecificadorGrafo& precos,
+                            const TPedidoDoMergulho& pedido, const TControle& controle) {
+  if (pedido.TarefaDaLinha.empty()) return {};
+  return TMergulhoNoGrafo(precos, grafo, pedido, controle).Raiz();
+}
 
 TResultadoDoMergulho MergulharNoGrafo(const TGrafo& grafo, TPrecificadorGrafo& precos,
                                       const TPedidoDoMergulho& pedido, const TControle& controle) {

@@ -47,8 +47,23 @@ struct TResultadoDoMergulho {
   int64_t Custo = 0;
   std::vector<int64_t> Numeros;  // ascending
   // What the dive did, for the log.
-  int64_t Passos = 0, Fixadas = 0, Voltas = 0, Rodadas = 0, Cadeias = 0;
+  int64_t Passos = 0, Fixadas = 0, Voltas = 0, Rodadas = 0, Cadeias = 0, Podas = 0;
 };
+
+// The covering form's relaxation by the same master, warm from round to round, priced by
+// labelling until no chain prices out (no cap on the rounds): its value, its duals by row, the
+// chains at a positive value (by number) and every chain the master took. Not complete when
+// the control stopped it or a row has no chain.
+struct TRaizNoGrafo {
+  bool Completa = false;
+  double Valor = 0;
+  std::vector<double> Duais;
+  std::vector<int64_t> Usadas;
+  std::vector<TCadeiaDoMergulho> Cadeias;
+  int64_t Rodadas = 0;
+};
+TRaizNoGrafo RelaxarNoGrafo(const TGrafo& grafo, TPrecificadorGrafo& precos,
+                            const TPedidoDoMergulho& pedido, const TControle& controle);
 
 // Stops early (with no solution) when the control says stop.
 TResultadoDoMergulho MergulharNoGrafo(const TGrafo& grafo, TPrecificadorGrafo& precos,
