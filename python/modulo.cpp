@@ -209,8 +209,8 @@ auto DoGrafo(F&& abrir) -> decltype(abrir()) {
   }
 }
 
-py::dict ResolverPy(const std::string& colunas, std::optional<py::dict> parametros,
-                    bool cobertura, std::optional<double> tempo, const std::string& solucao,
+py::dict ResolverPy(const std::string& colunas, std::optional<py::dict> parametros, bool cobertura,
+                    std::optional<double> tempo, const std::string& solucao,
                     const std::string& certificado, bool silencioso, int fios,
                     int64_t max_colunas) {
   TOpcoesResolucao o;
@@ -237,9 +237,9 @@ py::dict ResolverPy(const std::string& colunas, std::optional<py::dict> parametr
     }
     o.Interromper = &parar;
     const TResposta r = vorel::Resolver(o);
-    return std::pair(r.CertificadoEscrito,
-                     p ? DoGrafo([&] { return ResumirDoGrafo(o, r, *p, true); })
-                       : Resumir(o, r, true));
+    return std::pair(
+        r.CertificadoEscrito,
+        p ? DoGrafo([&] { return ResumirDoGrafo(o, r, *p, true); }) : Resumir(o, r, true));
   });
   // The summary's own fields, as the JSON has them; the columns as arrays.
   py::dict d = py::module_::import("json").attr("loads")(JsonDoResumo(resumo));
@@ -268,14 +268,15 @@ py::list PrecificarPy(const py::dict& parametros, std::vector<double> pesos, siz
     const TGrafo g = DoGrafo([&] { return TGrafo(p); });
     const auto n = static_cast<size_t>(g.NumTarefas());
     if (pesos.size() != n)
-      throw py::value_error(Formatar("precificar: pesos tem %zu valores, e a instancia tem %zu "
-                                     "tarefas (um peso por tarefa, a tarefa 1 primeiro)",
-                                     pesos.size(), n));
+      throw py::value_error(
+          Formatar("precificar: pesos tem %zu valores, e a instancia tem %zu "
+                   "tarefas (um peso por tarefa, a tarefa 1 primeiro)",
+                   pesos.size(), n));
     std::vector<TSeguida> seguidas;
     const auto seguida = [&](int32_t a, int32_t b, TSeguida::TRegra regra, double peso) {
       if (a < 1 || b < 1 || static_cast<size_t>(a) > n || static_cast<size_t>(b) > n)
-        throw py::value_error(Formatar(
-            "precificar: a seguida (%d, %d) cita uma tarefa fora de 1 a %zu", a, b, n));
+        throw py::value_error(
+            Formatar("precificar: a seguida (%d, %d) cita uma tarefa fora de 1 a %zu", a, b, n));
       seguidas.push_back({a - 1, b - 1, regra, peso});
     };
     for (const auto& [a, b] : proibidas) seguida(a, b, TSeguida::TRegra::Proibida, 0);
@@ -434,9 +435,9 @@ PYBIND11_MODULE(_vorel, m) {
       py::arg("custos"), py::arg("deposito"), py::arg("minutos"), py::arg("indptr"),
       py::arg("indices"), py::arg("tarefas"), py::arg("parametros"), py::arg("fora_das_colunas"));
 
-  m.def("_resolver", &ResolverPy, py::arg("colunas"), py::arg("parametros"),
-        py::arg("cobertura"), py::arg("tempo"), py::arg("solucao"), py::arg("certificado"),
-        py::arg("silencioso"), py::arg("fios"), py::arg("max_colunas"));
+  m.def("_resolver", &ResolverPy, py::arg("colunas"), py::arg("parametros"), py::arg("cobertura"),
+        py::arg("tempo"), py::arg("solucao"), py::arg("certificado"), py::arg("silencioso"),
+        py::arg("fios"), py::arg("max_colunas"));
   m.def("_precificar", &PrecificarPy, py::arg("parametros"), py::arg("pesos"), py::arg("k"),
         py::arg("limite"), py::arg("sem_custo"), py::arg("proibidas"), py::arg("forcadas"));
   m.def("_parametros_padrao", [] { return Parametros(TParametrosInstancia{}); });

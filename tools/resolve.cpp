@@ -16,10 +16,10 @@
 #include "common/temporario.h"
 #include "fontegrafo/fonte_grafo.h"
 #include "grafo/grafo.h"
-#include "sidecar/ficha.h"
 #include "results/resposta_json.h"
 #include "results/resultado.h"
 #include "results/resumo.h"
+#include "sidecar/ficha.h"
 #include "solver/resolucao.h"
 
 namespace {
@@ -242,8 +242,8 @@ int main(int argc, char** argv) {
     const std::optional<TFicha> ficha =
         json.empty() || !do_arquivo ? std::nullopt : FichaAoLado(o.Colunas);
     const TResposta r = Resolver(o);
-    const TResumoResposta resumo = do_arquivo ? Resumir(o, r, !json.empty())
-                                              : ResumirDoGrafo(o, r, parametros, !json.empty());
+    const TResumoResposta resumo =
+        do_arquivo ? Resumir(o, r, !json.empty()) : ResumirDoGrafo(o, r, parametros, !json.empty());
     if (!json.empty()) GravarTexto(JsonDaResposta(resumo, ficha, Versao, o.Colunas, json), json);
     std::string texto = TextoDoResumo(resumo, json);
     texto += Formatar("tempo: %.2f s\n", resumo.Total);
