@@ -257,6 +257,23 @@ py::dict ResolverPy(const std::string& colunas, std::optional<py::dict> parametr
   return d;
 }
 
+// The last instance priced, with its pricer, whose tables the next request reuses: a column
+// generation asks again and again of one instance, and drawing it costs more than a pass at
+// a thousand tasks. One request at a time, as the pricer takes them.
+struct TUltimoPrecificado {
+  std::mutex Trava;
+  std::optional<TParametrosInstancia> Parametros;
+  std::unique_ptr<TGrafo> Grafo;
+  std::unique_ptr<TPrecificadorGrafo> Precos;
+};
+
+bool Iguais(const TParametrosInstancia& a, const TParametrosInstancia& b) {
+  return std::tie(a.NumLocais, a.NumTarefas, a.NumGaragens, a.Inicio, a.Fim, a.MargemFinal,
+                  a.MinTarefas, a.MaxTarefas, a.PercentualAceite, a.Semente) ==
+         std::tie(b.NumLocais, b.NumTarefas, b.NumGaragens, b.Inicio, b.Fim, b.MargemFinal,
+                  b.MinTarefas, b.MaxTarefas, b.PercentualAceite, b.Semente);
+}
+
 // The k chains of least reduced cost of the instance of `parametros`; tasks and pairs are
 // numbered from 1, as in the file.
 py::list PrecificarPy(const py::dict& parametros, std::vector<double> pesos, size_t k,
@@ -265,7 +282,16 @@ py::list PrecificarPy(const py::dict& parametros, std::vector<double> pesos, siz
                       const std::vector<std::tuple<int32_t, int32_t, double>>& forcadas) {
   const TParametrosInstancia p = ParametrosDe(parametros);
   const auto resposta = Executar([&](const std::atomic<bool>&) {
-    const TGrafo g = DoGrafo([&] { return TGrafo(p); });
+    static TUltimoPrecificado ultimo;
+    std::lock_guard trava(ultimo.Trava);
+    if (!ultimo.Parametros || !Iguais(*ultimo.Parametros, p)) {
+      ultimo.Parametros.reset();
+      ultimo.Precos.reset();
+      ultimo.Grafo = DoGrafo([&] { return std::make_unique<TGrafo>(p); });
+      ultimo.Precos = std::make_unique<TPrecificadorGrafo>(*ultimo.Grafo);
+      ultimo.Parametros = p;
+    }
+    const TGrafo& g = *ultimo.Grafo;
     const auto n = static_cast<size_t>(g.NumTarefas());
     if (pesos.size() != n)
       throw py::value_error(
@@ -287,7 +313,7 @@ py::list PrecificarPy(const py::dict& parametros, std::vector<double> pesos, siz
     pedido.Quantas = k;
     if (limite) pedido.Limite = *limite;
     pedido.Seguidas = seguidas;
-    TRespostaPrecos r = TPrecificadorGrafo(g).Precificar(pedido);
+    TRespostaPrecos r = ultimo.Precos->Precificar(pedido);
     // Phase one prices every column at 0; the caller still gets what the column costs.
     if (sem_custo)
       for (TCadeiaPrecificada& c : r.Cadeias) c.Custo = g.Custo(c.Tarefas);

@@ -180,6 +180,10 @@ def test_precificar_com_os_parametros_de_cada_forma():
     respostas = [vorel.precificar(f, pesos, 5) for f in formas]
     assert respostas[0] == respostas[1] == respostas[2]
     assert len(respostas[0]) == 5
+    # The module keeps the last instance drawn: another one in between changes nothing.
+    outra = vorel.precificar(dict(tarefas=18, semente=7), pesos, 5)
+    assert outra != respostas[0]
+    assert vorel.precificar(formas[0], pesos, 5) == respostas[0]
 
 
 def resolve_aceite_50(tmp_path):

@@ -385,8 +385,9 @@ def precificar(instancia, pesos, k, *, limite=None, sem_custo=False, proibidas=(
 
     instancia   the instance's parameters: a dict of gerar's (those left out take gerar's
                 defaults), or Instancia.parametros as gerar and ler (with a card) give it, or
-                an Instancia that has them. It is drawn anew on each call (0.5 ms at 250
-                tasks). aceite must be 99 or more (vorel.Erro otherwise).
+                an Instancia that has them. The module keeps the last instance drawn, with
+                the pricer's tables, for the next call with the same parameters. aceite
+                must be 99 or more (vorel.Erro otherwise).
     pesos       one weight per task of the instance, task 1 first; a chain's reduced cost is
                 its cost less its tasks' weights
     k           how many chains, at most
