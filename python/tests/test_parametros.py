@@ -5,6 +5,8 @@ column. Run by CTest with PYTHONPATH on the build's package and VOREL_BIN on its
 import json
 import os
 import subprocess
+import threading
+import time
 
 import numpy as np
 import pytest
@@ -242,3 +244,41 @@ def test_chamadas_recusadas(tmp_path, caso):
     # An acceptance below 99 is refused in the words of the command line, which name the
     # file route.
     assert str(e.value) == (mensagem or resolve_aceite_50(tmp_path)), caso
+
+
+def test_precificar_solta_o_interpretador_e_atende_linhas_a_vez():
+    """Calls from several threads, on two instances in turn, give the answers of calls one at a
+    time (the module keeps one instance and its pricer's tables); a long call leaves the
+    interpreter to the others."""
+    a, b = dict(tarefas=50, semente=1), dict(tarefas=50, semente=2)
+    pesos = np.random.default_rng(4).uniform(0, 400, 50)
+    esperadas = {0: vorel.precificar(a, pesos, 20), 1: vorel.precificar(b, pesos, 20)}
+    falhas = []
+
+    def trabalhar(primeira):
+        for i in range(30):
+            qual = (primeira + i) % 2
+            if vorel.precificar((a, b)[qual], pesos, 20) != esperadas[qual]:
+                falhas.append((primeira, i))
+
+    linhas = [threading.Thread(target=trabalhar, args=(i,)) for i in range(4)]
+    # A long one beside them: 100 000 chains of 600 tasks.
+    longa = []
+    linhas.append(threading.Thread(target=lambda: longa.append(vorel.precificar(
+        dict(tarefas=600, semente=9), np.random.default_rng(1).uniform(0, 300, 600), 100_000))))
+    for linha in linhas:
+        linha.start()
+    inicio = antes = time.perf_counter()
+    maior_espera = 0
+    while linhas[-1].is_alive():
+        time.sleep(0.001)
+        agora = time.perf_counter()
+        maior_espera, antes = max(maior_espera, agora - antes), agora
+    for linha in linhas:
+        linha.join()
+    assert not falhas
+    assert len(longa[0]) == 100_000
+    reduzidos = [c["custo_reduzido"] for c in longa[0]]
+    assert reduzidos == sorted(reduzidos)
+    # Held through the call, the lock would have kept this thread waiting for all of it.
+    assert maior_espera < 0.5 * (antes - inicio)
