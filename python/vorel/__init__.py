@@ -291,9 +291,9 @@ def resolver(instancia_ou_caminho=_NADA, cobertura=True, tempo=None, *, solucao=
     semente=, ...; those not given take gerar's defaults) solve the instance vorel-gera would
     write for them, with no columns file: its columns come from the tasks' graph, with the
     numbers they would have in the file, as vorel-resolve --tarefas ... does. That route needs
-    aceite 99 or more (vorel.Erro otherwise). `solucao` and `certificado` keep those files. Quiet unless
-    `registro` is given: True sends the solver's log to logging.getLogger("vorel"), a
-    logging.Logger to that logger, at INFO, when the call ends.
+    aceite 99 or more (vorel.Erro otherwise). `solucao` and `certificado` keep those files.
+    Quiet unless `registro` is given: True sends the solver's log to
+    logging.getLogger("vorel"), a logging.Logger to that logger, at INFO, when the call ends.
     """
     dados = {nome: valor for nome, valor in (
         ("tarefas", tarefas), ("locais", locais), ("garagens", garagens), ("aceite", aceite),
