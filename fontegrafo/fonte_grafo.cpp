@@ -440,19 +440,29 @@ std::optional<std::pair<int64_t, std::vector<int64_t>>> TFonteDoGrafo::Mergulhar
     p.Iniciais.push_back(
         {raiz_.Numeros[static_cast<size_t>(j)], raiz_.Colunas.CustoDa(j), {ls.begin(), ls.end()}});
   }
-  const TResultadoDoMergulho r = MergulharNoGrafo(grafo_, precos_, p, controle);
-  controle.Registrar(
-      "grafo: mergulho por rotulos em %.2f s: %lld passos, %lld fixadas, %lld voltas, %lld "
-      "precificacoes, %lld colunas no mestre (%lld podas); %s (alvo %lld)",
-      controle.Decorrido() - antes, static_cast<long long>(r.Passos),
-      static_cast<long long>(r.Fixadas), static_cast<long long>(r.Voltas),
-      static_cast<long long>(r.Rodadas), static_cast<long long>(r.Cadeias),
-      static_cast<long long>(r.Podas),
-      r.Achou ? Formatar("custo %lld", static_cast<long long>(r.Custo)).c_str() : "sem solucao",
-      static_cast<long long>(alvo));
-  if (!r.Achou) return std::nullopt;
-  do_mergulho_ = r.Numeros;
-  return std::make_pair(r.Custo, r.Numeros);
+  // A dive that spent every take-back and ended above the target dives again with four times
+  // as many; one that did not would take the same path again.
+  std::optional<std::pair<int64_t, std::vector<int64_t>>> melhor;
+  for (int vez = 0; vez < 3 && !controle.Parar(); ++vez, p.Voltas *= 4) {
+    const double inicio = controle.Decorrido();
+    const TResultadoDoMergulho r = MergulharNoGrafo(grafo_, precos_, p, controle);
+    controle.Registrar(
+        "grafo: mergulho por rotulos em %.2f s: %lld passos, %lld fixadas, %lld voltas (de %lld), "
+        "%lld precificacoes, %lld colunas no mestre (%lld podas); %s (alvo %lld)",
+        controle.Decorrido() - inicio, static_cast<long long>(r.Passos),
+        static_cast<long long>(r.Fixadas), static_cast<long long>(r.Voltas),
+        static_cast<long long>(p.Voltas), static_cast<long long>(r.Rodadas),
+        static_cast<long long>(r.Cadeias), static_cast<long long>(r.Podas),
+        r.Achou ? Formatar("custo %lld", static_cast<long long>(r.Custo)).c_str() : "sem solucao",
+        static_cast<long long>(alvo));
+    if (r.Achou && (!melhor || r.Custo < melhor->first)) melhor.emplace(r.Custo, r.Numeros);
+    if ((melhor && melhor->first <= alvo) || r.Voltas < p.Voltas) break;
+  }
+  if (!melhor) return std::nullopt;
+  controle.Registrar("grafo: mergulhos por rotulos em %.2f s: custo %lld",
+                     controle.Decorrido() - antes, static_cast<long long>(melhor->first));
+  do_mergulho_ = melhor->second;
+  return melhor;
 }
 
 }  // namespace
