@@ -440,10 +440,11 @@ std::optional<std::pair<int64_t, std::vector<int64_t>>> TFonteDoGrafo::Mergulhar
     p.Iniciais.push_back(
         {raiz_.Numeros[static_cast<size_t>(j)], raiz_.Colunas.CustoDa(j), {ls.begin(), ls.end()}});
   }
-  // A dive that spent every take-back and ended above the target dives again with four times
-  // as many; one that did not would take the same path again.
+  // A dive that ended above the root's bound dives again, its take-backs aimed halfway
+  // between that bound and the best solution so far, twice at most. A dive that spent none of
+  // them on a target would take the same path again.
   std::optional<std::pair<int64_t, std::vector<int64_t>>> melhor;
-  for (int vez = 0; vez < 3 && !controle.Parar(); ++vez, p.Voltas *= 4) {
+  for (int vez = 0; vez < 3 && !controle.Parar(); ++vez) {
     const double inicio = controle.Decorrido();
     const TResultadoDoMergulho r = MergulharNoGrafo(grafo_, precos_, p, controle);
     controle.Registrar(
@@ -454,9 +455,12 @@ std::optional<std::pair<int64_t, std::vector<int64_t>>> TFonteDoGrafo::Mergulhar
         static_cast<long long>(p.Voltas), static_cast<long long>(r.Rodadas),
         static_cast<long long>(r.Cadeias), static_cast<long long>(r.Podas),
         r.Achou ? Formatar("custo %lld", static_cast<long long>(r.Custo)).c_str() : "sem solucao",
-        static_cast<long long>(alvo));
+        static_cast<long long>(p.Alvo));
     if (r.Achou && (!melhor || r.Custo < melhor->first)) melhor.emplace(r.Custo, r.Numeros);
-    if ((melhor && melhor->first <= alvo) || r.Voltas < p.Voltas) break;
+    if (melhor && melhor->first <= alvo) break;
+    const int64_t proximo = melhor ? alvo + (melhor->first - alvo) / 2 : alvo;
+    if (proximo == p.Alvo && r.Voltas < p.Voltas) break;
+    p.Alvo = proximo;
   }
   if (!melhor) return std::nullopt;
   controle.Registrar("grafo: mergulhos por rotulos em %.2f s: custo %lld",
