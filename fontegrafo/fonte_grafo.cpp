@@ -441,8 +441,8 @@ std::optional<std::pair<int64_t, std::vector<int64_t>>> TFonteDoGrafo::Mergulhar
         {raiz_.Numeros[static_cast<size_t>(j)], raiz_.Colunas.CustoDa(j), {ls.begin(), ls.end()}});
   }
   // A dive that ended above the root's bound dives again, its take-backs aimed halfway
-  // between that bound and the best solution so far, twice at most. A dive that spent none of
-  // them on a target would take the same path again.
+  // between that bound and the best solution so far, twice at most, and only while that
+  // target moves: the same target takes the same path.
   std::optional<std::pair<int64_t, std::vector<int64_t>>> melhor;
   for (int vez = 0; vez < 3 && !controle.Parar(); ++vez) {
     const double inicio = controle.Decorrido();
@@ -459,7 +459,7 @@ std::optional<std::pair<int64_t, std::vector<int64_t>>> TFonteDoGrafo::Mergulhar
     if (r.Achou && (!melhor || r.Custo < melhor->first)) melhor.emplace(r.Custo, r.Numeros);
     if (melhor && melhor->first <= alvo) break;
     const int64_t proximo = melhor ? alvo + (melhor->first - alvo) / 2 : alvo;
-    if (proximo == p.Alvo && r.Voltas < p.Voltas) break;
+    if (proximo == p.Alvo) break;  // the same dive again, step for step
     p.Alvo = proximo;
   }
   if (!melhor) return std::nullopt;
