@@ -42,10 +42,7 @@ class TFonteGuardada final : public TFonteDeColunas {
     TMelhores<TColunaAchada> melhores(controle.Fios(), quantas);
     ParaCadaFaixa(controle.Fios(), c_.NumColunas(), [&](int f, int64_t de, int64_t ate) {
       c_.ParaCadaColuna(de, ate, [&](int64_t j, int32_t custo, std::span<const uint16_t> ls) {
-        double rc = fase1 ? 0.0 : custo;
-        for (const uint16_t l : ls) rc -= pesos[l];
-        if (rc < -tolerancia && melhores.Cabe(f, rc) && regras.Permite(j + 1, ls))
-          melhores.Achar(f, {rc, j + 1, custo, {ls.begin(), ls.end()}});
+        PrecificarColuna(melhores, f, pesos, fase1, tolerancia, regras, j, custo, ls);
       });
     });
     return melhores.PorCusto();
