@@ -116,7 +116,7 @@ bool TFonteEmPassagens::ReunirBusca(const TPedidoDaBusca& pedido, const TControl
   const int64_t orcamento = plano_.ColunasDaBusca;
   const int64_t cabem =
       mergulho ? std::min(orcamento, std::max<int64_t>(a_.ColunasDoMergulhoPorLinha * NumLinhas(),
-                                                       a_.MaxColunasInteiro))
+                                                       plano_.ColunasDoInteiro))
                : orcamento;
   if (mergulho) {
     usadas_ = usadas;

@@ -132,9 +132,15 @@ class TResolucao {
     if (opcoes_.Fonte) {
       fonte_ = opcoes_.Fonte(ajustes_);
     } else {
-      const TPlanoDeMemoria plano = PlanejarFonte(opcoes_.Colunas, controle_.Fios(),
-                                                  opcoes_.Memoria, opcoes_.Fluxo,
-                                                  opcoes_.ColunasDoFluxo, ajustes_);
+      const TPlanoDeMemoria plano =
+          PlanejarFonte(opcoes_.Colunas, controle_.Fios(), opcoes_.Memoria, opcoes_.Fluxo,
+                        opcoes_.ColunasDoFluxo, ajustes_);
+      colunas_do_inteiro_ = plano.ColunasDoInteiro;
+      if (colunas_do_inteiro_ < ajustes_.MaxColunasInteiro)
+        controle_.Registrar(
+            "plano de memoria: o passo inteiro toma ate %lld colunas (o maximo e %lld)",
+            static_cast<long long>(colunas_do_inteiro_),
+            static_cast<long long>(ajustes_.MaxColunasInteiro));
       fonte_ = AbrirFonte(opcoes_.Colunas, plano, ajustes_);
     }
     if (fonte_->Ler(controle_)) {
@@ -367,15 +373,15 @@ class TResolucao {
     int64_t nos = ajustes_.NosIniciais, anterior = 0;
     for (;;) {
       double limiar = std::min(Limiar(custos_da_raiz_, quantas, controle_.Fios()), exato);
-      if (Contar(custos_da_raiz_, limiar, controle_.Fios()) > ajustes_.MaxColunasInteiro)
-        limiar = Limiar(custos_da_raiz_, ajustes_.MaxColunasInteiro, controle_.Fios());
+      if (Contar(custos_da_raiz_, limiar, controle_.Fios()) > colunas_do_inteiro_)
+        limiar = Limiar(custos_da_raiz_, colunas_do_inteiro_, controle_.Fios());
       // A threshold below the exact one may still take every column under it.
       const bool completo =
           limiar >= exato || Contar(custos_da_raiz_, exato, controle_.Fios()) <=
                                  Contar(custos_da_raiz_, limiar, controle_.Fios());
       std::vector<int64_t> conjunto = Abaixo(custos_da_raiz_, limiar, relaxacao_.Usadas);
       // The threshold overshoots a little: the largest set the step takes, and no more.
-      Menores(conjunto, custos_da_raiz_, ajustes_.MaxColunasInteiro);
+      Menores(conjunto, custos_da_raiz_, colunas_do_inteiro_);
       const int64_t tamanho = static_cast<int64_t>(conjunto.size());
       if (tamanho <= anterior) return false;  // no larger set
       anterior = tamanho;
@@ -394,7 +400,7 @@ class TResolucao {
             ajustes_.TrabalhoNoConjuntoExato)
           break;
       }
-      if (ParouComMotivo() || completo || tamanho >= ajustes_.MaxColunasInteiro) return false;
+      if (ParouComMotivo() || completo || tamanho >= colunas_do_inteiro_) return false;
       quantas *= ajustes_.Crescimento;
       nos *= ajustes_.CrescimentoDosNos;
     }
@@ -404,9 +410,10 @@ class TResolucao {
   void Heuristica() {
     const int64_t quantas =
         std::max(ajustes_.ColunasIniciais, ajustes_.ColunasPorLinha * Busca().NumLinhas());
-    Inteiro(Abaixo(custos_da_raiz_, Limiar(custos_da_raiz_, quantas, controle_.Fios()),
-                   relaxacao_.Usadas),
-            std::nullopt, ajustes_.NosHeuristica, false);
+    std::vector<int64_t> conjunto = Abaixo(
+        custos_da_raiz_, Limiar(custos_da_raiz_, quantas, controle_.Fios()), relaxacao_.Usadas);
+    Menores(conjunto, custos_da_raiz_, colunas_do_inteiro_);
+    Inteiro(conjunto, std::nullopt, ajustes_.NosHeuristica, false);
   }
 
   void Arvore() {
@@ -477,9 +484,8 @@ class TResolucao {
       const TSolucao* const provada = resposta_.TemSolucao ? &s : nullptr;
       const std::optional<TVeredito> propria =
           fonte_->VerificarArvore(k, opcoes_.Cobertura, provada);
-      const TVeredito v = propria ? *propria
-                                  : VerificarCertificado(opcoes_.Colunas, k, opcoes_.Cobertura,
-                                                         provada);
+      const TVeredito v =
+          propria ? *propria : VerificarCertificado(opcoes_.Colunas, k, opcoes_.Cobertura, provada);
       if (!v.Valido) return v.Mensagem;
     }
     return std::nullopt;
@@ -570,6 +576,9 @@ class TResolucao {
   // The quick dive's solution when above the rounded bound: its cost and file columns.
   std::optional<std::pair<int64_t, std::vector<int64_t>>> rapido_;
   std::vector<double> custos_da_raiz_;
+  // The integer step's largest set: the memory plan's, or for a source with a plan of its own
+  // the settings' upper limit.
+  int64_t colunas_do_inteiro_ = ajustes_.MaxColunasInteiro;
   double limite_linear_ = 0;
   double marco_ = 0;
   double* fase_ = nullptr;
@@ -589,6 +598,7 @@ constexpr TRegraDeAjuste Regras[] = {
     {"tempo", "um numero de segundos acima de 0"},
     {"fios", "um inteiro de 0 a 256 (0: os processadores da maquina)"},
     {"max_colunas", "um inteiro acima de 0"},
+    {"min_colunas", "um inteiro acima de 0"},
     {"memoria", "um numero de bytes, 0 ou mais (0: o que a maquina permite)"},
     {"colunas_do_fluxo", "um inteiro, 0 ou mais (0: o que o plano de memoria deixa)"},
     {"colunas_iniciais", "um inteiro acima de 0"},
@@ -605,6 +615,7 @@ constexpr TRegraDeAjuste Regras[] = {
     {"max_nos", "um inteiro, 0 ou mais (0: sem limite)"},
     {"sementes_do_fluxo", "um inteiro acima de 0"},
     {"bytes_por_fatia", "um inteiro acima de 0"},
+    {"bytes_por_coluna_do_inteiro", "um inteiro acima de 0"},
 };
 
 std::string Numero(double v) { return Formatar("%.15g", v); }
@@ -628,6 +639,7 @@ std::string ConferirOpcoes(const TOpcoesResolucao& o) {
       {!o.Tempo || (*o.Tempo > 0 && *o.Tempo <= 1e9), o.Tempo ? Numero(*o.Tempo) : ""},
       {o.Fios >= 0 && o.Fios <= 256, Numero(int64_t{o.Fios})},
       {a.MaxColunasInteiro >= 1, Numero(a.MaxColunasInteiro)},
+      {a.MinColunasInteiro >= 1, Numero(a.MinColunasInteiro)},
       {o.Memoria >= 0, Numero(o.Memoria)},
       {o.ColunasDoFluxo >= 0, Numero(o.ColunasDoFluxo)},
       {a.ColunasIniciais >= 1, Numero(a.ColunasIniciais)},
@@ -644,6 +656,7 @@ std::string ConferirOpcoes(const TOpcoesResolucao& o) {
       {a.MaxNos >= 0, Numero(a.MaxNos)},
       {a.SementesDoFluxo >= 1, Numero(int64_t{a.SementesDoFluxo})},
       {a.BytesPorFatia >= 1, Numero(a.BytesPorFatia)},
+      {a.BytesPorColunaDoInteiro >= 1, Numero(a.BytesPorColunaDoInteiro)},
   };
   static_assert(sizeof casos / sizeof casos[0] == std::size(Regras));
   for (size_t i = 0; i < std::size(casos); ++i)
