@@ -15,6 +15,7 @@
 #include "common/erro.h"
 #include "compress/gz.h"
 #include "reader/leitura.h"
+#include "solver/controle.h"
 #include "solver/mapa.h"
 #include "solver/memoria.h"
 #include "solver/paralelo.h"
@@ -354,7 +355,7 @@ TCabecalhoDoArquivo LerCabecalhoDoArquivo(const std::string& nome) {
 }
 
 TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColunas forma,
-                                  int64_t memoria, int64_t reserva) {
+                                  int64_t memoria, int64_t reserva, const TControle* controle) {
   // The store maps a plain file: a gzip columns file is decompressed into TMPDIR first, and
   // the messages name the file the caller gave.
   if (NomeComprimido(nome)) {
@@ -367,7 +368,7 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
       return mensagem;
     };
     try {
-      return CarregarColunas(texto.Caminho(), fios, forma, memoria, reserva);
+      return CarregarColunas(texto.Caminho(), fios, forma, memoria, reserva, controle);
     } catch (const EMemoria& e) {
       throw EMemoria(renomear(e), e.Colunas, e.Bytes, e.Limite);
     } catch (const EVorel& e) {
@@ -413,8 +414,21 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
     blocos.push_back(std::move(b));
     p = q;
   }
-  EmParalelo(fios, static_cast<int64_t>(blocos.size()),
-             [&](int64_t i) { LerBloco(blocos[static_cast<size_t>(i)], fim, m, mapa); });
+  // The first stretch of each thread is read whatever the clock: a small file is read whole,
+  // and its counts are in the answer.
+  std::atomic<bool> parado{false};
+  EmParalelo(fios, static_cast<int64_t>(blocos.size()), [&](int64_t i) {
+    if (i < fios) {
+      LerBloco(blocos[static_cast<size_t>(i)], fim, m, mapa);
+      return;
+    }
+    if (parado.load(std::memory_order_relaxed) || (controle != nullptr && controle->Parar())) {
+      parado = true;
+      return;
+    }
+    LerBloco(blocos[static_cast<size_t>(i)], fim, m, mapa);
+  });
+  if (parado) return TColunasCompactas();
 
   int64_t linha = linhas_cabecalho;
   std::vector<int64_t> base(blocos.size()), base_entrada(blocos.size() + 1, 0);

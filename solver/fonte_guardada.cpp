@@ -14,7 +14,9 @@ class TFonteGuardada final : public TFonteDeColunas {
       : nome_(nome), orcamento_(orcamento), reserva_(reserva) {}
 
   bool Ler(const TControle& controle) override {
-    c_ = CarregarColunas(nome_, controle.Fios(), TFormaColunas::Compacta, orcamento_, reserva_);
+    c_ = CarregarColunas(nome_, controle.Fios(), TFormaColunas::Compacta, orcamento_, reserva_,
+                         &controle);
+    if (c_.NumColunas() == 0 && controle.Parar()) return false;  // stopped while reading
     controle.Registrar("%lld colunas, %d tarefas no modelo (%d no arquivo)",
                        static_cast<long long>(c_.NumColunas()), c_.NumLinhas(), c_.NumTarefas);
     return true;
