@@ -957,6 +957,11 @@ while ((${#fila[@]} || ${#rodando[@]})); do
         planejada=$precisa
       fi
     fi
+    if ((paralelo > 1)); then
+      como=
+      [[ ${rota_de[$m]} == parametros ]] && como=", pelos parametros"
+      echo "$m: comeca com $f fios${planejada:+ e $planejada MiB}$como" >&2
+    fi
     (trap - TERM INT HUP
      membro=$m rodar_membro "${linhas[i]}" "$m" "$temporario" "$f" "${rota_de[$m]}" $planejada) &
     rodando[$!]=$i
