@@ -307,10 +307,14 @@ TEST(VorelFamilia, MembersFromTheirParametersGiveTheFileRoutesRows) {
                   "--tarefas 80 --semente 3\n--tarefas 60 --aceite 50\n");
   const teste::TSaida a = teste::Executar("TMPDIR=tmp " + Ferramenta + " --paralelo 2 f.txt a");
   ASSERT_EQ(a.status, 0) << a.erros;
+  // The former command line, one member at a time, takes the option too.
+  const std::string bin = fs::path(GERA).parent_path().string();
   const teste::TSaida p =
-      teste::Executar("TMPDIR=tmp " + Ferramenta + " --paralelo 2 --parametros f.txt p");
+      teste::Executar(std::string(FAMILIA) + " " + bin + " f.txt p --parametros --cobertura");
   ASSERT_EQ(p.status, 0) << p.erros;
   EXPECT_TRUE(fs::is_empty("tmp"));
+  for (const auto& e : fs::directory_iterator("p"))
+    EXPECT_EQ(e.path().filename().string().find("vorel-familia."), std::string::npos) << e.path();
   const auto ta = Tabela("a/familia.csv"), tp = Tabela("p/familia.csv");
   ASSERT_EQ(ta.size(), 5u);
   ASSERT_EQ(tp.size(), 5u);
