@@ -36,10 +36,10 @@ memoria.svg com o que terminou e diz quais membros faltam e por que. Sai com 0 q
 os membros tem resposta, 1 quando algum falta ou falhou, 2 quando a chamada esta errada.
 
 Opcoes (padrao entre parenteses; o valor tambem como --opcao=valor):
-  --paralelo N      membros ao mesmo tempo nesta maquina, cada um com sua parte dos
-                    processadores (1)
-  --fios N          linhas de execucao de cada membro (processadores / paralelo, ate 8;
-                    no Slurm 8)
+  --paralelo N      membros ao mesmo tempo nesta maquina, os maiores primeiro, cada um com
+                    sua parte dos processadores e da memoria (1)
+  --fios N          linhas de execucao de cada membro (a sua parte dos processadores pelas
+                    colunas estimadas, de 1 a 8; no Slurm 8)
   --tempo S         limite de cada resolucao em segundos, tambem o pedido de tempo ao
                     Slurm (sem limite)
   --disco GB        espaco que os arquivos de colunas podem ocupar juntos; um membro que
