@@ -119,6 +119,12 @@ exemplo_certificado() { trecho 1 8 < certificado.txt; }
 exemplo_arvore() { trecho 1 27 < arvore.txt; }
 exemplo_ficha() { cat t60_l10_g3_a100_min2_max13_s1.txt.json; }
 exemplo_relatorio() { cat relatorio.saida; }
+# From the parameters: the object's head, which names the instance in place of a file.
+exemplo_resolve-parametros() {
+  ferramenta vorel-resolve --silencioso --cobertura --json parametros.json --tarefas 40 \
+    --semente 3 --max-tarefas 8 --locais 7 > /dev/null
+  sed -n '/^  "arquivo"/,/^  "modelo"/p' parametros.json
+}
 exemplo_familia() { head -n 1 familia.saida; }
 exemplo_python() { python -c "import vorel; print(vorel.ler('150_3304438.txt'))" < vazio; }
 exemplo_python-highs() {

@@ -19,9 +19,6 @@
 namespace vorel {
 namespace {
 
-// The generators draw from the one process-wide generator: one run at a time.
-std::mutex gerador_ocupado;
-
 double LerNumero(const std::string& arquivo, const std::string& chave) {
   std::ifstream entrada(arquivo);
   std::string linha;
@@ -52,6 +49,11 @@ double FolgaDoGrupo() {
 
 }  // namespace
 
+std::mutex& GeradorOcupado() {
+  static std::mutex ocupado;
+  return ocupado;
+}
+
 double MemoriaDisponivel() {
   double livre = LerNumero("/proc/meminfo", "MemAvailable:");
   livre = livre < 0 ? std::numeric_limits<double>::infinity() : livre * 1024;
@@ -60,7 +62,7 @@ double MemoriaDisponivel() {
 }
 
 TArranjos GerarArranjos(const TParametrosInstancia& p, const std::atomic<bool>& parar) {
-  std::lock_guard ocupado(gerador_ocupado);
+  std::lock_guard ocupado(GeradorOcupado());
   // The generators name their fields; the user gave options, as on the command line.
   const TTarefas tarefas = [&p] {
     try {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,10 @@ struct TArranjos {
 // gets, naming the line. Reads the card beside it when there is one. Throws EVorel, or
 // EInterrompido when `parar` is set.
 TArranjos LerArranjos(const std::string& caminho, int fios, const std::atomic<bool>& parar);
+
+// The generators draw from the one process-wide generator: whatever draws an instance (the
+// columns, the graph) holds this.
+std::mutex& GeradorOcupado();
 
 // The columns of `p` straight from the generators, as vorel-gera would write them. Refuses
 // (EVorel, with both figures) when the estimate of the arrays passes the memory available.

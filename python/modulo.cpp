@@ -14,11 +14,16 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 
+#include "fontegrafo/fonte_grafo.h"
 #include "generate/gera.h"
+#include "grafo/grafo.h"
+#include "grafo/precos.h"
 #include "proof/provas.h"
 #include "python/instancia_py.h"
 #include "results/resumo.h"
+#include "sidecar/ficha.h"
 #include "solver/resolucao.h"
 
 namespace py = pybind11;
@@ -193,9 +198,21 @@ py::dict ParaDicionario(TArranjos& a) {
   return d;
 }
 
-py::dict ResolverPy(const std::string& colunas, bool cobertura, std::optional<double> tempo,
-                    const std::string& solucao, const std::string& certificado, bool silencioso,
-                    int fios, int64_t max_colunas) {
+// The graph of `p`, drawn as vorel-gera draws it, its refusals worded with the options' names.
+template <typename F>
+auto DoGrafo(F&& abrir) -> decltype(abrir()) {
+  std::lock_guard ocupado(GeradorOcupado());
+  try {
+    return abrir();
+  } catch (const EVorel& e) {
+    throw EVorel(ComNomesDeOpcao(e.what()));
+  }
+}
+
+py::dict ResolverPy(const std::string& colunas, std::optional<py::dict> parametros, bool cobertura,
+                    std::optional<double> tempo, const std::string& solucao,
+                    const std::string& certificado, bool silencioso, int fios,
+                    int64_t max_colunas) {
   TOpcoesResolucao o;
   o.Colunas = colunas;
   o.Cobertura = cobertura;
@@ -206,15 +223,25 @@ py::dict ResolverPy(const std::string& colunas, bool cobertura, std::optional<do
   o.Fios = fios;
   o.Ajustes.MaxColunasInteiro = max_colunas;
   if (const std::string falha = ConferirOpcoes(o); !falha.empty()) throw py::value_error(falha);
-  const TResposta r = Executar([&](const std::atomic<bool>& parar) {
+  std::optional<TParametrosInstancia> p;
+  if (parametros) p = ParametrosDe(*parametros);
+  const auto [certificado_escrito, resumo] = Executar([&](const std::atomic<bool>& parar) {
     // The branch and cut keeps process-wide state: one solve at a time.
     static std::mutex resolvedor_ocupado;
     std::lock_guard ocupado(resolvedor_ocupado);
+    if (p) {
+      // Drawn before the solve, so that its refusals come first, as on the command line.
+      auto fonte = std::make_shared<std::unique_ptr<TFonteDeColunas>>(
+          DoGrafo([&] { return AbrirFonteDoGrafo(*p, o.Ajustes); }));
+      o.Fonte = [fonte](const TAjustes&) { return std::move(*fonte); };
+    }
     o.Interromper = &parar;
-    return vorel::Resolver(o);
+    const TResposta r = vorel::Resolver(o);
+    return std::pair(
+        r.CertificadoEscrito,
+        p ? DoGrafo([&] { return ResumirDoGrafo(o, r, *p, true); }) : Resumir(o, r, true));
   });
   // The summary's own fields, as the JSON has them; the columns as arrays.
-  const TResumoResposta resumo = Resumir(o, r, true);
   py::dict d = py::module_::import("json").attr("loads")(JsonDoResumo(resumo));
   const auto arranjo = [](const auto& v) {
     py::array_t<int64_t> a(static_cast<py::ssize_t>(v.size()));
@@ -226,8 +253,84 @@ py::dict ResolverPy(const std::string& colunas, bool cobertura, std::optional<do
   for (int64_t& j : indices) --j;
   d["indices_na_matriz"] = arranjo(indices);
   d["custos_escolhidas"] = arranjo(resumo.CustosEscolhidas);
-  d["certificado_escrito"] = r.CertificadoEscrito;
+  d["certificado_escrito"] = certificado_escrito;
   return d;
+}
+
+// The last instance priced, with its pricer, whose tables the next request reuses: a column
+// generation asks again and again of one instance, and drawing it costs more than a pass at
+// a thousand tasks. One request at a time, as the pricer takes them.
+struct TUltimoPrecificado {
+  std::mutex Trava;
+  std::optional<TParametrosInstancia> Parametros;
+  std::unique_ptr<TGrafo> Grafo;
+  std::unique_ptr<TPrecificadorGrafo> Precos;
+};
+
+bool Iguais(const TParametrosInstancia& a, const TParametrosInstancia& b) {
+  return std::tie(a.NumLocais, a.NumTarefas, a.NumGaragens, a.Inicio, a.Fim, a.MargemFinal,
+                  a.MinTarefas, a.MaxTarefas, a.PercentualAceite, a.Semente) ==
+         std::tie(b.NumLocais, b.NumTarefas, b.NumGaragens, b.Inicio, b.Fim, b.MargemFinal,
+                  b.MinTarefas, b.MaxTarefas, b.PercentualAceite, b.Semente);
+}
+
+// The k chains of least reduced cost of the instance of `parametros`; tasks and pairs are
+// numbered from 1, as in the file.
+py::list PrecificarPy(const py::dict& parametros, std::vector<double> pesos, size_t k,
+                      std::optional<double> limite, bool sem_custo,
+                      const std::vector<std::pair<int32_t, int32_t>>& proibidas,
+                      const std::vector<std::tuple<int32_t, int32_t, double>>& forcadas) {
+  const TParametrosInstancia p = ParametrosDe(parametros);
+  const auto resposta = Executar([&](const std::atomic<bool>&) {
+    static TUltimoPrecificado ultimo;
+    std::lock_guard trava(ultimo.Trava);
+    if (!ultimo.Parametros || !Iguais(*ultimo.Parametros, p)) {
+      ultimo.Parametros.reset();
+      ultimo.Precos.reset();
+      ultimo.Grafo = DoGrafo([&] { return std::make_unique<TGrafo>(p); });
+      ultimo.Precos = std::make_unique<TPrecificadorGrafo>(*ultimo.Grafo);
+      ultimo.Parametros = p;
+    }
+    const TGrafo& g = *ultimo.Grafo;
+    const auto n = static_cast<size_t>(g.NumTarefas());
+    if (pesos.size() != n)
+      throw py::value_error(
+          Formatar("precificar: pesos tem %zu valores, e a instancia tem %zu "
+                   "tarefas (um peso por tarefa, a tarefa 1 primeiro)",
+                   pesos.size(), n));
+    std::vector<TSeguida> seguidas;
+    const auto seguida = [&](int32_t a, int32_t b, TSeguida::TRegra regra, double peso) {
+      if (a < 1 || b < 1 || static_cast<size_t>(a) > n || static_cast<size_t>(b) > n)
+        throw py::value_error(
+            Formatar("precificar: a seguida (%d, %d) cita uma tarefa fora de 1 a %zu", a, b, n));
+      seguidas.push_back({a - 1, b - 1, regra, peso});
+    };
+    for (const auto& [a, b] : proibidas) seguida(a, b, TSeguida::TRegra::Proibida, 0);
+    for (const auto& [a, b, peso] : forcadas) seguida(a, b, TSeguida::TRegra::Forcada, peso);
+    TPedidoPrecos pedido;
+    pedido.Pesos = pesos;
+    pedido.SemCusto = sem_custo;
+    pedido.Quantas = k;
+    if (limite) pedido.Limite = *limite;
+    pedido.Seguidas = seguidas;
+    TRespostaPrecos r = ultimo.Precos->Precificar(pedido);
+    // Phase one prices every column at 0; the caller still gets what the column costs.
+    if (sem_custo)
+      for (TCadeiaPrecificada& c : r.Cadeias) c.Custo = g.Custo(c.Tarefas);
+    return r;
+  });
+  py::list lista;
+  for (const TCadeiaPrecificada& c : resposta.Cadeias) {
+    py::list tarefas;
+    for (const int32_t t : c.Tarefas) tarefas.append(t + 1);
+    py::dict d;
+    d["tarefas"] = tarefas;
+    d["custo"] = c.Custo;
+    d["numero"] = c.Numero;
+    d["custo_reduzido"] = c.CustoReduzido;
+    lista.append(d);
+  }
+  return lista;
 }
 
 const char* NomeDaProva(TProva p) {
@@ -358,9 +461,12 @@ PYBIND11_MODULE(_vorel, m) {
       py::arg("custos"), py::arg("deposito"), py::arg("minutos"), py::arg("indptr"),
       py::arg("indices"), py::arg("tarefas"), py::arg("parametros"), py::arg("fora_das_colunas"));
 
-  m.def("_resolver", &ResolverPy, py::arg("colunas"), py::arg("cobertura"), py::arg("tempo"),
-        py::arg("solucao"), py::arg("certificado"), py::arg("silencioso"), py::arg("fios"),
-        py::arg("max_colunas"));
+  m.def("_resolver", &ResolverPy, py::arg("colunas"), py::arg("parametros"), py::arg("cobertura"),
+        py::arg("tempo"), py::arg("solucao"), py::arg("certificado"), py::arg("silencioso"),
+        py::arg("fios"), py::arg("max_colunas"));
+  m.def("_precificar", &PrecificarPy, py::arg("parametros"), py::arg("pesos"), py::arg("k"),
+        py::arg("limite"), py::arg("sem_custo"), py::arg("proibidas"), py::arg("forcadas"));
+  m.def("_parametros_padrao", [] { return Parametros(TParametrosInstancia{}); });
   m.def("_ler_certificado", &LerCertificadoPy, py::arg("caminho"));
   m.def("_verificar", &VerificarPy, py::arg("colunas"), py::arg("solucao"), py::arg("certificado"),
         py::arg("cobertura"));

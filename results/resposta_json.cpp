@@ -14,7 +14,7 @@ std::string JsonDaResposta(const TResumoResposta& s, const std::optional<TFicha>
   TJson j = TJson::object();
   j["programa"] = "vorel-resolve";
   j["versao"] = versao;
-  j["arquivo"] = colunas;
+  j["arquivo"] = colunas.empty() ? TJson() : TJson(colunas);
   j["ficha"] = TJson::parse(ParametrosEmJson(ficha));
   j.update(TJson::parse(JsonDoResumo(s)));
   j["memoria_pico"] = MemoriaPico();

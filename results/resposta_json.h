@@ -9,7 +9,8 @@
 
 namespace vorel {
 
-// `colunas`: the columns file solved; `json`: the file the object goes to, named in it.
+// `colunas`: the columns file solved, empty for a run from the parameters (then
+// s.Instancia names them); `json`: the file the object goes to, named in it.
 std::string JsonDaResposta(const TResumoResposta& s, const std::optional<TFicha>& ficha,
                            const std::string& versao, const std::string& colunas,
                            const std::string& json);

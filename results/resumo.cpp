@@ -6,8 +6,10 @@
 
 #include "common/arquivo.h"
 #include "common/erro.h"
+#include "grafo/grafo.h"
 #include "proof/provas.h"
 #include "reader/leitura.h"
+#include "sidecar/ficha.h"
 
 namespace vorel {
 namespace {
@@ -90,6 +92,17 @@ TResumoResposta Resumir(const TOpcoesResolucao& o, const TResposta& r, bool cust
   return s;
 }
 
+TResumoResposta ResumirDoGrafo(const TOpcoesResolucao& o, const TResposta& r,
+                               const TParametrosInstancia& p, bool custos) {
+  TResumoResposta s = Resumir(o, r, false);
+  s.Instancia = p;
+  if (custos && !s.Escolhidas.empty()) {
+    const TGrafo g(p);
+    for (const int64_t n : s.Escolhidas) s.CustosEscolhidas.push_back(g.Custo(g.Cadeia(n)));
+  }
+  return s;
+}
+
 std::string TextoDoResumo(const TResumoResposta& s, const std::string& json) {
   std::string texto;
   const char* motivo = s.Motivo ? s.Motivo->c_str() : "";
@@ -139,6 +152,10 @@ std::string JsonDoResumo(const TResumoResposta& s) {
   using TJson = nlohmann::ordered_json;
   const auto ou_nulo = [](const auto& v) { return v ? TJson(*v) : TJson(); };
   TJson j = TJson::object();
+  // The card's own object, so that both name every parameter alike.
+  TFicha ficha;
+  if (s.Instancia) ficha.Parametros = *s.Instancia;
+  j["instancia"] = s.Instancia ? TJson::parse(TextoDaFicha(ficha))["parametros"] : TJson();
   j["modelo"] = s.Modelo;
   j["resposta"] = s.Resposta;
   j["motivo"] = ou_nulo(s.Motivo);

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "driver/instancia.h"
 #include "solver/resolucao.h"
 
 namespace vorel {
 
 struct TResumoResposta {
+  // The parameters of a run from them, whose columns came from the graph and not from a file.
+  std::optional<TParametrosInstancia> Instancia;
   std::string Resposta;               // PalavraDaResposta
   std::string Modelo;                 // "particao" or "cobertura"
   std::optional<std::string> Motivo;  // why it ended without proof
@@ -50,6 +53,12 @@ struct TResumoResposta {
 // Reads the columns file once more, for the chosen columns' costs, when `custos` and there is a
 // solution; throws EVorel when it cannot.
 TResumoResposta Resumir(const TOpcoesResolucao& o, const TResposta& r, bool custos);
+
+// The summary of a run from the generator's parameters `p`, with no columns file: the chosen
+// columns' costs, when `custos`, decoded from the graph. Draws the instance from the
+// process-wide generator, as vorel-gera does; throws EVorel.
+TResumoResposta ResumirDoGrafo(const TOpcoesResolucao& o, const TResposta& r,
+                               const TParametrosInstancia& p, bool custos);
 
 // The console's lines, the first one "otimo C", "inviavel", "sem prova de otimo (...)", "sem
 // solucao conhecida (...)" or "sem resposta (...)"; `json` names the JSON file written, or is

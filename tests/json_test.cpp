@@ -247,6 +247,38 @@ TEST(JsonResolve, BadCallsAndUnwritableFiles) {
   EXPECT_FALSE(fs::exists("r.json"));
 }
 
+// From the parameters there is no file to name: the object names the instance instead, with
+// the card's keys, and its columns' costs are those of the file vorel-gera would write.
+TEST(JsonResolve, ARunFromTheParametersNamesThem) {
+  TDiretorioTemporario dir;
+  const std::string instancia = " --tarefas 40 --semente 3 --max-tarefas 8 --locais 7";
+  ASSERT_EQ(Executar(std::string(GERA) + " --silencioso --saida c.txt" + instancia).status, 0);
+  const std::string resolve = std::string(RESOLVE) + " --cobertura --silencioso ";
+  const TSaida r = Executar(resolve + "--json r.json" + instancia);
+  ASSERT_EQ(r.status, 0) << r.erros;
+  ASSERT_EQ(Executar(resolve + "--json a.json c.txt").status, 0);
+  Validar("resolve", "r.json a.json");
+  const TJson j = TJson::parse(LerArquivo("r.json")), a = TJson::parse(LerArquivo("a.json"));
+  EXPECT_TRUE(j["arquivo"].is_null());
+  EXPECT_TRUE(j["ficha"].is_null());
+  EXPECT_EQ(j["instancia"], TJson::parse(LerArquivo("c.txt.json"))["parametros"]);
+  // The file's run keeps its fields, and names no instance.
+  EXPECT_EQ(a["arquivo"], "c.txt");
+  EXPECT_EQ(a["ficha"], j["instancia"]);
+  EXPECT_TRUE(a["instancia"].is_null());
+  for (const char* campo : {"modelo", "resposta", "custo", "limite", "linhas", "colunas"})
+    EXPECT_EQ(j[campo], a[campo]) << campo;
+  std::vector<std::string> linhas;
+  std::istringstream colunas(LerArquivo("c.txt"));
+  for (std::string linha; std::getline(colunas, linha);) linhas.push_back(linha);
+  ASSERT_EQ(j["custos_escolhidas"].size(), j["escolhidas"].size());
+  ASSERT_FALSE(j["escolhidas"].empty());
+  for (size_t k = 0; k < j["escolhidas"].size(); ++k) {
+    const std::string& linha = linhas.at(2 + j["escolhidas"][k].get<size_t>());
+    EXPECT_EQ(j["custos_escolhidas"][k], std::stoll(Achar(linha, "^[0-9]+ (-?[0-9]+) "))) << linha;
+  }
+}
+
 TEST(JsonVerifica, TheSummaryMatchesTheText) {
   TDiretorioTemporario dir;
   Instancia();

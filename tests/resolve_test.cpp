@@ -533,6 +533,12 @@ TEST(ResolveErros, BadCallsAndFilesLeaveNothing) {
       {"o mesmo arquivo duas vezes", SemTrinca,
        "--solucao r.txt --certificado r.txt colunas.txt", 2,
        "--solucao e --certificado pedem o mesmo arquivo" + dica},
+      // From the parameters: the generators' refusals in vorel-gera's words, before anything
+      // is written.
+      {"garagens que o gerador recusa", "", saidas + "--json r.json --tarefas 20 --garagens 1", 1,
+       "--garagens deve estar entre 2 e 10, o numero de locais (recebido 1).\n"},
+      {"arquivo e parametros", SemTrinca, saidas + "--tarefas 20 colunas.txt", 2,
+       "o arquivo de colunas ou as opcoes da instancia, nao ambos" + dica},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);

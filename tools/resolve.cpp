@@ -19,6 +19,7 @@
 #include "results/resposta_json.h"
 #include "results/resultado.h"
 #include "results/resumo.h"
+#include "sidecar/ficha.h"
 #include "solver/resolucao.h"
 
 namespace {
@@ -143,18 +144,15 @@ std::vector<std::string> OpcoesDoGerador(std::vector<std::string>& args) {
 // below 99 among them) come before anything is solved or written.
 void AbrirDoGrafo(vorel::TOpcoesResolucao& o, const vorel::TParametrosInstancia& p) {
   using namespace vorel;
-  auto fonte = std::make_shared<std::unique_ptr<TFonteDeColunas>>(AbrirFonteDoGrafo(p, o.Ajustes));
+  // The generators name their fields; the user gave options, as vorel-gera says.
+  auto fonte = std::make_shared<std::unique_ptr<TFonteDeColunas>>([&] {
+    try {
+      return AbrirFonteDoGrafo(p, o.Ajustes);
+    } catch (const EVorel& e) {
+      throw EVorel(ComNomesDeOpcao(e.what()));
+    }
+  }());
   o.Fonte = [fonte](const TAjustes&) { return std::move(*fonte); };
-}
-
-// The costs of the chosen columns, decoded from the parameters (the JSON lists them).
-std::vector<int32_t> CustosDoGrafo(const vorel::TParametrosInstancia& p,
-                                   const std::vector<int64_t>& colunas) {
-  using namespace vorel;
-  const TGrafo g(p);
-  std::vector<int32_t> custos;
-  for (const int64_t n : colunas) custos.push_back(g.Custo(g.Cadeia(n)));
-  return custos;
 }
 
 }  // namespace
@@ -244,8 +242,8 @@ int main(int argc, char** argv) {
     const std::optional<TFicha> ficha =
         json.empty() || !do_arquivo ? std::nullopt : FichaAoLado(o.Colunas);
     const TResposta r = Resolver(o);
-    TResumoResposta resumo = Resumir(o, r, !json.empty() && do_arquivo);
-    if (!json.empty() && !do_arquivo) resumo.CustosEscolhidas = CustosDoGrafo(parametros, r.Colunas);
+    const TResumoResposta resumo =
+        do_arquivo ? Resumir(o, r, !json.empty()) : ResumirDoGrafo(o, r, parametros, !json.empty());
     if (!json.empty()) GravarTexto(JsonDaResposta(resumo, ficha, Versao, o.Colunas, json), json);
     std::string texto = TextoDoResumo(resumo, json);
     texto += Formatar("tempo: %.2f s\n", resumo.Total);

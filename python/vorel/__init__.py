@@ -3,6 +3,8 @@
     inst = vorel.gerar(tarefas=60, semente=1)   # or vorel.ler("150_3304438.txt")
     inst.matriz, inst.custos                     # the model's rows x columns, the costs
     r = vorel.resolver(inst)                     # {"resposta": "otimo", "custo": ..., ...}
+    r = vorel.resolver(tarefas=400, semente=2)   # from the parameters, with no columns at all
+    vorel.precificar({"tarefas": 400}, pesos, 5) # the 5 chains of least reduced cost
 
 Long calls release the interpreter lock; Ctrl-C ends them with KeyboardInterrupt.
 """
@@ -23,7 +25,7 @@ from ._vorel import Erro, __version__
 from . import _vorel
 
 __all__ = ["Erro", "Instancia", "ler", "gerar", "escrever", "resolver", "verificar",
-           "__version__"]
+           "precificar", "__version__"]
 
 _MENOR32, _MAIOR32 = -2**31, 2**31 - 1
 
@@ -166,22 +168,43 @@ def ler(caminho):
     return Instancia(_vorel._ler(caminho), arquivo=caminho)
 
 
+# gerar's parameters and their defaults, vorel-gera's.
+_PADROES = dict(tarefas=150, locais=10, garagens=3, aceite=100, min_tarefas=2, max_tarefas=13,
+                semente=0)
+
+
+def _parametros(funcao, dados):
+    """The instance's parameters in `dados` (gerar's names; the others take its defaults)
+    checked as gerar checks them, as the card names them: also inicio, fim and margem_final,
+    which only a card sets."""
+    valores = dict(_PADROES)
+    valores.update(dados)
+    valores = {nome: _inteiro(funcao, nome, valores[nome]) for nome in _PADROES}
+    # What would only give an empty instance.
+    if valores["tarefas"] == 0:
+        raise ValueError(f"{funcao}: tarefas espera um inteiro acima de 0, nao 0")
+    if valores["max_tarefas"] <= valores["min_tarefas"]:
+        raise ValueError(f"{funcao}: max_tarefas ({valores['max_tarefas']}) deve passar de "
+                         f"min_tarefas ({valores['min_tarefas']}): uma coluna tem mais de "
+                         f"min_tarefas e no maximo max_tarefas tarefas")
+    padrao = _vorel._parametros_padrao()
+    for nome in ("inicio", "fim", "margem_final"):
+        valor = dados.get(nome, padrao[nome])
+        if not isinstance(valor, str):
+            raise TypeError(f"{funcao}: {nome} espera um texto, nao {valor!r}")
+        valores[nome] = valor
+    return valores
+
+
 def gerar(tarefas=150, locais=10, garagens=3, aceite=100, min_tarefas=2, max_tarefas=13,
           semente=0):
     """The instance vorel-gera writes for these parameters, straight from the generators,
     with no file. Refuses (vorel.Erro) when its arrays would not fit in the memory available;
     arguments that are not integers raise TypeError, values no instance can have ValueError."""
-    valores = {nome: _inteiro("gerar", nome, valor) for nome, valor in (
-        ("tarefas", tarefas), ("locais", locais), ("garagens", garagens), ("aceite", aceite),
-        ("min_tarefas", min_tarefas), ("max_tarefas", max_tarefas), ("semente", semente))}
-    # What would only give an empty instance.
-    if valores["tarefas"] == 0:
-        raise ValueError("gerar: tarefas espera um inteiro acima de 0, nao 0")
-    if valores["max_tarefas"] <= valores["min_tarefas"]:
-        raise ValueError(f"gerar: max_tarefas ({valores['max_tarefas']}) deve passar de "
-                         f"min_tarefas ({valores['min_tarefas']}): uma coluna tem mais de "
-                         f"min_tarefas e no maximo max_tarefas tarefas")
-    return Instancia(_vorel._gerar(**valores))
+    valores = _parametros("gerar", dict(
+        tarefas=tarefas, locais=locais, garagens=garagens, aceite=aceite,
+        min_tarefas=min_tarefas, max_tarefas=max_tarefas, semente=semente))
+    return Instancia(_vorel._gerar(**{nome: valores[nome] for nome in _PADROES}))
 
 
 def escrever(instancia, caminho):
@@ -224,10 +247,24 @@ class _Registro:
         return False
 
 
-def resolver(instancia_ou_caminho, cobertura=True, tempo=None, *, solucao=None,
-             certificado=None, registro=None, fios=0, max_colunas=400_000):
+class _Nada:
+    """An argument not given, where None is a value the checks refuse."""
+
+    def __repr__(self):
+        return "<nao dado>"
+
+
+_NADA = _Nada()
+
+
+def resolver(instancia_ou_caminho=_NADA, cobertura=True, tempo=None, *, solucao=None,
+             certificado=None, registro=None, fios=0, max_colunas=400_000, tarefas=None,
+             locais=None, garagens=None, aceite=None, min_tarefas=None, max_tarefas=None,
+             semente=None):
     """Solves the model with proof, as vorel-resolve does, and returns the dict of the
     fields vorel-resolve --json writes (docs/json.md), with the columns as NumPy arrays:
+
+    instancia           the parameters of a solve from them (the card's keys), else None
 
     resposta            "otimo", "inviavel", "sem_prova" (a solution, no proof),
                         "sem_solucao" (a bound, no solution) or "sem_resposta"
@@ -250,11 +287,29 @@ def resolver(instancia_ou_caminho, cobertura=True, tempo=None, *, solucao=None,
                         no certificate was made, or for a search-tree certificate)
 
     An Instancia read from a file is solved from that file; any other is written to a
-    temporary columns file first. `solucao` and `certificado` keep those files. Quiet unless
-    `registro` is given: True sends the solver's log to logging.getLogger("vorel"), a
-    logging.Logger to that logger, at INFO, when the call ends.
+    temporary columns file first. In place of either, gerar's parameters (tarefas=,
+    semente=, ...; those not given take gerar's defaults) solve the instance vorel-gera would
+    write for them, with no columns file: its columns come from the tasks' graph, with the
+    numbers they would have in the file, as vorel-resolve --tarefas ... does. That route needs
+    aceite 99 or more (vorel.Erro otherwise). `solucao` and `certificado` keep those files.
+    Quiet unless `registro` is given: True sends the solver's log to
+    logging.getLogger("vorel"), a logging.Logger to that logger, at INFO, when the call ends.
     """
-    if isinstance(instancia_ou_caminho, Instancia):
+    dados = {nome: valor for nome, valor in (
+        ("tarefas", tarefas), ("locais", locais), ("garagens", garagens), ("aceite", aceite),
+        ("min_tarefas", min_tarefas), ("max_tarefas", max_tarefas), ("semente", semente))
+        if valor is not None}
+    parametros = None
+    if instancia_ou_caminho is _NADA:
+        if not dados:
+            raise ValueError("resolver: falta a instancia: uma vorel.Instancia, um arquivo de "
+                             "colunas ou os parametros de gerar (tarefas=..., semente=...)")
+        parametros = _parametros("resolver", dados)
+        colunas = ""
+    elif dados:
+        raise ValueError(f"resolver: a instancia ou os parametros de gerar, nao ambos: "
+                         f"instancia_ou_caminho e {', '.join(dados)}")
+    elif isinstance(instancia_ou_caminho, Instancia):
         colunas = instancia_ou_caminho.arquivo
     else:
         colunas = _caminho("resolver", "instancia_ou_caminho", instancia_ou_caminho)
@@ -279,7 +334,7 @@ def resolver(instancia_ou_caminho, cobertura=True, tempo=None, *, solucao=None,
                                else _os.path.join(pasta, "certificado.txt"))
 
         def chamar(silencioso):
-            return _vorel._resolver(colunas, cobertura, tempo,
+            return _vorel._resolver(colunas, parametros, cobertura, tempo,
                                     "" if solucao is None else solucao, arquivo_certificado,
                                     silencioso, fios, int(max_colunas))
 
@@ -305,3 +360,78 @@ def verificar(caminho, solucao=None, certificado=None, cobertura=True):
                              _caminho_ou_nada("verificar", "solucao", solucao),
                              _caminho_ou_nada("verificar", "certificado", certificado),
                              _sim_ou_nao("verificar", "cobertura", cobertura))
+
+
+def _pares(nome, pares, tamanhos):
+    """`pares` as a list of tuples of task numbers, with a weight when three long."""
+    lista = []
+    for par in pares:
+        if not isinstance(par, (tuple, list)) or len(par) not in tamanhos:
+            raise TypeError(f"precificar: {nome} espera pares de tarefas "
+                            f"{'(A, B) ou (A, B, peso)' if 3 in tamanhos else '(A, B)'}, "
+                            f"nao {par!r}")
+        a, b = (_inteiro("precificar", nome, t) for t in par[:2])
+        if len(tamanhos) > 1:
+            lista.append((a, b, float(_numero("precificar", nome, par[2] if len(par) > 2 else 0))))
+        else:
+            lista.append((a, b))
+    return lista
+
+
+def precificar(instancia, pesos, k, *, limite=None, sem_custo=False, proibidas=(),
+               forcadas=()):
+    """The k chains of least reduced cost of an instance under weights per task, found over
+    the tasks' graph with no columns file: for a column generation of one's own.
+
+    instancia   the instance's parameters: a dict of gerar's (those left out take gerar's
+                defaults), or Instancia.parametros as gerar and ler (with a card) give it, or
+                an Instancia that has them. The module keeps the last instance drawn, with
+                the pricer's tables, for the next call with the same parameters. aceite
+                must be 99 or more (vorel.Erro otherwise).
+    pesos       one weight per task of the instance, task 1 first; a chain's reduced cost is
+                its cost less its tasks' weights
+    k           how many chains, at most
+    limite      only chains of reduced cost below this
+    sem_custo   phase one: every column costs 0 in the reduced cost
+    proibidas   follow-on pairs (A, B): no chain holds task B right after task A
+    forcadas    pairs (A, B) or (A, B, peso): a chain that holds A holds B right after it, and
+                one that holds B holds A right before it; peso is taken off the reduced cost
+                of a chain that holds the pair
+
+    Returns a list, least reduced cost first and equal ones by the lower number, of dicts:
+    "tarefas" (task numbers, from 1, in chain order), "custo" (the column's cost in the file,
+    also under sem_custo), "numero" (its number in the file vorel-gera would write, from 1)
+    and "custo_reduzido". Releases the interpreter lock while it works.
+    """
+    if isinstance(instancia, Instancia):
+        if instancia.parametros is None:
+            raise ValueError("precificar: a instancia nao tem parametros (lida sem ficha): "
+                             "de os parametros de gerar num dict")
+        instancia = instancia.parametros
+    if not isinstance(instancia, dict):
+        raise TypeError(f"precificar: instancia espera um dict dos parametros de gerar ou uma "
+                        f"vorel.Instancia, nao {instancia!r}")
+    estranhos = set(instancia) - set(_PADROES) - {"inicio", "fim", "margem_final"}
+    if estranhos:
+        raise ValueError(f"precificar: instancia tem parametros que gerar nao conhece: "
+                         f"{', '.join(sorted(map(str, estranhos)))}")
+    parametros = _parametros("precificar", instancia)
+    try:
+        pesos = _np.asarray(pesos, dtype=_np.float64)
+    except (TypeError, ValueError):
+        raise TypeError(f"precificar: pesos espera uma sequencia de numeros, nao {pesos!r}") \
+            from None
+    if pesos.ndim != 1:
+        raise ValueError(f"precificar: pesos espera uma sequencia de numeros, um por tarefa, "
+                         f"nao um arranjo de forma {pesos.shape}")
+    if not _np.isfinite(pesos).all():
+        raise ValueError("precificar: pesos espera numeros finitos")
+    k = _inteiro("precificar", "k", k)
+    if k < 1:
+        raise ValueError(f"precificar: k espera um inteiro acima de 0, nao {k}")
+    if limite is not None:
+        limite = float(_numero("precificar", "limite", limite))
+    return _vorel._precificar(parametros, pesos.tolist(), k, limite,
+                              _sim_ou_nao("precificar", "sem_custo", sem_custo),
+                              _pares("proibidas", proibidas, (2,)),
+                              _pares("forcadas", forcadas, (2, 3)))
