@@ -329,7 +329,10 @@ TEST(VorelFamilia, MembersFromTheirParametersGiveTheFileRoutesRows) {
     EXPECT_EQ(Campo(tp, l, "bytes").empty(), !arquivo) << Campo(ta, l, "membro");
     EXPECT_EQ(Campo(tp, l, "segundos_gera").empty(), !arquivo) << Campo(ta, l, "membro");
     const auto r = nlohmann::json::parse(LerArquivo("p/" + Campo(tp, l, "membro") + ".json"));
-    EXPECT_EQ(r["arquivo"].get<std::string>().empty(), !arquivo) << Campo(ta, l, "membro");
+    EXPECT_EQ(r["arquivo"].is_null(), !arquivo) << Campo(ta, l, "membro");
+    if (!arquivo) {
+      EXPECT_EQ(std::to_string(r["instancia"]["tarefas"].get<int>()), Campo(ta, l, "tarefas"));
+    }
   }
   EXPECT_NE(p.erros.find("t80_l10_g3_a100_min2_max13_s3: otimo 40158 ("), std::string::npos);
   EXPECT_NE(p.erros.find(", pelos parametros)"), std::string::npos) << p.erros;

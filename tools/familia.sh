@@ -124,7 +124,7 @@ resolvido() {
     [[ -s $1/${f##*/} ]] || return 1
   done
   if [[ -s $1/$2.estimativa.txt ]]; then
-    jq -e '.arquivo == ""' "$j" > /dev/null 2>&1
+    jq -e '(.arquivo // "") == ""' "$j" > /dev/null 2>&1
     return
   fi
   [[ -s $1/$2.ficha.json && -s $1/$2.gera.txt && -s $1/$2.sha256 ]]
@@ -411,8 +411,8 @@ linha_resolvida() {  # MEMBRO LINHA
   jq -r --arg m "$m" --argjson f "[$ficha]" --arg s "$s" --arg d "$d" \
     'def us: if . == null then null else . * 1e6 | round / 1e6 end;
      [$m, ($f[0].parametros | .tarefas, .locais, .garagens, .aceite, .min_tarefas,
-      .max_tarefas, .semente), (if .arquivo == "" then $f[0].colunas else .colunas end),
-      (if .arquivo == "" then null else $f[0].bytes end), $d,
+      .max_tarefas, .semente), (if (.arquivo // "") == "" then $f[0].colunas else .colunas end),
+      (if (.arquivo // "") == "" then null else $f[0].bytes end), $d,
       (if $s == "" then null else $s | tonumber end), .modelo, .linhas,
       (.limite_linear | us), .resposta, (if .resposta == "otimo" then .custo else null end),
       .custo, .limite, .diferenca, .diferenca_relativa, .nos,
@@ -519,7 +519,7 @@ publicar() {
       --arg d "$(cat "$saida/$membro.sha256" 2> /dev/null)" \
       '[$m, ($f[0].parametros | .tarefas, .locais, .garagens, .aceite, .min_tarefas,
         .max_tarefas, .semente), .modelo,
-        (if .arquivo == "" then $f[0].colunas else .colunas end),
+        (if (.arquivo // "") == "" then $f[0].colunas else .colunas end),
         (if .resposta == "otimo" then .custo else null end), .limite, $d]
        | map(. // "") | @csv' "$saida/$membro.json" | tr -d '"' >> "$tmp"
     for f in solucao certificado; do
