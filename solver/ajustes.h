@@ -9,8 +9,14 @@
 namespace vorel {
 
 struct TAjustes {
-  // The largest set of columns the integer step (branch and cut) takes.
+  // The largest set of columns the integer step (branch and cut) takes; the memory plan
+  // (solver/memoria.h) may allow fewer, but never fewer than MinColunasInteiro.
   int64_t MaxColunasInteiro = 400'000;
+  int64_t MinColunasInteiro = 10'000;
+  // What the integer step holds per column of its set (the branch and cut's copies of the
+  // matrix, its cuts and its nodes), for the memory plan to size the set: 1.3 to 11.8 kB
+  // measured on the vorel100 and 200-task files, sets of 25 000 to 400 000 columns.
+  int64_t BytesPorColunaDoInteiro = 12'288;
   // Memory a solve keeps aside beyond its columns (solver/memoria.h): the linear and integer
   // steps on their smallest sets, and read in passes also the linear bound's pool.
   int64_t ReservaEmMemoria = int64_t{128} << 20;
@@ -20,7 +26,7 @@ struct TAjustes {
   int64_t ColunasIniciais = 40'000;
   int64_t ColunasPorLinha = 250;
   // While a step capped at the rounded bound finds nothing, the set grows this many times,
-  // up to the largest set the step takes (MaxColunasInteiro).
+  // up to the largest set the step takes (the memory plan's ColunasDoInteiro).
   int64_t Crescimento = 4;
   // Nodes of branch and cut the first capped step may take; each larger set gets this many
   // times more.

@@ -15,6 +15,7 @@
 #include "common/erro.h"
 #include "compress/gz.h"
 #include "reader/leitura.h"
+#include "solver/controle.h"
 #include "solver/mapa.h"
 #include "solver/memoria.h"
 #include "solver/paralelo.h"
@@ -145,6 +146,45 @@ void LerBloco(TBloco& b, const char* fim_arquivo, int32_t m, const TArquivoMapea
     b.Falha = "trecho grande demais para o resolvedor";  // stretches are a few megabytes
   b.Codigo.shrink_to_fit();
   b.Reinicios.shrink_to_fit();
+}
+
+// Stretches of a few megabytes of [corpo, fim), each starting at a line's first byte: at least
+// 64 a thread, so that a thread that ends early finds more.
+std::vector<TBloco> CortarEmBlocos(const char* corpo, const char* fim, int fios) {
+  const size_t tamanho = static_cast<size_t>(fim - corpo);
+  const size_t passo =
+      std::max<size_t>(size_t{4} << 20, tamanho / (64 * static_cast<size_t>(fios)));
+  std::vector<TBloco> blocos;
+  for (const char* p = corpo; p < fim;) {
+    TBloco b;
+    b.De = p;
+    const char* q = p + std::min(passo, static_cast<size_t>(fim - p));
+    if (q < fim) {
+      const char* n =
+          static_cast<const char*>(std::memchr(q - 1, '\n', static_cast<size_t>(fim - (q - 1))));
+      q = n == nullptr ? fim : n + 1;
+    }
+    b.Ate = q;
+    blocos.push_back(std::move(b));
+    p = q;
+  }
+  return blocos;
+}
+
+// The rows are the tasks some column holds, in task order: their task numbers go into
+// `tarefa_da_linha`; the row of each task (by index) comes back.
+std::vector<uint16_t> LinhasDasTarefas(const std::vector<TBloco>& blocos, int32_t m,
+                                       std::vector<int32_t>& tarefa_da_linha) {
+  std::vector<uint8_t> presente(static_cast<size_t>(m), 0);
+  for (const TBloco& b : blocos)
+    for (size_t t = 0; t < presente.size(); ++t) presente[t] |= b.Presente[t];
+  std::vector<uint16_t> linha_da_tarefa(static_cast<size_t>(m), 0);
+  for (int32_t t = 0; t < m; ++t)
+    if (presente[static_cast<size_t>(t)]) {
+      linha_da_tarefa[static_cast<size_t>(t)] = static_cast<uint16_t>(tarefa_da_linha.size());
+      tarefa_da_linha.push_back(t + 1);
+    }
+  return linha_da_tarefa;
 }
 
 }  // namespace
@@ -354,7 +394,7 @@ TCabecalhoDoArquivo LerCabecalhoDoArquivo(const std::string& nome) {
 }
 
 TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColunas forma,
-                                  int64_t memoria, int64_t reserva) {
+                                  int64_t memoria, int64_t reserva, const TControle* controle) {
   // The store maps a plain file: a gzip columns file is decompressed into TMPDIR first, and
   // the messages name the file the caller gave.
   if (NomeComprimido(nome)) {
@@ -367,7 +407,7 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
       return mensagem;
     };
     try {
-      return CarregarColunas(texto.Caminho(), fios, forma, memoria, reserva);
+      return CarregarColunas(texto.Caminho(), fios, forma, memoria, reserva, controle);
     } catch (const EMemoria& e) {
       throw EMemoria(renomear(e), e.Colunas, e.Bytes, e.Limite);
     } catch (const EVorel& e) {
@@ -395,26 +435,22 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
   if (corpo == nullptr)
     throw EVorel(Formatar("%s: o arquivo mudou durante a leitura", nome.c_str()));
 
-  // Stretches of a few megabytes, each starting at a line's first byte.
-  const size_t tamanho = static_cast<size_t>(fim - corpo);
-  const size_t passo =
-      std::max<size_t>(size_t{4} << 20, tamanho / (64 * static_cast<size_t>(fios)));
-  std::vector<TBloco> blocos;
-  for (const char* p = corpo; p < fim;) {
-    TBloco b;
-    b.De = p;
-    const char* q = p + std::min(passo, static_cast<size_t>(fim - p));
-    if (q < fim) {
-      const char* n =
-          static_cast<const char*>(std::memchr(q - 1, '\n', static_cast<size_t>(fim - (q - 1))));
-      q = n == nullptr ? fim : n + 1;
+  std::vector<TBloco> blocos = CortarEmBlocos(corpo, fim, fios);
+  // The first stretch of each thread is read whatever the clock: a small file is read whole,
+  // and its counts are in the answer.
+  std::atomic<bool> parado{false};
+  EmParalelo(fios, static_cast<int64_t>(blocos.size()), [&](int64_t i) {
+    if (i < fios) {
+      LerBloco(blocos[static_cast<size_t>(i)], fim, m, mapa);
+      return;
     }
-    b.Ate = q;
-    blocos.push_back(std::move(b));
-    p = q;
-  }
-  EmParalelo(fios, static_cast<int64_t>(blocos.size()),
-             [&](int64_t i) { LerBloco(blocos[static_cast<size_t>(i)], fim, m, mapa); });
+    if (parado.load(std::memory_order_relaxed) || (controle != nullptr && controle->Parar())) {
+      parado = true;
+      return;
+    }
+    LerBloco(blocos[static_cast<size_t>(i)], fim, m, mapa);
+  });
+  if (parado) return TColunasCompactas();
 
   int64_t linha = linhas_cabecalho;
   std::vector<int64_t> base(blocos.size()), base_entrada(blocos.size() + 1, 0);
@@ -450,16 +486,7 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
   ConferirMemoria(nome, c.colunas_, static_cast<int64_t>(mapa.Tamanho()), fios, memoria, armazem,
                   reserva);
 
-  // Which tasks some column holds: they are the rows.
-  std::vector<uint8_t> presente(static_cast<size_t>(m), 0);
-  for (const TBloco& b : blocos)
-    for (size_t t = 0; t < presente.size(); ++t) presente[t] |= b.Presente[t];
-  std::vector<uint16_t> linha_da_tarefa(static_cast<size_t>(m), 0);
-  for (int32_t t = 0; t < m; ++t)
-    if (presente[static_cast<size_t>(t)]) {
-      linha_da_tarefa[static_cast<size_t>(t)] = static_cast<uint16_t>(c.TarefaDaLinha.size());
-      c.TarefaDaLinha.push_back(t + 1);
-    }
+  const std::vector<uint16_t> linha_da_tarefa = LinhasDasTarefas(blocos, m, c.TarefaDaLinha);
 
   c.dono_ = proximo_dono++;
   if (larga)

@@ -22,6 +22,7 @@ namespace vorel {
 enum class TFormaColunas { Compacta, Larga };
 
 class TColunasCompactas;
+class TControle;
 
 // What the header of a columns file says, checked as every reader of the solver checks it: the
 // column count given (a blank count, an incomplete file, is refused) and at most 65 536 tasks.
@@ -40,10 +41,13 @@ TCabecalhoDoArquivo LerCabecalhoDoArquivo(const std::string& nome);
 // it, unless `forma` asks for the wide one. A file whose solve cannot fit in `memoria` bytes
 // (0: the default budget, see memoria.h) is refused before its columns are read. Throws EVorel,
 // and std::bad_alloc when memory runs out all the same.
-// `reserva` is the memory kept aside beyond the columns (memoria.h).
+// `reserva` is the memory kept aside beyond the columns (memoria.h). Once `controle` says stop
+// (the clock, an interruption), the stretches not yet begun past each thread's first are left
+// and the store comes back empty, with no check of the count.
 TColunasCompactas CarregarColunas(const std::string& nome, int fios,
                                   TFormaColunas forma = TFormaColunas::Compacta,
-                                  int64_t memoria = 0, int64_t reserva = int64_t{128} << 20);
+                                  int64_t memoria = 0, int64_t reserva = int64_t{128} << 20,
+                                  const TControle* controle = nullptr);
 
 // Chosen columns built into a store a piece at a time: each piece a run of columns in the
 // order they are to have (rows ascending), so that threads may each fill pieces of their own
@@ -148,8 +152,8 @@ class TColunasCompactas {
   friend class TMontagem;
   friend TColunasCompactas MontarColunas(int32_t, std::vector<int32_t>,
                                          std::vector<TPedacoDeColunas>&, int);
-  friend TColunasCompactas CarregarColunas(const std::string&, int, TFormaColunas, int64_t,
-                                           int64_t);
+  friend TColunasCompactas CarregarColunas(const std::string&, int, TFormaColunas, int64_t, int64_t,
+                                           const TControle*);
 
   // The scratch holds the columns decoded last, up to Lote of them: this at its front, then
   // Lote + 1 offsets (two words each) into the rows that follow.

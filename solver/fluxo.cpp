@@ -1,6 +1,7 @@
 #include "solver/fluxo.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <bit>
 #include <cfloat>
@@ -40,6 +41,10 @@ TArquivoEmFluxo::TArquivoEmFluxo(const std::string& nome, int64_t fatia) : nome_
   }
   if (corpo == nullptr)
     throw EVorel(Formatar("%s: o arquivo mudou durante a leitura", nome_.c_str()));
+  // The cut looks at one page of every stretch: read ahead as for a scan, each look would fetch
+  // megabytes from the disk (10 s for a 23.6 GB file not in the page cache).
+  char* const inicio = const_cast<char*>(mapa_->Dados());
+  if (inicio != nullptr) madvise(inicio, mapa_->Tamanho(), MADV_RANDOM);
   for (const char* p = corpo; p < fim;) {
     const char* q = p + std::min(static_cast<size_t>(std::max<int64_t>(fatia, 1)),
                                  static_cast<size_t>(fim - p));
@@ -51,6 +56,7 @@ TArquivoEmFluxo::TArquivoEmFluxo(const std::string& nome, int64_t fatia) : nome_
     fatias_.push_back({p, q, 0});
     p = q;
   }
+  if (inicio != nullptr) madvise(inicio, mapa_->Tamanho(), MADV_SEQUENTIAL);
 }
 
 namespace {

@@ -14,7 +14,9 @@ class TFonteGuardada final : public TFonteDeColunas {
       : nome_(nome), orcamento_(orcamento), reserva_(reserva) {}
 
   bool Ler(const TControle& controle) override {
-    c_ = CarregarColunas(nome_, controle.Fios(), TFormaColunas::Compacta, orcamento_, reserva_);
+    c_ = CarregarColunas(nome_, controle.Fios(), TFormaColunas::Compacta, orcamento_, reserva_,
+                         &controle);
+    if (c_.NumColunas() == 0 && controle.Parar()) return false;  // stopped while reading
     controle.Registrar("%lld colunas, %d tarefas no modelo (%d no arquivo)",
                        static_cast<long long>(c_.NumColunas()), c_.NumLinhas(), c_.NumTarefas);
     return true;
@@ -42,10 +44,7 @@ class TFonteGuardada final : public TFonteDeColunas {
     TMelhores<TColunaAchada> melhores(controle.Fios(), quantas);
     ParaCadaFaixa(controle.Fios(), c_.NumColunas(), [&](int f, int64_t de, int64_t ate) {
       c_.ParaCadaColuna(de, ate, [&](int64_t j, int32_t custo, std::span<const uint16_t> ls) {
-        double rc = fase1 ? 0.0 : custo;
-        for (const uint16_t l : ls) rc -= pesos[l];
-        if (rc < -tolerancia && melhores.Cabe(f, rc) && regras.Permite(j + 1, ls))
-          melhores.Achar(f, {rc, j + 1, custo, {ls.begin(), ls.end()}});
+        PrecificarColuna(melhores, f, pesos, fase1, tolerancia, regras, j, custo, ls);
       });
     });
     return melhores.PorCusto();

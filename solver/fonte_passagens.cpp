@@ -65,10 +65,7 @@ class TFonteEmPassagens final : public TFonteDeColunas {
     TMelhores<TColunaAchada> melhores(controle.Fios(), quantas);
     arquivo_.Passar(controle,
                     [&](int f, int64_t, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
-                      double rc = fase1 ? 0.0 : custo;
-                      for (const uint16_t l : ls) rc -= pesos[l];
-                      if (rc < -tolerancia && melhores.Cabe(f, rc) && regras.Permite(j + 1, ls))
-                        melhores.Achar(f, {rc, j + 1, custo, {ls.begin(), ls.end()}});
+                      PrecificarColuna(melhores, f, pesos, fase1, tolerancia, regras, j, custo, ls);
                     });
     return melhores.PorCusto();
   }
@@ -119,7 +116,7 @@ bool TFonteEmPassagens::ReunirBusca(const TPedidoDaBusca& pedido, const TControl
   const int64_t orcamento = plano_.ColunasDaBusca;
   const int64_t cabem =
       mergulho ? std::min(orcamento, std::max<int64_t>(a_.ColunasDoMergulhoPorLinha * NumLinhas(),
-                                                       a_.MaxColunasInteiro))
+                                                       plano_.ColunasDoInteiro))
                : orcamento;
   if (mergulho) {
     usadas_ = usadas;

@@ -124,6 +124,11 @@ void ConferirMemoria(const std::string& nome, int64_t colunas, int64_t bytes, in
         colunas, bytes, limite);
 }
 
+int64_t ColunasDoInteiro(int64_t livre, const TAjustes& a) {
+  const int64_t cabem = std::max<int64_t>(livre, 0) / a.BytesPorColunaDoInteiro;
+  return std::min(a.MaxColunasInteiro, std::max(a.MinColunasInteiro, cabem));
+}
+
 TPlanoDeMemoria PlanejarMemoria(const std::string& nome, int64_t colunas, int64_t bytes, int fios,
                                 int64_t pedido, bool passagens, int64_t colunas_da_busca,
                                 const TAjustes& a) {
@@ -134,6 +139,7 @@ TPlanoDeMemoria PlanejarMemoria(const std::string& nome, int64_t colunas, int64_
     try {
       ConferirMemoria(nome, colunas, bytes, fios, p.Orcamento, -1, a.ReservaEmMemoria);
       p.Piso = MemoriaNecessaria(colunas, bytes, fios, -1, a.ReservaEmMemoria);
+      p.ColunasDoInteiro = ColunasDoInteiro(LimiteDeMemoria(bytes, p.Orcamento, true) - p.Piso, a);
       return p;
     } catch (const EMemoria& recusa) {
       const int64_t memoria = MemoriaNecessaria(colunas, bytes, fios, -1, a.ReservaEmMemoria);
@@ -163,6 +169,7 @@ TPlanoDeMemoria PlanejarMemoria(const std::string& nome, int64_t colunas, int64_
   p.ColunasDaBusca = colunas_da_busca > 0 ? colunas_da_busca
                                           : ColunasDaPiscina(colunas, bytes, fios, p.Orcamento,
                                                              a.ReservaEmPassagens);
+  p.ColunasDoInteiro = ColunasDoInteiro(LimiteDeMemoria(bytes, p.Orcamento, false) / 4, a);
   return p;
 }
 

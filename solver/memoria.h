@@ -71,12 +71,20 @@ struct TPlanoDeMemoria {
   std::string Motivo;        // why the columns stay in the file, when the plan decided it
   // The search's pool when read in passes, in columns (ColunasDaPiscina unless asked).
   int64_t ColunasDaBusca = 0;
+  // The integer step's largest set, in columns (ColunasDoInteiro).
+  int64_t ColunasDoInteiro = 0;
 };
+
+// The integer step's largest set within `livre` bytes, at TAjustes::BytesPorColunaDoInteiro a
+// column, from MinColunasInteiro (which the floor's reserve holds) to MaxColunasInteiro.
+int64_t ColunasDoInteiro(int64_t livre, const TAjustes& a);
 
 // The plan for `colunas` columns (the header's count) in a file of `bytes` on `fios` threads:
 // held in memory when their floor fits the budget `pedido` (0: the default, read now), else read
 // in passes when those fit (`passagens`: always), else refused with both floors (EMemoria).
-// `colunas_da_busca` > 0 caps the search's pool; the reserves are `a`'s.
+// `colunas_da_busca` > 0 caps the search's pool; the reserves are `a`'s. The integer step takes
+// what the budget leaves above the floor held in memory, or read in passes the quarter of the
+// budget that the search's pool leaves it.
 TPlanoDeMemoria PlanejarMemoria(const std::string& nome, int64_t colunas, int64_t bytes, int fios,
                                 int64_t pedido, bool passagens, int64_t colunas_da_busca = 0,
                                 const TAjustes& a = {});

@@ -98,6 +98,20 @@ class TMelhores {
   size_t quantas_;
 };
 
+// One column priced under `pesos` (by row) and offered to thread `fio`'s list: kept when its
+// reduced cost is below -tolerancia and the branching decisions allow it
+// (`regras.Permite(numero, linhas)`, solver/fonte.h). `j` counts from 0, the list from 1; the
+// decisions are asked last, since most columns fail on the cost alone.
+template <class TRegras>
+void PrecificarColuna(TMelhores<TColunaAchada>& melhores, int fio, std::span<const double> pesos,
+                      bool fase1, double tolerancia, const TRegras& regras, int64_t j,
+                      int32_t custo, std::span<const uint16_t> linhas) {
+  double rc = fase1 ? 0.0 : custo;
+  for (const uint16_t l : linhas) rc -= pesos[l];
+  if (rc < -tolerancia && melhores.Cabe(fio, rc) && regras.Permite(j + 1, linhas))
+    melhores.Achar(fio, {rc, j + 1, custo, {linhas.begin(), linhas.end()}});
+}
+
 // The columns outside the master whose reduced cost is below -tolerancia, the most negative
 // first, at most `quantas`. In phase one every column costs 0. `menor` gets the least reduced
 // cost seen (0 when none is negative).

@@ -132,9 +132,15 @@ class TResolucao {
     if (opcoes_.Fonte) {
       fonte_ = opcoes_.Fonte(ajustes_);
     } else {
-      const TPlanoDeMemoria plano = PlanejarFonte(opcoes_.Colunas, controle_.Fios(),
-                                                  opcoes_.Memoria, opcoes_.Fluxo,
-                                                  opcoes_.ColunasDoFluxo, ajustes_);
+      const TPlanoDeMemoria plano =
+          PlanejarFonte(opcoes_.Colunas, controle_.Fios(), opcoes_.Memoria, opcoes_.Fluxo,
+                        opcoes_.ColunasDoFluxo, ajustes_);
+      colunas_do_inteiro_ = plano.ColunasDoInteiro;
+      if (colunas_do_inteiro_ < ajustes_.MaxColunasInteiro)
+        controle_.Registrar(
+            "plano de memoria: o passo inteiro toma ate %lld colunas (o maximo e %lld)",
+            static_cast<long long>(colunas_do_inteiro_),
+            static_cast<long long>(ajustes_.MaxColunasInteiro));
       fonte_ = AbrirFonte(opcoes_.Colunas, plano, ajustes_);
     }
     if (fonte_->Ler(controle_)) {
@@ -367,15 +373,15 @@ class TResolucao {
     int64_t nos = ajustes_.NosIniciais, anterior = 0;
     for (;;) {
       double limiar = std::min(Limiar(custos_da_raiz_, quantas, controle_.Fios()), exato);
-      if (Contar(custos_da_raiz_, limiar, controle_.Fios()) > ajustes_.MaxColunasInteiro)
-        limiar = Limiar(custos_da_raiz_, ajustes_.MaxColunasInteiro, controle_.Fios());
+      if (Contar(custos_da_raiz_, limiar, controle_.Fios()) > colunas_do_inteiro_)
+        limiar = Limiar(custos_da_raiz_, colunas_do_inteiro_, controle_.Fios());
       // A threshold below the exact one may still take every column under it.
       const bool completo =
           limiar >= exato || Contar(custos_da_raiz_, exato, controle_.Fios()) <=
                                  Contar(custos_da_raiz_, limiar, controle_.Fios());
       std::vector<int64_t> conjunto = Abaixo(custos_da_raiz_, limiar, relaxacao_.Usadas);
       // The threshold overshoots a little: the largest set the step takes, and no more.
-      Menores(conjunto, custos_da_raiz_, ajustes_.MaxColunasInteiro);
+      Menores(conjunto, custos_da_raiz_, colunas_do_inteiro_);
       const int64_t tamanho = static_cast<int64_t>(conjunto.size());
       if (tamanho <= anterior) return false;  // no larger set
       anterior = tamanho;
@@ -394,7 +400,7 @@ class TResolucao {
             ajustes_.TrabalhoNoConjuntoExato)
           break;
       }
-      if (ParouComMotivo() || completo || tamanho >= ajustes_.MaxColunasInteiro) return false;
+      if (ParouComMotivo() || completo || tamanho >= colunas_do_inteiro_) return false;
       quantas *= ajustes_.Crescimento;
       nos *= ajustes_.CrescimentoDosNos;
     }
@@ -404,9 +410,10 @@ class TResolucao {
   void Heuristica() {
     const int64_t quantas =
         std::max(ajustes_.ColunasIniciais, ajustes_.ColunasPorLinha * Busca().NumLinhas());
-    Inteiro(Abaixo(custos_da_raiz_, Limiar(custos_da_raiz_, quantas, controle_.Fios()),
-                   relaxacao_.Usadas),
-            std::nullopt, ajustes_.NosHeuristica, false);
+    std::vector<int64_t> conjunto = Abaixo(
+        custos_da_raiz_, Limiar(custos_da_raiz_, quantas, controle_.Fios()), relaxacao_.Usadas);
+    Menores(conjunto, custos_da_raiz_, colunas_do_inteiro_);
+    Inteiro(conjunto, std::nullopt, ajustes_.NosHeuristica, false);
   }
 
   void Arvore() {
@@ -477,9 +484,8 @@ class TResolucao {
       const TSolucao* const provada = resposta_.TemSolucao ? &s : nullptr;
       const std::optional<TVeredito> propria =
           fonte_->VerificarArvore(k, opcoes_.Cobertura, provada);
-      const TVeredito v = propria ? *propria
-                                  : VerificarCertificado(opcoes_.Colunas, k, opcoes_.Cobertura,
-                                                         provada);
+      const TVeredito v =
+          propria ? *propria : VerificarCertificado(opcoes_.Colunas, k, opcoes_.Cobertura, provada);
       if (!v.Valido) return v.Mensagem;
     }
     return std::nullopt;
@@ -570,86 +576,15 @@ class TResolucao {
   // The quick dive's solution when above the rounded bound: its cost and file columns.
   std::optional<std::pair<int64_t, std::vector<int64_t>>> rapido_;
   std::vector<double> custos_da_raiz_;
+  // The integer step's largest set: the memory plan's, or for a source with a plan of its own
+  // the settings' upper limit.
+  int64_t colunas_do_inteiro_ = ajustes_.MaxColunasInteiro;
   double limite_linear_ = 0;
   double marco_ = 0;
   double* fase_ = nullptr;
 };
 
 }  // namespace
-
-namespace {
-
-// Every setting with a range: its name (as the Python module and the JSON spell it), what it
-// expects, and whether the value holds.
-struct TRegraDeAjuste {
-  const char* Nome;
-  const char* Espera;
-};
-constexpr TRegraDeAjuste Regras[] = {
-    {"tempo", "um numero de segundos acima de 0"},
-    {"fios", "um inteiro de 0 a 256 (0: os processadores da maquina)"},
-    {"max_colunas", "um inteiro acima de 0"},
-    {"memoria", "um numero de bytes, 0 ou mais (0: o que a maquina permite)"},
-    {"colunas_do_fluxo", "um inteiro, 0 ou mais (0: o que o plano de memoria deixa)"},
-    {"colunas_iniciais", "um inteiro acima de 0"},
-    {"colunas_por_linha", "um inteiro, 0 ou mais"},
-    {"crescimento", "um inteiro acima de 1"},
-    {"nos_iniciais", "um inteiro acima de 0"},
-    {"crescimento_dos_nos", "um inteiro acima de 0"},
-    {"tolerancia", "um numero acima de 0 e abaixo de 0.001"},
-    {"inteiro", "um numero acima de 0 e abaixo de 0.001"},
-    {"arredondamento", "um numero acima de 0 e abaixo de 0.001"},
-    {"fixar_no_mergulho", "um numero acima de 0.5 e ate 1"},
-    {"folgas_do_mergulho_rapido", "numeros acima de 0"},
-    {"colunas_do_mestre_por_linha", "um inteiro acima de 0"},
-    {"max_nos", "um inteiro, 0 ou mais (0: sem limite)"},
-    {"sementes_do_fluxo", "um inteiro acima de 0"},
-    {"bytes_por_fatia", "um inteiro acima de 0"},
-};
-
-std::string Numero(double v) { return Formatar("%.15g", v); }
-std::string Numero(int64_t v) { return Formatar("%lld", static_cast<long long>(v)); }
-
-}  // namespace
-
-std::string AjusteInvalido(const std::string& nome, const std::string& valor) {
-  for (const TRegraDeAjuste& r : Regras)
-    if (nome == r.Nome) return Formatar("%s espera %s: '%s'", r.Nome, r.Espera, valor.c_str());
-  return Formatar("%s: valor invalido: '%s'", nome.c_str(), valor.c_str());
-}
-
-std::string ConferirOpcoes(const TOpcoesResolucao& o) {
-  const TAjustes& a = o.Ajustes;
-  const auto pequeno = [](double v) { return v > 0 && v < 1e-3; };
-  std::optional<double> folga_ruim;
-  for (const double f : a.FolgasDoMergulhoRapido)
-    if (!(f > 0) && !folga_ruim) folga_ruim = f;
-  const std::pair<bool, std::string> casos[] = {
-      {!o.Tempo || (*o.Tempo > 0 && *o.Tempo <= 1e9), o.Tempo ? Numero(*o.Tempo) : ""},
-      {o.Fios >= 0 && o.Fios <= 256, Numero(int64_t{o.Fios})},
-      {a.MaxColunasInteiro >= 1, Numero(a.MaxColunasInteiro)},
-      {o.Memoria >= 0, Numero(o.Memoria)},
-      {o.ColunasDoFluxo >= 0, Numero(o.ColunasDoFluxo)},
-      {a.ColunasIniciais >= 1, Numero(a.ColunasIniciais)},
-      {a.ColunasPorLinha >= 0, Numero(a.ColunasPorLinha)},
-      {a.Crescimento >= 2, Numero(a.Crescimento)},
-      {a.NosIniciais >= 1, Numero(a.NosIniciais)},
-      {a.CrescimentoDosNos >= 1, Numero(a.CrescimentoDosNos)},
-      {pequeno(a.Tolerancia), Numero(a.Tolerancia)},
-      {pequeno(a.Inteiro), Numero(a.Inteiro)},
-      {pequeno(a.Arredondamento), Numero(a.Arredondamento)},
-      {a.FixarNoMergulho > 0.5 && a.FixarNoMergulho <= 1, Numero(a.FixarNoMergulho)},
-      {!folga_ruim, folga_ruim ? Numero(*folga_ruim) : ""},
-      {a.ColunasDoMestrePorLinha >= 1, Numero(a.ColunasDoMestrePorLinha)},
-      {a.MaxNos >= 0, Numero(a.MaxNos)},
-      {a.SementesDoFluxo >= 1, Numero(int64_t{a.SementesDoFluxo})},
-      {a.BytesPorFatia >= 1, Numero(a.BytesPorFatia)},
-  };
-  static_assert(sizeof casos / sizeof casos[0] == std::size(Regras));
-  for (size_t i = 0; i < std::size(casos); ++i)
-    if (!casos[i].first) return AjusteInvalido(Regras[i].Nome, casos[i].second);
-  return {};
-}
 
 TResposta Resolver(const TOpcoesResolucao& opcoes) {
   if (const std::string falha = ConferirOpcoes(opcoes); !falha.empty()) throw EVorel(falha);

@@ -230,5 +230,45 @@ TEST(PlanoDeMemoria, ASmallBudgetSwitchesToPassesWithTheSameAnswer) {
   }
 }
 
+// A budget that leaves the integer step little shrinks its set, held and read in passes: the
+// same answer as with room to spare, and no step above the plan's set. At 1 MiB a column of
+// the step, the budgets leave it a few tens of columns of the 63 it takes with room.
+TEST(PlanoDeMemoria, ASmallBudgetShrinksTheIntegerStepAndStillSolves) {
+  TDiretorioTemporario dir;
+  GerarColunas(80, 20, 3);
+  TOpcoesResolucao o;
+  o.Colunas = "colunas.txt";
+  o.Cobertura = true;
+  o.Silencioso = true;
+  o.Fios = 2;
+  o.Ajustes.ReservaEmMemoria = 32 * MiB;
+  o.Ajustes.ReservaEmPassagens = MiB;
+  o.Ajustes.BytesPorFatia = 4096;
+  o.Ajustes.MinColunasInteiro = 1;
+  o.Ajustes.BytesPorColunaDoInteiro = MiB;
+  const TResposta folga = Resolver(o);
+  ASSERT_EQ(folga.Situacao, TSituacao::Otimo) << folga.Motivo;
+  ASSERT_GT(folga.ColunasInteiro, 0);
+  struct TCaso {
+    const char* nome;
+    int64_t memoria;
+    bool passagens;
+  };
+  const TCaso casos[] = {{"guardadas", 56 * MiB, false}, {"em passagens", 24 * MiB, true}};
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    o.Memoria = c.memoria;
+    const TPlanoDeMemoria p = PlanejarFonte(o.Colunas, o.Fios, o.Memoria, false, 0, o.Ajustes);
+    EXPECT_EQ(p.EmPassagens, c.passagens);
+    EXPECT_LT(p.ColunasDoInteiro, folga.ColunasInteiro);
+    const TResposta r = Resolver(o);
+    EXPECT_EQ(r.Passagens > 0, c.passagens);
+    ASSERT_EQ(r.Situacao, TSituacao::Otimo) << r.Motivo;
+    EXPECT_EQ(r.Custo, folga.Custo);
+    EXPECT_GT(r.ColunasInteiro, 0);
+    EXPECT_LE(r.ColunasInteiro, p.ColunasDoInteiro);
+  }
+}
+
 }  // namespace
 }  // namespace vorel
