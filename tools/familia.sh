@@ -954,7 +954,9 @@ while ((${#fila[@]} || ${#rodando[@]})); do
         restantes+=("$i")
         continue
       elif [[ ${rota_de[$m]} == arquivo ]]; then
-        planejada=$precisa
+        # At least its even share: the solver sizes its integer step from what the budget
+        # leaves above the floor.
+        planejada=$(( precisa > memoria_livre / paralelo ? precisa : memoria_livre / paralelo ))
       fi
     fi
     if ((paralelo > 1)); then
