@@ -51,7 +51,10 @@ TResumoResposta Resumir(const TOpcoesResolucao& o, const TResposta& r, bool cust
   if (tem_solucao) {
     s.Custo = r.Custo;
     s.Escolhidas = r.Colunas;
-    if (custos) s.CustosEscolhidas = CustosDe(o.Colunas, r.Colunas);
+    if (custos)
+      s.CustosEscolhidas = r.CustosDasColunas.size() == r.Colunas.size()
+                               ? r.CustosDasColunas
+                               : CustosDe(o.Colunas, r.Colunas);
   }
   if (otimo)
     s.Limite = r.Custo;

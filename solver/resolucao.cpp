@@ -253,7 +253,7 @@ class TResolucao {
     if (ParouComMotivo() || !ReunirBusca(true)) return;
     MergulhosLimitadaEArvore();
     if (rapido_ && resposta_.Situacao == TSituacao::Incompleto &&
-        GuardarPorNumeros(rapido_->first, std::move(rapido_->second)))
+        GuardarPorNumeros(rapido_->Custo, std::move(rapido_->Numeros), std::move(rapido_->Custos)))
       controle_.Registrar("mergulho rapido: a melhor solucao, de custo %lld",
                           static_cast<long long>(resposta_.Custo));
   }
@@ -326,17 +326,20 @@ class TResolucao {
       m.Voltas = ajustes_.VoltasDoMergulhoRapido;
       const TBuscaArvore b = vorel::Mergulhar(Busca(), opcoes_.Cobertura, ajustes_, controle_,
                                               mestre, custos_da_raiz_, limite_linear_, {}, m);
-      if (!b.TemSolucao || (rapido_ && b.Custo >= rapido_->first)) continue;
+      if (!b.TemSolucao || (rapido_ && b.Custo >= rapido_->Custo)) continue;
       if (b.Custo <= resposta_.LimiteProvado) {
         GuardarDaBusca(b.Custo, b.Colunas, b.PrimeiraSolucao);
         resposta_.Situacao = TSituacao::Otimo;  // the root's weights prove it
         rapido_.reset();
         return;
       }
-      std::vector<int64_t> numeros;
-      for (const int64_t j : b.Colunas) numeros.push_back(NumeroNoArquivo(j));
+      TSolucaoGuardada guardada{b.Custo, {}, {}};
+      for (const int64_t j : b.Colunas) {
+        guardada.Numeros.push_back(NumeroNoArquivo(j));
+        guardada.Custos.push_back(Busca().CustoDa(j));
+      }
       Achada(b.PrimeiraSolucao);
-      rapido_.emplace(b.Custo, std::move(numeros));
+      rapido_ = std::move(guardada);
     }
   }
 
@@ -526,16 +529,23 @@ class TResolucao {
     Achada(quando);
     if (resposta_.TemSolucao && custo >= resposta_.Custo) return;
     std::vector<int64_t> numeros;
-    for (const int64_t j : colunas) numeros.push_back(NumeroNoArquivo(j));
-    GuardarPorNumeros(custo, std::move(numeros));
+    std::vector<int32_t> custos;
+    for (const int64_t j : colunas) {
+      numeros.push_back(NumeroNoArquivo(j));
+      custos.push_back(Busca().CustoDa(j));
+    }
+    GuardarPorNumeros(custo, std::move(numeros), std::move(custos));
   }
-  // A solution by file numbers; false when it is no better than the best.
-  bool GuardarPorNumeros(int64_t custo, std::vector<int64_t> numeros) {
+  // A solution by file numbers, with its columns' costs when known (so that no summary has to
+  // read the file again for them); false when it is no better than the best.
+  bool GuardarPorNumeros(int64_t custo, std::vector<int64_t> numeros,
+                         std::vector<int32_t> custos = {}) {
     if (resposta_.TemSolucao && custo >= resposta_.Custo) return false;
     Achada(controle_.Decorrido());
     resposta_.TemSolucao = true;
     resposta_.Custo = custo;
     resposta_.Colunas = std::move(numeros);
+    resposta_.CustosDasColunas = std::move(custos);
     return true;
   }
 
@@ -581,7 +591,13 @@ class TResolucao {
   TRelaxacao relaxacao_;
   std::optional<TCertificado> raiz_, certificado_;
   // The quick dive's solution when above the rounded bound: its cost and file columns.
-  std::optional<std::pair<int64_t, std::vector<int64_t>>> rapido_;
+  // A solution by file numbers, kept apart while the pool it came from may change.
+  struct TSolucaoGuardada {
+    int64_t Custo = 0;
+    std::vector<int64_t> Numeros;
+    std::vector<int32_t> Custos;
+  };
+  std::optional<TSolucaoGuardada> rapido_;
   std::vector<double> custos_da_raiz_;
   // The integer step's largest set: the memory plan's, or for a source with a plan of its own
   // the settings' upper limit.

@@ -52,6 +52,8 @@ struct TResposta {
   bool TemSolucao = false;
   int64_t Custo = 0;             // of the best solution found
   std::vector<int64_t> Colunas;  // its column numbers, from 1
+  // Their costs, in the same order, where the solve knew them (empty otherwise).
+  std::vector<int32_t> CustosDasColunas;
   bool TemLimite = false;
   double LimiteRelaxacao = 0;    // the linear bound as the exact weights give it
   bool RelaxacaoIncompleta = false;  // stopped before its end: LimiteRelaxacao is a bound only

@@ -46,10 +46,10 @@ TEST(Familia, OneRowPerMemberFromItsCardAndAnswer) {
   teste::Escrever("familia.txt",
                   "# two members\n--tarefas 40 --semente 1\n\n--tarefas 60   # and a comment\n");
   const std::string bin = fs::path(GERA).parent_path().string();
-  const int status = std::system(
-      (std::string(FAMILIA) + " " + bin +
-       " familia.txt tabela --cobertura --tempo 60 < /dev/null 2> erros.txt")
-          .c_str());
+  const int status =
+      std::system((std::string(FAMILIA) + " " + bin +
+                   " familia.txt tabela --cobertura --tempo 60 < /dev/null 2> erros.txt")
+                      .c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << LerArquivo("erros.txt");
 
   std::stringstream csv(LerArquivo("tabela/familia.csv"));
@@ -131,15 +131,19 @@ TEST(VorelFamilia, UsageErrorsExitTwoWithTheTwoLineMessage) {
   } casos[] = {
       {.argumentos = "", .mensagem = "espera FAMILIA e SAIDA"},
       {.argumentos = "f.txt", .mensagem = "espera FAMILIA e SAIDA"},
-      {.argumentos = "--paralelo 0 f.txt s", .mensagem = "--paralelo espera um numero inteiro a partir de 1: '0'"},
+      {.argumentos = "--paralelo 0 f.txt s",
+       .mensagem = "--paralelo espera um numero inteiro a partir de 1: '0'"},
       {.argumentos = "--paralelo", .mensagem = "--paralelo espera um valor"},
-      {.argumentos = "--fios=x f.txt s", .mensagem = "--fios espera um numero inteiro a partir de 1: 'x'"},
-      {.argumentos = "--disco 0 f.txt s", .mensagem = "--disco espera um numero de GB acima de 0: '0'"},
+      {.argumentos = "--fios=x f.txt s",
+       .mensagem = "--fios espera um numero inteiro a partir de 1: 'x'"},
+      {.argumentos = "--disco 0 f.txt s",
+       .mensagem = "--disco espera um numero de GB acima de 0: '0'"},
       {.argumentos = "--esperar f.txt s", .mensagem = "--esperar e do --slurm"},
       {.argumentos = "--sbatch=--hold f.txt s", .mensagem = "--sbatch e do --slurm"},
       {.argumentos = "--max-colunas 5 f.txt s", .mensagem = "--max-colunas e so do --conferir"},
       {.argumentos = "--juntar", .mensagem = "--juntar espera a pasta SAIDA"},
-      {.argumentos = "--conferir", .mensagem = "--conferir espera o NOME ou a PASTA de uma biblioteca"},
+      {.argumentos = "--conferir",
+       .mensagem = "--conferir espera o NOME ou a PASTA de uma biblioteca"},
       {.argumentos = "f.txt s --json r.json",
        .mensagem = "--json e do vorel-familia, nao cabe nas opcoes do vorel-resolve"},
       {.argumentos = "--nada f.txt s", .mensagem = "opcao desconhecida: --nada"},
@@ -154,7 +158,8 @@ TEST(VorelFamilia, UsageErrorsExitTwoWithTheTwoLineMessage) {
   }
   const teste::TSaida ajuda = teste::Executar(Ferramenta + " --help");
   EXPECT_EQ(ajuda.status, 0);
-  EXPECT_EQ(ajuda.Primeira(), "Uso: vorel-familia [opcoes] FAMILIA SAIDA [opcoes do vorel-resolve]");
+  EXPECT_EQ(ajuda.Primeira(),
+            "Uso: vorel-familia [opcoes] FAMILIA SAIDA [opcoes do vorel-resolve]");
 }
 
 // A member the generator refuses and one beyond the disk budget still get full rows, and the
@@ -213,8 +218,8 @@ TEST(VorelFamilia, FailedMembersGetFullRowsAndTheNextCallRunsOnlyWhatIsMissing) 
 
   // Only the two that failed run again, and a member whose answer went missing.
   fs::remove("t/t60_l10_g3_a100_min2_max13_s0.json");
-  const teste::TSaida outra = teste::Executar(
-      "TMPDIR=tmp " + Ferramenta + " --paralelo 2 --tempo 60 pequena.txt t");
+  const teste::TSaida outra =
+      teste::Executar("TMPDIR=tmp " + Ferramenta + " --paralelo 2 --tempo 60 pequena.txt t");
   ASSERT_EQ(outra.status, 1) << outra.erros;
   EXPECT_NE(outra.erros.find("t40_l10_g3_a100_min2_max13_s1: ja resolvido"), std::string::npos);
   EXPECT_EQ(outra.erros.find("t60_l10_g3_a100_min2_max13_s0: ja resolvido"), std::string::npos);
@@ -235,7 +240,8 @@ TEST(VorelFamilia, ACancelledRunLeavesNoScratch) {
   fs::create_directory("tmp");
   teste::Escrever("uma.txt", "--tarefas 175 --semente 1\n");
   const teste::TSaida r = teste::Executar(
-      "(TMPDIR=tmp " + Ferramenta + " uma.txt t & p=$!; "
+      "(TMPDIR=tmp " + Ferramenta +
+      " uma.txt t & p=$!; "
       "until [ -n \"$(ls tmp)\" ]; do sleep 0.02; done; kill -TERM $p; wait $p; echo $?)");
   EXPECT_EQ(r.saida, "130\n") << r.erros;
   EXPECT_TRUE(fs::is_empty("tmp"));
@@ -279,12 +285,106 @@ TEST(VorelFamilia, TheLibraryIsCheckedFromItsProofs) {
   teste::Escrever("lib/otimos.csv", errado);
   const teste::TSaida e = teste::Executar("TMPDIR=. " + Ferramenta + " --conferir ./lib");
   EXPECT_EQ(e.status, 1);
-  EXPECT_TRUE(e.Diz("t80_l10_g3_a100_min2_max13_s2: FALHOU: vorel-verifica disse 'certificado "
-                    "valido: a solucao de custo 39072 e otima' , nao 'certificado valido: a "
-                    "solucao de custo 39071 e otima'"))
+  EXPECT_TRUE(
+      e.Diz("t80_l10_g3_a100_min2_max13_s2: FALHOU: vorel-verifica disse 'certificado "
+            "valido: a solucao de custo 39072 e otima' , nao 'certificado valido: a "
+            "solucao de custo 39071 e otima'"))
       << e.saida;
   for (const auto& entrada : fs::directory_iterator("."))
     EXPECT_EQ(entrada.path().filename().string().rfind("vorel-familia.", 0), std::string::npos);
+}
+
+// From the parameters no columns file is written, and the table is the file route's: the same
+// answers, optima and column counts (the count from the estimate), with no bytes, digest or
+// generation time. An --aceite below 99 cannot be drawn from the graph, so that member keeps
+// its file.
+TEST(VorelFamilia, MembersFromTheirParametersGiveTheFileRoutesRows) {
+  if (!Tem("jq")) GTEST_SKIP() << "sem jq";
+  teste::TDiretorioTemporario dir;
+  fs::create_directory("tmp");
+  teste::Escrever("f.txt",
+                  "--tarefas 30 --semente 1\n--tarefas 50 --semente 2 --max-tarefas 6\n"
+                  "--tarefas 80 --semente 3\n--tarefas 60 --aceite 50\n");
+  const teste::TSaida a = teste::Executar("TMPDIR=tmp " + Ferramenta + " --paralelo 2 f.txt a");
+  ASSERT_EQ(a.status, 0) << a.erros;
+  // The former command line, one member at a time, takes the option too.
+  const std::string bin = fs::path(GERA).parent_path().string();
+  const teste::TSaida p =
+      teste::Executar(std::string(FAMILIA) + " " + bin + " f.txt p --parametros --cobertura");
+  ASSERT_EQ(p.status, 0) << p.erros;
+  EXPECT_TRUE(fs::is_empty("tmp"));
+  for (const auto& e : fs::directory_iterator("p"))
+    EXPECT_EQ(e.path().filename().string().find("vorel-familia."), std::string::npos) << e.path();
+  const auto ta = Tabela("a/familia.csv"), tp = Tabela("p/familia.csv");
+  ASSERT_EQ(ta.size(), 5u);
+  ASSERT_EQ(tp.size(), 5u);
+  for (size_t l = 1; l < ta.size(); ++l) {
+    for (const char* campo :
+         {"membro", "tarefas", "max_tarefas", "aceite", "semente", "colunas", "modelo", "linhas",
+          "limite_linear", "resposta", "otimo", "custo", "limite", "diferenca", "nos"})
+      EXPECT_EQ(Campo(tp, l, campo), Campo(ta, l, campo)) << Campo(ta, l, "membro") << " " << campo;
+    EXPECT_EQ(Campo(ta, l, "resposta"), "otimo") << Campo(ta, l, "membro");
+    const bool arquivo = Campo(ta, l, "aceite") == "50";
+    EXPECT_EQ(Campo(tp, l, "digesto").size(), arquivo ? 64u : 0u) << Campo(ta, l, "membro");
+    EXPECT_EQ(Campo(tp, l, "bytes").empty(), !arquivo) << Campo(ta, l, "membro");
+    EXPECT_EQ(Campo(tp, l, "segundos_gera").empty(), !arquivo) << Campo(ta, l, "membro");
+    const auto r = nlohmann::json::parse(LerArquivo("p/" + Campo(tp, l, "membro") + ".json"));
+    EXPECT_EQ(r["arquivo"].is_null(), !arquivo) << Campo(ta, l, "membro");
+    if (!arquivo) {
+      EXPECT_EQ(std::to_string(r["instancia"]["tarefas"].get<int>()), Campo(ta, l, "tarefas"));
+    }
+  }
+  EXPECT_NE(p.erros.find("t80_l10_g3_a100_min2_max13_s3: otimo 40158 ("), std::string::npos);
+  EXPECT_NE(p.erros.find(", pelos parametros)"), std::string::npos) << p.erros;
+
+  // Done members are done whichever route asks again.
+  const teste::TSaida outra = teste::Executar("TMPDIR=tmp " + Ferramenta + " --parametros f.txt a");
+  EXPECT_EQ(outra.status, 0) << outra.erros;
+  EXPECT_NE(outra.erros.find("t30_l10_g3_a100_min2_max13_s1: ja resolvido"), std::string::npos);
+}
+
+// A library published from the parameters has no digests and is checked from them, with no
+// file; a file library is too when asked. A raised weight is refused, naming the chain.
+TEST(VorelFamilia, TheLibraryIsCheckedFromTheParametersWithoutAFile) {
+  if (!Tem("jq")) GTEST_SKIP() << "sem jq";
+  teste::TDiretorioTemporario dir;
+  fs::create_directory("tmp");
+  teste::Escrever("b.txt", "--tarefas 40 --semente 1\n--tarefas 70 --semente 2\n");
+  ASSERT_EQ(teste::Executar("TMPDIR=tmp " + Ferramenta + " --parametros b.txt p").status, 0);
+  ASSERT_EQ(teste::Executar(Ferramenta + " --publicar p lib").status, 0);
+  const std::string otimos = LerArquivo("lib/otimos.csv");
+  EXPECT_NE(otimos.find("\nt40_l10_g3_a100_min2_max13_s1,40,10,3,100,2,13,1,cobertura,110,28267,"
+                        "28267,\n"),
+            std::string::npos)
+      << otimos;
+  const std::string conferir = "TMPDIR=tmp " + Ferramenta + " --conferir ./lib";
+  const teste::TSaida c = teste::Executar(conferir);
+  EXPECT_EQ(c.status, 0) << c.saida << c.erros;
+  EXPECT_TRUE(c.Diz("t40_l10_g3_a100_min2_max13_s1: otimo 28267 conferido pelos parametros"))
+      << c.saida;
+  EXPECT_TRUE(c.Diz("2 conferidos, 0 falharam, 0 pulados")) << c.saida;
+
+  ASSERT_EQ(teste::Executar("TMPDIR=tmp " + Ferramenta + " b.txt a").status, 0);
+  ASSERT_EQ(teste::Executar(Ferramenta + " --publicar a liba").status, 0);
+  const teste::TSaida pa =
+      teste::Executar("TMPDIR=tmp " + Ferramenta + " --conferir ./liba --parametros");
+  EXPECT_EQ(pa.status, 0) << pa.saida << pa.erros;
+  EXPECT_TRUE(pa.Diz("t40_l10_g3_a100_min2_max13_s1: otimo 28267 conferido pelos parametros"))
+      << pa.saida;
+
+  const std::string certificado = "lib/t40_l10_g3_a100_min2_max13_s1.certificado.txt";
+  std::string pesos = LerArquivo(certificado);
+  const size_t primeiro = pesos.find("\n1 ");
+  ASSERT_NE(primeiro, std::string::npos) << pesos;
+  teste::Escrever(certificado, pesos.substr(0, primeiro + 3) + "9" + pesos.substr(primeiro + 3));
+  const teste::TSaida e = teste::Executar(conferir);
+  EXPECT_EQ(e.status, 1);
+  EXPECT_NE(e.saida.find("t40_l10_g3_a100_min2_max13_s1: FALHOU: vorel-verifica disse 'a coluna "),
+            std::string::npos)
+      << e.saida;
+  EXPECT_NE(e.saida.find("quebra os pesos"), std::string::npos) << e.saida;
+  EXPECT_TRUE(e.Diz("1 conferidos, 1 falharam, 0 pulados")) << e.saida;
+  EXPECT_TRUE(fs::is_empty("tmp"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,25 @@ TEST(PlanoDeMemoria, ChoosesTheSourceOnce) {
 
 // With the reserves scaled down to a small file, a budget below its floor in memory but above
 // the passes' switches it to the passes: the same answer as held.
+// Each chosen column's cost comes with the answer, as the file's line has it, so that no
+// summary reads the file again for it.
+void EsperarCustosDoArquivo(const TResposta& r) {
+  std::vector<std::string> linhas;
+  std::istringstream arquivo(teste::LerArquivo("colunas.txt"));
+  for (std::string linha; std::getline(arquivo, linha);) linhas.push_back(linha);
+  ASSERT_EQ(r.CustosDasColunas.size(), r.Colunas.size());
+  int64_t soma = 0;
+  for (size_t k = 0; k < r.Colunas.size(); ++k) {
+    const std::string& linha = linhas.at(static_cast<size_t>(2 + r.Colunas[k]));
+    std::istringstream campos(linha);
+    int64_t numero = 0, custo = 0;
+    campos >> numero >> custo;
+    EXPECT_EQ(r.CustosDasColunas[k], custo) << linha;
+    soma += r.CustosDasColunas[k];
+  }
+  EXPECT_EQ(soma, r.Custo);
+}
+
 TEST(PlanoDeMemoria, ASmallBudgetSwitchesToPassesWithTheSameAnswer) {
   for (const bool cobertura : {false, true}) {
     SCOPED_TRACE(cobertura ? "cobertura" : "particao");
@@ -225,6 +245,8 @@ TEST(PlanoDeMemoria, ASmallBudgetSwitchesToPassesWithTheSameAnswer) {
     EXPECT_EQ(p.Situacao, m.Situacao) << p.Motivo;
     EXPECT_EQ(p.Custo, m.Custo);
     EXPECT_EQ(p.LimiteProvado, m.LimiteProvado);
+    EsperarCustosDoArquivo(m);
+    EsperarCustosDoArquivo(p);
     // Of two solutions at the same cost, either may come first.
     EXPECT_EQ(std::filesystem::exists("p.sol"), m.TemSolucao);
   }

@@ -133,7 +133,7 @@ TMPDIR=$raiz/no familia --slurm --esperar --fios 1 --tempo 60 familia.txt cluste
   falha "retomada: $(cat retomada.err)"
 grep -q "^vetor [0-9]* no Slurm: 1 membros" retomada.err || falha "retomada: $(cat retomada.err)"
 [[ $(grep -c ": ja resolvido$" retomada.err) == 3 ]] || falha "retomada: $(cat retomada.err)"
-grep -qx "$(printf '0\t%s\t--tarefas 80 --semente 3' "$terceiro")" \
+grep -qx "$(printf '0\t%s\t--tarefas 80 --semente 3\tarquivo' "$terceiro")" \
   "$(ls -t cluster/.vorel-familia/envio-*.lista | head -n 1)" || falha "a retomada nao enviou so $terceiro"
 
 # The same answers, optima, counts and digests as the local run.

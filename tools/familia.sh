@@ -6,7 +6,9 @@
 # Each member's files in SAIDA: MEMBRO.ficha.json (card), MEMBRO.gera.txt (vorel-gera's
 # summary), MEMBRO.sha256 (digest of the columns file), MEMBRO.json (answer), MEMBRO.solucao.txt
 # and MEMBRO.certificado.txt when written, MEMBRO.erro (why the last attempt failed). A member
-# is done when its answer is there with every file it names and it was not interrupted.
+# solved from its parameters has no file, so no card, summary or digest: MEMBRO.estimativa.txt
+# (vorel-gera --estimar) stands for them. A member is done when its answer is there with every
+# file it names and it was not interrupted.
 set -uo pipefail
 
 programa=vorel-familia
@@ -23,7 +25,7 @@ Uso: vorel-familia [opcoes] FAMILIA SAIDA [opcoes do vorel-resolve]
      vorel-familia --juntar SAIDA
      vorel-familia --desenhar SAIDA
      vorel-familia --publicar SAIDA PASTA
-     vorel-familia --conferir NOME|PASTA [--max-colunas N]
+     vorel-familia --conferir NOME|PASTA [--max-colunas N] [--parametros]
 
 Gera cada membro da FAMILIA (uma linha de opcoes do vorel-gera por membro, "#" comeca um
 comentario) num arquivo temporario, resolve-o com vorel-resolve (--cobertura quando nenhuma
@@ -34,14 +36,18 @@ memoria.svg com o que terminou e diz quais membros faltam e por que. Sai com 0 q
 os membros tem resposta, 1 quando algum falta ou falhou, 2 quando a chamada esta errada.
 
 Opcoes (padrao entre parenteses; o valor tambem como --opcao=valor):
-  --paralelo N      membros ao mesmo tempo nesta maquina, cada um com sua parte dos
-                    processadores (1)
-  --fios N          linhas de execucao de cada membro (processadores / paralelo, ate 8;
-                    no Slurm 8)
+  --paralelo N      membros ao mesmo tempo nesta maquina, os maiores primeiro, cada um com
+                    sua parte dos processadores e da memoria (1)
+  --fios N          linhas de execucao de cada membro (a sua parte dos processadores pelas
+                    colunas estimadas, de 1 a 8; no Slurm 8)
   --tempo S         limite de cada resolucao em segundos, tambem o pedido de tempo ao
                     Slurm (sem limite)
   --disco GB        espaco que os arquivos de colunas podem ocupar juntos; um membro que
                     nao cabe espera os outros, um que nunca cabe e recusado (o espaco livre)
+  --parametros      resolve cada membro pelas suas opcoes do vorel-gera, sem arquivo de
+                    colunas (so os de --aceite 99 ou mais; um membro alem do limite de
+                    colunas do arquivo e sempre resolvido assim); com --conferir, confere
+                    pelos parametros, sem gerar o arquivo
   --temporario DIR  pasta dos arquivos de colunas (a temporaria do sistema; no Slurm a do no)
   --slurm           submete os membros que faltam ao Slurm, um vetor de tarefas com um
                     membro por tarefa; memoria e tempo pedidos vem da estimativa
@@ -117,10 +123,33 @@ resolvido() {
   for f in $(jq -r '.arquivos.solucao, .arquivos.certificado | select(. != null)' "$j"); do
     [[ -s $1/${f##*/} ]] || return 1
   done
+  if [[ -s $1/$2.estimativa.txt ]]; then
+    jq -e '(.arquivo // "") == ""' "$j" > /dev/null 2>&1
+    return
+  fi
   [[ -s $1/$2.ficha.json && -s $1/$2.gera.txt && -s $1/$2.sha256 ]]
 }
 
-# Columns and bytes vorel-gera expects for a member line, as "COLUNAS BYTES".
+# The seven parameters, the columns and the bytes of a member, as the card has them: the card
+# itself, or for a member solved from its parameters the line and the estimate.
+ficha_de() {  # MEMBRO LINHA
+  if [[ ! -s $saida/$1.estimativa.txt ]]; then
+    cat "$saida/$1.ficha.json"
+    return
+  fi
+  ler_parametros "$2" > /dev/null || return 1
+  local c b
+  c=$(sed -n 's/^colunas: \([0-9]*\).*/\1/p' "$saida/$1.estimativa.txt")
+  b=$(sed -n 's/^bytes: \([0-9]*\).*/\1/p' "$saida/$1.estimativa.txt")
+  jq -n --argjson c "${c:-null}" --argjson b "${b:-null}" \
+    --argjson p "[${par[tarefas]},${par[locais]},${par[garagens]},${par[aceite]},${par[min_tarefas]},${par[max_tarefas]},${par[semente]}]" \
+    '{parametros: ([["tarefas", "locais", "garagens", "aceite", "min_tarefas", "max_tarefas",
+                    "semente"], $p] | transpose | map({(.[0]): .[1]}) | add),
+      colunas: $c, bytes: $b}'
+}
+
+# Columns and bytes vorel-gera expects for a member line, and whether the count passes the
+# file's 32-bit cap (1) or not (0), as "COLUNAS BYTES CAP".
 estimar() {
   local -a gera
   read -r -a gera <<< "$1"
@@ -130,13 +159,24 @@ estimar() {
   c=$(sed -n 's/^colunas: \([0-9]*\).*/\1/p' <<< "$texto")
   b=$(sed -n 's/^bytes: \([0-9]*\).*/\1/p' <<< "$texto")
   [[ -n $c && -n $b ]] || { echo "estimativa ilegivel: $texto"; return 1; }
-  echo "$c $b"
+  local cap=0
+  [[ $texto == *"o numero de colunas passaria de"* ]] && cap=1
+  echo "$c $b $cap"
 }
 
 # The least the solve needs (13.5 bytes a column, 32 MiB of pages a thread, 128 MiB for the
 # linear and integer steps), with half again for the search and the mapped pages, in MiB.
 memoria_pedida() {
   echo $(( (($1 * 27 / 2) / 1048576 + 32 * $2 + 128) * 3 / 2 + 256 ))
+}
+# From the parameters no column is held: the labelling's graph and the search's sets, which
+# the estimate does not count; 8 GiB is what the largest members measured here stay within.
+memoria_do_membro() {  # MEMBRO FIOS
+  if [[ ${rota_de[$1]} == parametros ]]; then
+    echo 8192
+  else
+    memoria_pedida "${colunas_de[$1]}" "$2"
+  fi
 }
 # Minutes: the generation and the load at a slow 50 MB/s each, the time limit (or an hour)
 # and a quarter more for what follows the limit, at least ten.
@@ -151,10 +191,15 @@ minutos_pedidos() {
 # One member: generate in a scratch folder, digest, solve, keep the small files, remove the
 # scratch, also when a signal ends it.
 
-rodar_membro() {  # LINHA NOME BASE FIOS
-  local linha=$1 membro=$2 base=$3 fios=$4
+# From its parameters (ROTA parametros) no file is written: vorel-resolve takes vorel-gera's
+# options, and the estimate stands for the card. MEMORIA (MiB), when given, is the budget the
+# runner planned for the member, so that its columns are held whatever else runs beside it.
+rodar_membro() {  # LINHA NOME BASE FIOS [ROTA [MEMORIA]]
+  local linha=$1 membro=$2 base=$3 fios=$4 rota=${5:-arquivo} memoria=${6:-}
   local -a gera
   read -r -a gera <<< "$linha"
+  local -a memoria_resolve=()
+  [[ -n $memoria ]] && memoria_resolve=(--memoria "$(awk -v m="$memoria" 'BEGIN { printf "%.3f", m / 1024 }')")
   rm -f "$saida/$membro.erro"
   # Global: the traps may run after this function has returned.
   filho= digesto= dir=
@@ -170,6 +215,11 @@ rodar_membro() {  # LINHA NOME BASE FIOS
     return 1
   }
   local inicio=$SECONDS
+  if [[ $rota == parametros ]]; then
+    rodar_pelos_parametros || return 1
+    echo "$membro: $(head -n 1 "$dir/resolve.txt") ($((SECONDS - inicio)) s, pelos parametros)" >&2
+    return 0
+  fi
   (cd "$dir" && exec "$bin/vorel-gera" "${gera[@]}" < /dev/null > gera.txt 2> gera.err) &
   filho=$!
   if ! wait "$filho"; then
@@ -190,7 +240,7 @@ rodar_membro() {  # LINHA NOME BASE FIOS
   sha256sum "$dir/$arquivo" > "$dir/sha256.txt" &
   digesto=$!
   (cd "$dir" && exec "$bin/vorel-resolve" --silencioso "${opcoes[@]}" --fios "$fios" \
-     "${tempo_resolve[@]}" --json resposta.json --solucao solucao.txt \
+     "${tempo_resolve[@]}" "${memoria_resolve[@]}" --json resposta.json --solucao solucao.txt \
      --certificado certificado.txt "$arquivo" < /dev/null > resolve.txt 2> resolve.err) &
   filho=$!
   local ok=1
@@ -204,6 +254,43 @@ rodar_membro() {  # LINHA NOME BASE FIOS
     return 1
   fi
   publicar_arquivo "$dir/sha256" "$saida/$membro.sha256" || return 1
+  rm -f "$saida/$membro.estimativa.txt"
+  publicar_resposta || return 1
+  if ((manter)); then
+    mv -f "$dir/$arquivo" "$saida/$arquivo" && mv -f "$dir/$arquivo.json" "$saida/$arquivo.json" ||
+      echo "$programa: nao consegui guardar '$arquivo' em '$saida'" >&2
+  fi
+  echo "$membro: $(head -n 1 "$dir/resolve.txt") ($((SECONDS - inicio)) s)" >&2
+}
+
+# The estimate in place of the card, then the solve from vorel-gera's options.
+rodar_pelos_parametros() {
+  (cd "$dir" && exec "$bin/vorel-gera" --estimar --ignorar-espaco "${gera[@]}" < /dev/null \
+     > estimativa.txt 2>&1) &
+  filho=$!
+  if ! wait "$filho"; then
+    filho=
+    anotar_erro "$membro" "a estimativa falhou: $(tail -n 1 "$dir/estimativa.txt")"
+    return 1
+  fi
+  filho=
+  (cd "$dir" && exec "$bin/vorel-resolve" --silencioso "${opcoes[@]}" --fios "$fios" \
+     "${tempo_resolve[@]}" "${memoria_resolve[@]}" --json resposta.json --solucao solucao.txt \
+     --certificado certificado.txt "${gera[@]}" < /dev/null > resolve.txt 2> resolve.err) &
+  filho=$!
+  if ! wait "$filho"; then
+    filho=
+    anotar_erro "$membro" "vorel-resolve falhou: $(tail -n 1 "$dir/resolve.err")"
+    return 1
+  fi
+  filho=
+  rm -f "$saida/$membro.ficha.json" "$saida/$membro.gera.txt" "$saida/$membro.sha256"
+  publicar_arquivo "$dir/estimativa.txt" "$saida/$membro.estimativa.txt" || return 1
+  publicar_resposta
+}
+
+# The solution and certificate, then the answer, named after the member.
+publicar_resposta() {
   local f
   for f in solucao certificado; do
     if [[ -f $dir/$f.txt ]]; then
@@ -220,12 +307,7 @@ rodar_membro() {  # LINHA NOME BASE FIOS
     anotar_erro "$membro" "a resposta do vorel-resolve e ilegivel"
     return 1
   }
-  publicar_arquivo "$dir/resposta2.json" "$saida/$membro.json" || return 1
-  if ((manter)); then
-    mv -f "$dir/$arquivo" "$saida/$arquivo" && mv -f "$dir/$arquivo.json" "$saida/$arquivo.json" ||
-      echo "$programa: nao consegui guardar '$arquivo' em '$saida'" >&2
-  fi
-  echo "$membro: $(head -n 1 "$dir/resolve.txt") ($((SECONDS - inicio)) s)" >&2
+  publicar_arquivo "$dir/resposta2.json" "$saida/$membro.json"
 }
 
 # A file appears under its name only when complete, even from another file system, with the
@@ -297,7 +379,7 @@ juntar() {
   local -a lista_faltam=()
   while IFS=$'\t' read -r membro linha; do
     if resolvido "$saida" "$membro"; then
-      linha_resolvida "$membro" >> "$tmp" || falhar "a resposta de $membro e ilegivel"
+      linha_resolvida "$membro" "$linha" >> "$tmp" || falhar "a resposta de $membro e ilegivel"
     elif [[ -s $saida/$membro.erro ]]; then
       linha_de_erro "$membro" "$linha" "$(head -n 1 "$saida/$membro.erro")" >> "$tmp"
       falhas=$((falhas + 1))
@@ -317,14 +399,21 @@ juntar() {
   ((faltam + falhas == 0))
 }
 
-linha_resolvida() {
-  local m=$1
-  jq -r --arg m "$m" --slurpfile f "$saida/$m.ficha.json" \
-    --arg s "$(sed -n 's/^segundos: //p' "$saida/$m.gera.txt")" \
-    --arg d "$(cat "$saida/$m.sha256")" \
+# A member solved from its parameters has its columns from the estimate, and no file: no bytes,
+# digest or generation time.
+linha_resolvida() {  # MEMBRO LINHA
+  local m=$1 ficha s= d=
+  ficha=$(ficha_de "$m" "$2") || return 1
+  if [[ ! -s $saida/$m.estimativa.txt ]]; then
+    s=$(sed -n 's/^segundos: //p' "$saida/$m.gera.txt")
+    d=$(cat "$saida/$m.sha256")
+  fi
+  jq -r --arg m "$m" --argjson f "[$ficha]" --arg s "$s" --arg d "$d" \
     'def us: if . == null then null else . * 1e6 | round / 1e6 end;
      [$m, ($f[0].parametros | .tarefas, .locais, .garagens, .aceite, .min_tarefas,
-      .max_tarefas, .semente), .colunas, $f[0].bytes, $d, ($s | tonumber), .modelo, .linhas,
+      .max_tarefas, .semente), (if (.arquivo // "") == "" then $f[0].colunas else .colunas end),
+      (if (.arquivo // "") == "" then null else $f[0].bytes end), $d,
+      (if $s == "" then null else $s | tonumber end), .modelo, .linhas,
       (.limite_linear | us), .resposta, (if .resposta == "otimo" then .custo else null end),
       .custo, .limite, .diferenca, .diferenca_relativa, .nos,
       (.tempos | .carga, .limite, .busca, .escrita, .total | us), .memoria_pico, .motivo]
@@ -421,13 +510,16 @@ publicar() {
   local tmp
   tmp=$(mktemp -p "$destino" .otimos.csv.XXXXXX) || falhar "nao consigo escrever em '$destino'"
   echo "membro,tarefas,locais,garagens,aceite,min_tarefas,max_tarefas,semente,modelo,colunas,otimo,limite,digesto" > "$tmp"
-  local membro f
-  while IFS=$'\t' read -r membro _; do
+  local membro linha f ficha
+  while IFS=$'\t' read -r membro linha; do
     resolvido "$saida" "$membro" || { echo "$programa: $membro sem resposta, fica fora" >&2; continue; }
-    jq -r --arg m "$membro" --slurpfile f "$saida/$membro.ficha.json" \
-      --arg d "$(cat "$saida/$membro.sha256")" \
+    ficha=$(ficha_de "$membro" "$linha") || falhar "nao consigo ler os parametros de $membro"
+    # No digest for a member solved from its parameters: no file was written.
+    jq -r --arg m "$membro" --argjson f "[$ficha]" \
+      --arg d "$(cat "$saida/$membro.sha256" 2> /dev/null)" \
       '[$m, ($f[0].parametros | .tarefas, .locais, .garagens, .aceite, .min_tarefas,
-        .max_tarefas, .semente), .modelo, .colunas,
+        .max_tarefas, .semente), .modelo,
+        (if (.arquivo // "") == "" then $f[0].colunas else .colunas end),
         (if .resposta == "otimo" then .custo else null end), .limite, $d]
        | map(. // "") | @csv' "$saida/$membro.json" | tr -d '"' >> "$tmp"
     for f in solucao certificado; do
@@ -479,14 +571,21 @@ conferir() {
     local inicio=$SECONDS
     local -a cobertura=()
     [[ $modelo == cobertura ]] && cobertura=(--cobertura)
-    local problema=
-    if ! (cd "$dir" && "$bin/vorel-gera" --silencioso --tarefas "$t" --locais "$l" \
+    local problema= pelos_parametros=0
+    local -a instancia=(membro.txt)
+    # No digest: the member was solved from its parameters and has no file to regenerate.
+    if [[ -z $digesto ]] || ((parametros && a >= 99)); then
+      pelos_parametros=1
+      instancia=(--tarefas "$t" --locais "$l" --garagens "$g" --aceite "$a" --min-tarefas "$mi"
+                 --max-tarefas "$ma" --semente "$s")
+    elif ! (cd "$dir" && "$bin/vorel-gera" --silencioso --tarefas "$t" --locais "$l" \
             --garagens "$g" --aceite "$a" --min-tarefas "$mi" --max-tarefas "$ma" \
             --semente "$s" --saida membro.txt < /dev/null > /dev/null 2> gera.err); then
       problema="vorel-gera falhou: $(tail -n 1 "$dir/gera.err")"
     elif [[ $(sha256sum < "$dir/membro.txt" | cut -d' ' -f1) != "$digesto" ]]; then
       problema="o arquivo gerado nao tem o digesto $digesto"
-    else
+    fi
+    if [[ -z $problema ]]; then
       local sol cert esperado
       sol=$(um_dos "$pasta/$membro.solucao.txt" solucao.txt)
       cert=$(um_dos "$pasta/$membro.certificado.txt" certificado.txt)
@@ -504,7 +603,7 @@ conferir() {
       if [[ -z $problema ]]; then
         local veredito
         veredito=$(cd "$dir" && "$bin/vorel-verifica" "${cobertura[@]}" "${provas[@]}" \
-                     membro.txt < /dev/null 2> verifica.err)
+                     "${instancia[@]}" < /dev/null 2> verifica.err)
         [[ $veredito == "$esperado" ]] ||
           problema="vorel-verifica disse '$veredito' $(tail -n 1 "$dir/verifica.err"), nao '$esperado'"
       fi
@@ -516,7 +615,9 @@ conferir() {
     else
       local prova="limite $limite"
       [[ -n $otimo ]] && prova="otimo $otimo"
-      echo "$membro: $prova conferido ($((SECONDS - inicio)) s)"
+      local como=
+      ((pelos_parametros)) && como=" pelos parametros"
+      echo "$membro: $prova conferido$como ($((SECONDS - inicio)) s)"
       conferidos=$((conferidos + 1))
     fi
   done < "$tabela"
@@ -527,7 +628,7 @@ conferir() {
 # ---------------------------------------------------------------------------------------------
 # The command line.
 
-modo=rodar manter=0 paralelo=1 fios= tempo= disco= temporario_pedido= slurm=0 esperar=0 bin=$aqui
+modo=rodar manter=0 parametros=0 paralelo=1 fios= tempo= disco= temporario_pedido= slurm=0 esperar=0 bin=$aqui
 max_colunas= indice_membro= envio=
 sbatch_opcoes=()
 posicionais=()
@@ -574,6 +675,7 @@ while (($#)); do
     --juntar) modo=juntar; n=1 ;;
     --desenhar) modo=desenhar; n=1 ;;
     --manter) manter=1; n=1 ;;
+    --parametros) parametros=1; n=1 ;;
     --publicar) modo=publicar; n=1 ;;
     --conferir) modo=conferir; n=1 ;;
     --envio) envio=$(valor_de --envio "$@") || exit 2 ;;
@@ -617,14 +719,14 @@ if [[ $modo == membro ]]; then
   saida=$(realpath -e "${posicionais[0]}") || falhar "nao acho '${posicionais[0]}'"
   controle=$saida/.vorel-familia
   lista=$controle/envio-$envio.lista
-  IFS=$'\t' read -r _ membro linha < <(awk -F'\t' -v i="$indice_membro" '$1 == i' "$lista")
+  IFS=$'\t' read -r _ membro linha rota < <(awk -F'\t' -v i="$indice_membro" '$1 == i' "$lista")
   [[ -n ${membro:-} ]] || falhar "a tarefa $indice_membro nao esta em '$lista'"
   read -r -a opcoes < "$controle/opcoes"
   tempo=$(cat "$controle/tempo" 2> /dev/null || true)
   tempo_resolve=()
   [[ -n $tempo ]] && tempo_resolve=(--tempo "$tempo")
   base=$(realpath "${temporario_pedido:-${TMPDIR:-/tmp}}") || falhar "nao acho a pasta temporaria"
-  rodar_membro "$linha" "$membro" "$base" "${fios:-${SLURM_CPUS_PER_TASK:-1}}"
+  rodar_membro "$linha" "$membro" "$base" "${fios:-${SLURM_CPUS_PER_TASK:-1}}" "${rota:-arquivo}"
   exit
 fi
 
@@ -685,7 +787,7 @@ for i in "${!nomes[@]}"; do printf '%s\t%s\n' "${nomes[i]}" "${linhas[i]}"; done
 
 # What is left to run, with its estimate; a member whose estimate fails is an error now.
 declare -a pendentes=()
-declare -A bytes_de=() colunas_de=()
+declare -A bytes_de=() colunas_de=() rota_de=() disco_de=()
 for i in "${!nomes[@]}"; do
   m=${nomes[i]}
   if resolvido "$saida" "$m"; then
@@ -700,10 +802,22 @@ for i in "${!nomes[@]}"; do
     membro=$m anotar_erro "$m" "a estimativa falhou: $motivo"
     continue
   fi
-  read -r est_colunas est_bytes <<< "$motivo"
+  read -r est_colunas est_bytes est_cap <<< "$motivo"
   bytes_de[$m]=$est_bytes
   colunas_de[$m]=$est_colunas
-  if [[ -n $disco ]] && ((est_bytes > disco)); then
+  # From the parameters when asked, and past the file's cap always; the graph route takes only
+  # an --aceite of 99 or more (below, the file's columns are a random share).
+  ler_parametros "${linhas[i]}"
+  rota_de[$m]=arquivo
+  if ((parametros || est_cap)) && ((par[aceite] >= 99)); then
+    rota_de[$m]=parametros
+  elif ((est_cap)); then
+    anotar_erro "$m" "recusado: as colunas passam do limite do arquivo e --aceite abaixo de 99 nao se resolve pelos parametros"
+    continue
+  fi
+  disco_de[$m]=$est_bytes
+  [[ ${rota_de[$m]} == parametros ]] && disco_de[$m]=0
+  if [[ -n $disco ]] && ((disco_de[$m] > disco)); then
     anotar_erro "$m" "recusado: o arquivo estimado ($est_bytes bytes) passa de --disco ($disco bytes)"
     continue
   fi
@@ -726,11 +840,11 @@ if ((slurm)); then
   for i in "${pendentes[@]}"; do
     m=${nomes[i]}
     rm -f "$saida/$m.erro"
-    printf '%s\t%s\t%s\n' "$n" "$m" "${linhas[i]}" >> "$lista"
+    printf '%s\t%s\t%s\t%s\n' "$n" "$m" "${linhas[i]}" "${rota_de[$m]}" >> "$lista"
     n=$((n + 1))
-    x=$(memoria_pedida "${colunas_de[$m]}" "$fios")
+    x=$(memoria_do_membro "$m" "$fios")
     ((x > mem)) && mem=$x
-    x=$(minutos_pedidos "${bytes_de[$m]}" "$tempo")
+    x=$(minutos_pedidos "${disco_de[$m]}" "$tempo")
     ((x > minutos)) && minutos=$x
   done
   extra=()
@@ -761,30 +875,57 @@ fi
 
 # ---------------------------------------------------------------------------------------------
 # Here: up to --paralelo members at once, the largest first (they take longest), each started
-# only when its file fits in the disk budget beside the files of those running.
-if [[ -z $fios ]]; then
-  fios=$(( $(nproc) / paralelo ))
-  ((fios < 1)) && fios=1
-  ((fios > 8)) && fios=8
-fi
+# only when its file fits in the disk budget beside the files of those running and, with more
+# than one at once, its memory (the solve's floor, as on Slurm) fits beside theirs. Without
+# --fios, a member's threads are its share of the processors by estimated columns among those
+# running (so that the largest, which sets the run's length, is not slowed by the small ones
+# beside it), or the processors left free shared among the places left, whichever is more,
+# from 1 to 8.
+processadores=$(nproc)
 if [[ -z $disco ]]; then
   disco=$(df -P -B1 "$temporario" | awk 'NR == 2 { print $4 }')
   for i in "${pendentes[@]}"; do
     m=${nomes[i]}
-    if ((bytes_de[$m] > disco)); then
+    if ((disco_de[$m] > disco)); then
       anotar_erro "$m" "recusado: o arquivo estimado (${bytes_de[$m]} bytes) nao cabe no espaco livre de '$temporario' ($disco bytes)"
     fi
   done
+fi
+# The memory budget: what the machine has available now, less 5 %, in MiB; a member that needs
+# more than all of it runs alone, with the solver's own plan.
+memoria_livre=0
+planejar_memoria=0
+if ((paralelo > 1)) && [[ " ${opcoes[*]} " != *" --memoria"* ]]; then
+  planejar_memoria=1
+  memoria_livre=$(awk '$1 == "MemAvailable:" { printf "%d", $2 / 1024 * 0.95 }' /proc/meminfo)
 fi
 fila=()
 while IFS= read -r i; do fila+=("$i"); done < <(
   for i in "${pendentes[@]}"; do
     m=${nomes[i]}
-    ((bytes_de[$m] <= disco)) && echo "${bytes_de[$m]} $i"
+    ((disco_de[$m] <= disco)) && echo "${colunas_de[$m]} $i"
   done | sort -k1,1nr -k2,2n | cut -d' ' -f2)
 
-declare -A rodando=()
-ocupado=0
+fios_do_membro() {  # MEMBRO
+  if [[ -n $fios ]]; then
+    echo "$fios"
+    return
+  fi
+  local c=${colunas_de[$1]} soma=${colunas_de[$1]} livres=$processadores pid
+  for pid in "${!rodando[@]}"; do
+    soma=$((soma + colunas_de[${nomes[${rodando[$pid]}]}]))
+    livres=$((livres - fios_de[$pid]))
+  done
+  local parte=$(( (2 * processadores * c / soma + 1) / 2 ))
+  local igual=$(( livres / (paralelo - ${#rodando[@]}) ))
+  local f=$(( parte > igual ? parte : igual ))
+  ((f < 1)) && f=1
+  ((f > 8)) && f=8
+  echo "$f"
+}
+
+declare -A rodando=() fios_de=() memoria_de=()
+ocupado=0 memoria_ocupada=0
 parar() {
   trap '' TERM INT HUP
   local pid
@@ -798,20 +939,46 @@ while ((${#fila[@]} || ${#rodando[@]})); do
   restantes=()
   for i in "${fila[@]}"; do
     m=${nomes[i]}
-    if ((${#rodando[@]} < paralelo && ocupado + bytes_de[$m] <= disco)); then
-      (trap - TERM INT HUP; membro=$m rodar_membro "${linhas[i]}" "$m" "$temporario" "$fios") &
-      rodando[$!]=$i
-      ocupado=$((ocupado + bytes_de[$m]))
-    else
+    if ((${#rodando[@]} >= paralelo || ocupado + disco_de[$m] > disco)); then
       restantes+=("$i")
+      continue
     fi
+    f=$(fios_do_membro "$m")
+    precisa=0 planejada=
+    if ((planejar_memoria)); then
+      precisa=$(memoria_do_membro "$m" "$f")
+      if ((precisa > memoria_livre)); then
+        # Beyond the whole budget: alone, with the solver's own plan.
+        if ((${#rodando[@]})); then restantes+=("$i"); continue; fi
+      elif ((memoria_ocupada + precisa > memoria_livre)); then
+        restantes+=("$i")
+        continue
+      elif [[ ${rota_de[$m]} == arquivo ]]; then
+        # At least its even share: the solver sizes its integer step from what the budget
+        # leaves above the floor.
+        planejada=$(( precisa > memoria_livre / paralelo ? precisa : memoria_livre / paralelo ))
+      fi
+    fi
+    if ((paralelo > 1)); then
+      como=
+      [[ ${rota_de[$m]} == parametros ]] && como=", pelos parametros"
+      echo "$m: comeca com $f fios${planejada:+ e $planejada MiB}$como" >&2
+    fi
+    (trap - TERM INT HUP
+     membro=$m rodar_membro "${linhas[i]}" "$m" "$temporario" "$f" "${rota_de[$m]}" $planejada) &
+    rodando[$!]=$i
+    fios_de[$!]=$f
+    memoria_de[$!]=$precisa
+    ocupado=$((ocupado + disco_de[$m]))
+    memoria_ocupada=$((memoria_ocupada + precisa))
   done
   fila=("${restantes[@]}")
   ((${#rodando[@]})) || break
   wait -n -p pid
   [[ -n ${pid:-} && -n ${rodando[$pid]:-} ]] || continue
   i=${rodando[$pid]}
-  ocupado=$((ocupado - bytes_de[${nomes[i]}]))
-  unset "rodando[$pid]"
+  ocupado=$((ocupado - disco_de[${nomes[i]}]))
+  memoria_ocupada=$((memoria_ocupada - memoria_de[$pid]))
+  unset "rodando[$pid]" "fios_de[$pid]" "memoria_de[$pid]"
 done
 juntar
