@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/erro.h"
+#include "fontegrafo/mergulho.h"
 #include "grafo/conferencia.h"
 #include "grafo/grafo.h"
 #include "grafo/precos.h"
@@ -88,6 +89,8 @@ class TFonteDoGrafo final : public TFonteDeColunas {
     const size_t por =
         static_cast<size_t>(std::clamp(a.NovasPorPassagemPorLinha * NumLinhas(),
                                        a.NovasPorPassagemMinimo, a.NovasPorPassagemMaximo));
+    cobertura_ = cobertura;
+    if (cobertura) return RelaxarCobertura(controle);
     TRelaxacao r;
     std::vector<int64_t> iniciais;
     for (int volta = 1;; ++volta) {
@@ -109,6 +112,8 @@ class TFonteDoGrafo final : public TFonteDeColunas {
           achadas.Cadeias.empty() ? 0.0 : achadas.Cadeias.front().CustoReduzido,
           static_cast<long long>(raiz_.Colunas.NumColunas()));
       if (achadas.Cadeias.empty()) {
+        relaxadas_.clear();
+        for (const int64_t j : r.Usadas) relaxadas_.push_back(j + 1);
         r.Completa = true;
         return r;
       }
@@ -171,6 +176,12 @@ class TFonteDoGrafo final : public TFonteDeColunas {
                                            const TSolucao* solucao) const override {
     return VerificarPeloGrafo(grafo_, &k, solucao, cobertura);
   }
+
+  std::optional<std::pair<int64_t, std::vector<int64_t>>> Mergulhar(
+      const TCertificado& raiz, int64_t alvo, const TControle& controle) override;
+  // The covering form's relaxation on one master kept warm in CLP, priced a few hundred chains
+  // a round: re-solving a pool that grows by tens of thousands a pass took minutes at 400 tasks.
+  TRelaxacao RelaxarCobertura(const TControle& controle);
 
   bool ReunirBusca(const TPedidoDaBusca& pedido, const TControle& controle,
                    std::vector<int64_t>& usadas, bool& mudou) override;
@@ -247,13 +258,16 @@ class TFonteDoGrafo final : public TFonteDeColunas {
   // check has the last word.
   bool Corrigir(TCertificado& k, const TControle& controle) const;
 
-  const TAjustes& a_;
+  const TAjustes a_;  // a copy: the default argument of AbrirFonteDoGrafo is a temporary
   TGrafo grafo_;
   mutable TPrecificadorGrafo precos_;
   std::vector<int32_t> tarefa_da_linha_, linha_da_tarefa_;
   int fios_ = 1;
   TConjunto raiz_, busca_;
-  std::vector<int64_t> usadas_;      // the relaxation's columns, numbers ascending
+  std::vector<int64_t> usadas_;       // the relaxation's columns, numbers ascending
+  std::vector<int64_t> relaxadas_;    // the root relaxation's last columns, by number
+  std::vector<int64_t> do_mergulho_;  // the own dive's solution, by number
+  bool cobertura_ = false;
   double completa_ate_ = -Infinito;  // Busca() holds every chain of root reduced cost below this
 };
 
@@ -335,6 +349,7 @@ bool TFonteDoGrafo::ReunirBusca(const TPedidoDaBusca& pedido, const TControle& c
   busca_ = TConjunto();
   std::vector<TEntrada> novas = Entradas(r);
   for (const int64_t n : usadas_) novas.push_back(Entrada(n));
+  for (const int64_t n : do_mergulho_) novas.push_back(Entrada(n));
   Acrescentar(busca_, std::move(novas));
   completa_ate_ = r.Cadeias.size() < quantas ? limite
                   : r.Cadeias.empty()        ? -Infinito
@@ -348,6 +363,110 @@ bool TFonteDoGrafo::ReunirBusca(const TPedidoDaBusca& pedido, const TControle& c
       controle.Decorrido() - antes, r.Cadeias.empty() ? 0.0 : r.Cadeias.back().CustoReduzido,
       usadas_.size(), r.Cadeias.size() < quantas ? " (todas)" : "");
   return true;
+}
+
+TRelaxacao TFonteDoGrafo::RelaxarCobertura(const TControle& controle) {
+  const double antes = controle.Decorrido();
+  const std::vector<double> zero(static_cast<size_t>(NumTarefas()), 0.0);
+  TPedidoDoMergulho p;
+  p.Cobertura = true;
+  p.TarefaDaLinha = tarefa_da_linha_;
+  p.PesosDaRaiz = zero;
+  p.RodadasPorPasso = std::numeric_limits<int>::max();
+  p.NovasPorRodada = std::clamp<size_t>(2 * static_cast<size_t>(NumLinhas()), 300, 2000);
+  p.Tolerancia = a_.Tolerancia;
+  std::vector<uint16_t> espaco;
+  for (int64_t j = 0; j < raiz_.Colunas.NumColunas(); ++j) {
+    const auto ls = raiz_.Colunas.LinhasDa(j, espaco);
+    p.Iniciais.push_back(
+        {raiz_.Numeros[static_cast<size_t>(j)], raiz_.Colunas.CustoDa(j), {ls.begin(), ls.end()}});
+  }
+  TRaizNoGrafo rz = RelaxarNoGrafo(grafo_, precos_, p, controle);
+  std::vector<TEntrada> novas;
+  for (TCadeiaDoMergulho& c : rz.Cadeias) novas.push_back({c.Numero, c.Custo, std::move(c.Linhas)});
+  Acrescentar(raiz_, std::move(novas));
+  TRelaxacao r;
+  r.Viavel = true;
+  r.Completa = rz.Completa;
+  r.Valor = rz.Valor;
+  r.Duais = std::move(rz.Duais);
+  r.Iteracoes = static_cast<int>(rz.Rodadas);
+  relaxadas_ = rz.Usadas;
+  std::sort(relaxadas_.begin(), relaxadas_.end());
+  for (const int64_t n : relaxadas_) r.Usadas.push_back(n - 1);
+  controle.Registrar(
+      "grafo: relaxacao por rotulos em %.2f s: valor %.6f, %lld precificacoes, %lld colunas na "
+      "piscina%s",
+      controle.Decorrido() - antes, r.Valor, static_cast<long long>(rz.Rodadas),
+      static_cast<long long>(raiz_.Colunas.NumColunas()), r.Completa ? "" : " (incompleta)");
+  return r;
+}
+
+// The dive by labelling, from the root's pool: the relaxation's last chains and the pool's
+// chains of least root reduced cost, a few a row.
+std::optional<std::pair<int64_t, std::vector<int64_t>>> TFonteDoGrafo::Mergulhar(
+    const TCertificado& raiz, int64_t alvo, const TControle& controle) {
+  if (NumLinhas() == 0) return std::nullopt;
+  const double antes = controle.Decorrido();
+  std::vector<double> y(raiz.Pesos.size());
+  for (size_t t = 0; t < y.size(); ++t)
+    y[t] = static_cast<double>(raiz.Pesos[t]) / static_cast<double>(raiz.Denominador);
+  TPedidoDoMergulho p;
+  p.Cobertura = cobertura_;
+  p.TarefaDaLinha = tarefa_da_linha_;
+  p.PesosDaRaiz = y;
+  p.Alvo = alvo;
+  p.Voltas = a_.VoltasDoMergulhoRapido;
+  p.Fixar = a_.FixarNoMergulho;
+  p.Tolerancia = a_.Tolerancia;
+  p.Inteiro = a_.Inteiro;
+  p.Arredondamento = a_.Arredondamento;
+  std::vector<std::pair<double, int64_t>> ordem;
+  std::vector<uint16_t> espaco;
+  for (int64_t j = 0; j < raiz_.Colunas.NumColunas(); ++j) {
+    double rc = raiz_.Colunas.CustoDa(j);
+    for (const uint16_t l : raiz_.Colunas.LinhasDa(j, espaco))
+      rc -= y[static_cast<size_t>(tarefa_da_linha_[l] - 1)];
+    ordem.emplace_back(rc, j);
+  }
+  const size_t quantas = std::min(ordem.size(), 20 * static_cast<size_t>(NumLinhas()));
+  std::partial_sort(ordem.begin(), ordem.begin() + static_cast<std::ptrdiff_t>(quantas),
+                    ordem.end());
+  ordem.resize(quantas);
+  for (const int64_t n : relaxadas_) ordem.emplace_back(0, raiz_.Indice(n));
+  for (const auto& [rc, j] : ordem) {
+    if (j < 0) continue;
+    const auto ls = raiz_.Colunas.LinhasDa(j, espaco);
+    p.Iniciais.push_back(
+        {raiz_.Numeros[static_cast<size_t>(j)], raiz_.Colunas.CustoDa(j), {ls.begin(), ls.end()}});
+  }
+  // A dive that ended above the root's bound dives again, its take-backs aimed halfway
+  // between that bound and the best solution so far, twice at most, and only while that
+  // target moves: the same target takes the same path.
+  std::optional<std::pair<int64_t, std::vector<int64_t>>> melhor;
+  for (int vez = 0; vez < 3 && !controle.Parar(); ++vez) {
+    const double inicio = controle.Decorrido();
+    const TResultadoDoMergulho r = MergulharNoGrafo(grafo_, precos_, p, controle);
+    controle.Registrar(
+        "grafo: mergulho por rotulos em %.2f s: %lld passos, %lld fixadas, %lld voltas (de %lld), "
+        "%lld precificacoes, %lld colunas no mestre (%lld podas); %s (alvo %lld)",
+        controle.Decorrido() - inicio, static_cast<long long>(r.Passos),
+        static_cast<long long>(r.Fixadas), static_cast<long long>(r.Voltas),
+        static_cast<long long>(p.Voltas), static_cast<long long>(r.Rodadas),
+        static_cast<long long>(r.Cadeias), static_cast<long long>(r.Podas),
+        r.Achou ? Formatar("custo %lld", static_cast<long long>(r.Custo)).c_str() : "sem solucao",
+        static_cast<long long>(p.Alvo));
+    if (r.Achou && (!melhor || r.Custo < melhor->first)) melhor.emplace(r.Custo, r.Numeros);
+    if (melhor && melhor->first <= alvo) break;
+    const int64_t proximo = melhor ? alvo + (melhor->first - alvo) / 2 : alvo;
+    if (proximo == p.Alvo) break;  // the same dive again, step for step
+    p.Alvo = proximo;
+  }
+  if (!melhor) return std::nullopt;
+  controle.Registrar("grafo: mergulhos por rotulos em %.2f s: custo %lld",
+                     controle.Decorrido() - antes, static_cast<long long>(melhor->first));
+  do_mergulho_ = melhor->second;
+  return melhor;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "proof/provas.h"
@@ -97,6 +98,15 @@ class TFonteDeColunas {
   // Busca() holds only some of the columns: a tree found over them is checked against every
   // column by the verifier's own pass, whatever its size.
   virtual bool BuscaParcial() const = 0;
+  // A search of the source's own for a solution near `alvo` (the rounded bound of `raiz`, the
+  // root's exact weights), run before the solve's dives: its cost and its columns by file
+  // number, which Busca() then holds whenever it is gathered. Empty: none found, or a source
+  // that leaves the search to the solve.
+  virtual std::optional<std::pair<int64_t, std::vector<int64_t>>> Mergulhar(const TCertificado&,
+                                                                            int64_t,
+                                                                            const TControle&) {
+    return std::nullopt;
+  }
   // A source without a file checks such a tree itself, as the verifier would (with
   // `solucao`, whether it proves that solution); empty: the verifier's pass over the file.
   virtual std::optional<TVeredito> VerificarArvore(const TCertificado&, bool,

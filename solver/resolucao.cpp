@@ -243,7 +243,14 @@ class TResolucao {
 
   void FaseDeBusca() {
     Entrar(&resposta_.Tempos.Busca);
-    if (!ReunirBusca(true)) return;
+    if (auto s = fonte_->Mergulhar(*raiz_, resposta_.LimiteProvado, controle_)) {
+      GuardarPorNumeros(s->first, std::move(s->second));
+      if (resposta_.Custo <= resposta_.LimiteProvado) {
+        resposta_.Situacao = TSituacao::Otimo;  // the root's weights prove it
+        return;
+      }
+    }
+    if (ParouComMotivo() || !ReunirBusca(true)) return;
     MergulhosLimitadaEArvore();
     if (rapido_ && resposta_.Situacao == TSituacao::Incompleto &&
         GuardarPorNumeros(rapido_->Custo, std::move(rapido_->Numeros), std::move(rapido_->Custos)))

@@ -3,10 +3,17 @@
 // against the file vorel-gera writes.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "common/erro.h"
+#include "fontegrafo/fonte_grafo.h"
+#include "fontegrafo/mergulho.h"
+#include "grafo/grafo.h"
+#include "grafo/verificacao.h"
 #include "proof/provas.h"
 #include "tests/apoio.h"
 
@@ -149,6 +156,118 @@ TEST(FonteDoGrafo, SpoiledTreesAreRefusedFromTheParametersAsAgainstTheFile) {
   TCertificado sem_folha = arvore;
   sem_folha.Folhas.erase(sem_folha.Folhas.begin() + 1);
   EXPECT_EQ(julgar(sem_folha, "uma folha removida").status, 1);
+}
+
+// The root of a solve from the parameters, as the solve reaches it: the source, its relaxation
+// and its exact weights.
+struct TRaizDoGrafo {
+  std::unique_ptr<TFonteDeColunas> Fonte;
+  std::optional<TCertificado> Raiz;
+  std::vector<double> Pesos;  // by task
+};
+
+TRaizDoGrafo Raiz(const TParametrosInstancia& p, bool cobertura, const TControle& controle) {
+  TRaizDoGrafo r;
+  r.Fonte = AbrirFonteDoGrafo(p);
+  if (!r.Fonte->Ler(controle) || r.Fonte->NumLinhas() == 0) return r;
+  const TRelaxacao relaxacao = r.Fonte->Relaxar(cobertura, TAjustes{}, controle);
+  if (!relaxacao.Viavel) return r;
+  r.Raiz = r.Fonte->Certificar(relaxacao.Duais, TProva::Limite, cobertura, controle);
+  if (!r.Raiz) return r;
+  for (const int64_t n : r.Raiz->Pesos)
+    r.Pesos.push_back(static_cast<double>(n) / static_cast<double>(r.Raiz->Denominador));
+  return r;
+}
+
+std::vector<std::string> Palavras(const std::string& texto) {
+  std::vector<std::string> ps;
+  std::istringstream entrada(texto);
+  for (std::string p; entrada >> p;) ps.push_back(p);
+  return ps;
+}
+
+TPedidoDoMergulho PedidoDoMergulho(const TRaizDoGrafo& raiz, bool cobertura) {
+  TPedidoDoMergulho pedido;
+  pedido.Cobertura = cobertura;
+  pedido.TarefaDaLinha = raiz.Fonte->TarefaDaLinha();
+  pedido.PesosDaRaiz = raiz.Pesos;
+  pedido.Alvo = LimiteProvado(*raiz.Raiz);
+  return pedido;
+}
+
+// The dive's answer is a solution of the instance with the costs the graph gives: checked from
+// the parameters and against the written file, never below the root's bound.
+TEST(FonteDoGrafo, TheDiveByLabellingGivesValidSolutions) {
+  const TControle controle(0, nullptr, true, 1);
+  std::mt19937 sorteio(20261226);
+  const auto entre = [&](int de, int ate) {
+    return std::uniform_int_distribution<int>(de, ate)(sorteio);
+  };
+  int achadas = 0, particoes = 0, no_limite = 0;
+  for (int i = 0; i < 16; ++i) {
+    const bool cobertura = i % 2 == 0;
+    // Short chains and few locations, so that many partitions exist.
+    const int minimo = cobertura ? entre(1, 3) : 1;
+    const int locais = cobertura ? entre(3, 10) : 3;
+    const std::string instancia = Formatar(
+        "--tarefas %d --locais %d --garagens %d --min-tarefas %d --max-tarefas %d --semente %d",
+        cobertura ? entre(15, 70) : entre(12, 40), locais, entre(2, 3), minimo,
+        minimo + entre(3, 8), entre(0, 999));
+    SCOPED_TRACE((cobertura ? "--cobertura " : "") + instancia);
+    const TParametrosInstancia p = ParametrosDoComando(Palavras(instancia));
+    const TRaizDoGrafo raiz = Raiz(p, cobertura, controle);
+    if (!raiz.Raiz) continue;
+    const int64_t alvo = LimiteProvado(*raiz.Raiz);
+    const auto r = raiz.Fonte->Mergulhar(*raiz.Raiz, alvo, controle);
+    if (!r) continue;
+    ++achadas;
+    particoes += !cobertura;
+    no_limite += r->first == alvo;
+    EXPECT_GE(r->first, alvo);
+    TSolucao s;
+    s.Modelo = cobertura ? TModelo::Cobertura : TModelo::Particao;
+    s.Custo = r->first;
+    s.Colunas = r->second;
+    const TGrafo grafo(p);
+    const TVeredito pelo_grafo = VerificarPeloGrafo(grafo, nullptr, &s, cobertura);
+    EXPECT_TRUE(pelo_grafo.Valido) << pelo_grafo.Mensagem;
+    const teste::TDiretorioTemporario pasta;
+    ASSERT_EQ(Executar(std::string(GERA) + " --silencioso --saida f.txt " + instancia).status, 0);
+    const TVeredito pelo_arquivo = VerificarSolucao("f.txt", s, cobertura);
+    EXPECT_TRUE(pelo_arquivo.Valido) << pelo_arquivo.Mensagem;
+  }
+  EXPECT_GE(achadas, 12);
+  EXPECT_GE(particoes, 4);
+  EXPECT_GE(no_limite, 6);
+}
+
+// A small instance whose dive reaches the root's rounded bound only by taking fixes back: with
+// none allowed it ends above it. (Found by a search over seeded random instances.)
+TEST(FonteDoGrafo, ATakeBackLetsTheDiveReachTheBound) {
+  const std::string instancia =
+      "--tarefas 34 --locais 7 --garagens 2 --min-tarefas 1 --max-tarefas 5 --semente 28";
+  const TControle controle(0, nullptr, true, 1);
+  const TParametrosInstancia p = ParametrosDoComando(Palavras(instancia));
+  const TRaizDoGrafo raiz = Raiz(p, true, controle);
+  ASSERT_TRUE(raiz.Raiz);
+  const TGrafo grafo(p);
+  TPrecificadorGrafo precos(grafo);
+  TPedidoDoMergulho pedido = PedidoDoMergulho(raiz, true);
+  pedido.Voltas = 0;
+  const TResultadoDoMergulho sem = MergulharNoGrafo(grafo, precos, pedido, controle);
+  pedido.Voltas = 20;
+  const TResultadoDoMergulho com = MergulharNoGrafo(grafo, precos, pedido, controle);
+  ASSERT_TRUE(sem.Achou);
+  ASSERT_TRUE(com.Achou);
+  EXPECT_GT(sem.Custo, pedido.Alvo);
+  EXPECT_EQ(com.Custo, pedido.Alvo);
+  EXPECT_GT(com.Voltas, 0);
+  const TSolucao s{TModelo::Cobertura, com.Custo, com.Numeros};
+  const TVeredito v = VerificarPeloGrafo(grafo, nullptr, &s, true);
+  EXPECT_TRUE(v.Valido) << v.Mensagem;
+  const teste::TDiretorioTemporario pasta;
+  const teste::TSaida r = Executar(Resolve("--cobertura " + instancia));
+  EXPECT_EQ(r.Primeira(), Formatar("otimo %lld", static_cast<long long>(pedido.Alvo))) << r.erros;
 }
 
 }  // namespace
