@@ -17,6 +17,14 @@ namespace {
 
 constexpr double Infinito = std::numeric_limits<double>::infinity();
 
+// A certificate's exact weights by task, as doubles: what the labelling prices by.
+std::vector<double> PesosPorTarefa(const TCertificado& k) {
+  std::vector<double> y(k.Pesos.size());
+  for (size_t t = 0; t < y.size(); ++t)
+    y[t] = static_cast<double>(k.Pesos[t]) / static_cast<double>(k.Denominador);
+  return y;
+}
+
 // Some columns of the instance held as a store: in number order, over the instance's rows.
 struct TConjunto {
   TColunasCompactas Colunas;
@@ -301,9 +309,7 @@ bool TFonteDoGrafo::Corrigir(TCertificado& k, const TControle& controle) const {
     const std::optional<TQuebra> q = ColunaQueQuebra(grafo_, p);
     if (!q) break;
     // Every chain near its bound under these weights, as the labelling sees them.
-    std::vector<double> y(k.Pesos.size());
-    for (size_t t = 0; t < y.size(); ++t)
-      y[t] = static_cast<double>(k.Pesos[t]) / static_cast<double>(k.Denominador);
+    const std::vector<double> y = PesosPorTarefa(k);
     const TRespostaPrecos perto = Pedir(y, inviavel, 100'000, 1e-6, nullptr, false);
     if (!mendar(q->Tarefas, q->Custo)) return false;
     for (const TCadeiaPrecificada& c : perto.Cadeias)
@@ -336,10 +342,7 @@ bool TFonteDoGrafo::ReunirBusca(const TPedidoDaBusca& pedido, const TControle& c
     if (limite <= completa_ate_) return true;  // the dives' set holds them all
   }
   const TCertificado& raiz = *pedido.Raiz;
-  std::vector<double> y(raiz.Pesos.size());
-  for (size_t t = 0; t < y.size(); ++t) {
-    y[t] = static_cast<double>(raiz.Pesos[t]) / static_cast<double>(raiz.Denominador);
-  }
+  const std::vector<double> y = PesosPorTarefa(raiz);
   const double antes = controle.Decorrido();
   // A set of that size, whichever of the tied chains it takes: no tie is worth a file's order.
   const TRespostaPrecos r = Pedir(y, false, quantas, limite, nullptr, false);
@@ -408,9 +411,7 @@ std::optional<std::pair<int64_t, std::vector<int64_t>>> TFonteDoGrafo::Mergulhar
     const TCertificado& raiz, int64_t alvo, const TControle& controle) {
   if (NumLinhas() == 0) return std::nullopt;
   const double antes = controle.Decorrido();
-  std::vector<double> y(raiz.Pesos.size());
-  for (size_t t = 0; t < y.size(); ++t)
-    y[t] = static_cast<double>(raiz.Pesos[t]) / static_cast<double>(raiz.Denominador);
+  const std::vector<double> y = PesosPorTarefa(raiz);
   TPedidoDoMergulho p;
   p.Cobertura = cobertura_;
   p.TarefaDaLinha = tarefa_da_linha_;

@@ -333,13 +333,8 @@ class TResolucao {
         rapido_.reset();
         return;
       }
-      TSolucaoGuardada guardada{b.Custo, {}, {}};
-      for (const int64_t j : b.Colunas) {
-        guardada.Numeros.push_back(NumeroNoArquivo(j));
-        guardada.Custos.push_back(Busca().CustoDa(j));
-      }
       Achada(b.PrimeiraSolucao);
-      rapido_ = std::move(guardada);
+      rapido_ = DaBusca(b.Custo, b.Colunas);
     }
   }
 
@@ -528,13 +523,22 @@ class TResolucao {
   void GuardarDaBusca(int64_t custo, const std::vector<int64_t>& colunas, double quando = -1) {
     Achada(quando);
     if (resposta_.TemSolucao && custo >= resposta_.Custo) return;
-    std::vector<int64_t> numeros;
-    std::vector<int32_t> custos;
+    TSolucaoGuardada s = DaBusca(custo, colunas);
+    GuardarPorNumeros(s.Custo, std::move(s.Numeros), std::move(s.Custos));
+  }
+  // Columns of Busca() by file number, with their costs, while Busca() still holds them.
+  struct TSolucaoGuardada {
+    int64_t Custo = 0;
+    std::vector<int64_t> Numeros;
+    std::vector<int32_t> Custos;
+  };
+  TSolucaoGuardada DaBusca(int64_t custo, const std::vector<int64_t>& colunas) const {
+    TSolucaoGuardada s{custo, {}, {}};
     for (const int64_t j : colunas) {
-      numeros.push_back(NumeroNoArquivo(j));
-      custos.push_back(Busca().CustoDa(j));
+      s.Numeros.push_back(NumeroNoArquivo(j));
+      s.Custos.push_back(Busca().CustoDa(j));
     }
-    GuardarPorNumeros(custo, std::move(numeros), std::move(custos));
+    return s;
   }
   // A solution by file numbers, with its columns' costs when known (so that no summary has to
   // read the file again for them); false when it is no better than the best.
@@ -592,11 +596,6 @@ class TResolucao {
   std::optional<TCertificado> raiz_, certificado_;
   // The quick dive's solution when above the rounded bound: its cost and file columns.
   // A solution by file numbers, kept apart while the pool it came from may change.
-  struct TSolucaoGuardada {
-    int64_t Custo = 0;
-    std::vector<int64_t> Numeros;
-    std::vector<int32_t> Custos;
-  };
   std::optional<TSolucaoGuardada> rapido_;
   std::vector<double> custos_da_raiz_;
   // The integer step's largest set: the memory plan's, or for a source with a plan of its own
