@@ -11,11 +11,22 @@
 #include "grafo/precos.h"
 #include "grafo/verificacao.h"
 #include "solver/certificado.h"
+#include "solver/memoria.h"
 
 namespace vorel {
 namespace {
 
 constexpr double Infinito = std::numeric_limits<double>::infinity();
+constexpr int64_t MiB = int64_t{1} << 20;
+
+// What a chain of the search's set holds: its place in the store and its number, the solve's
+// figures over it (reduced costs, the masters' copies), and while the set is gathered the
+// labelling's answer and the entries the store is built from.
+constexpr int64_t BytesPorCadeiaDaBusca = 512;
+// The search's set at its largest.
+constexpr int64_t MaisNaBusca = 2'000'000;
+// The root's pool and the small labelling walks of its pricing and of the dives.
+constexpr int64_t ReservaDoGrafo = 64 * MiB;
 
 // A certificate's exact weights by task, as doubles: what the labelling prices by.
 std::vector<double> PesosPorTarefa(const TCertificado& k) {
@@ -92,6 +103,34 @@ class TFonteDoGrafo final : public TFonteDeColunas {
     return r.Cadeias.empty() ? 0 : r.Cadeias.front().Custo;
   }
   const TColunasCompactas& Raiz() const override { return raiz_.Colunas; }
+
+  // The graph and its tables, the reserves of the linear and integer steps and of the root,
+  // and the least set first; of what is left, a third each to the integer step's set, to the
+  // search's chains and to the labelling walk that gathers them (the set held before stays
+  // until the new one is built).
+  TPlanoDeMemoria Planejar(int64_t orcamento, const TAjustes& a) override {
+    TPlanoDeMemoria p;
+    p.Orcamento = orcamento;
+    const int64_t menor = a.MinColunasInteiro;
+    int64_t arcos = 0;
+    for (const auto& s : grafo_.Sucessores()) arcos += static_cast<int64_t>(s.size());
+    const int64_t grafo = static_cast<int64_t>(precos_.Bytes()) +
+                          static_cast<int64_t>(sizeof(int32_t)) * arcos +
+                          int64_t{256} * NumTarefas();
+    p.Piso = grafo + a.ReservaEmMemoria + ReservaDoGrafo + 3 * menor * BytesPorCadeiaDaBusca;
+    if (p.Piso > orcamento)
+      throw EMemoria(Formatar("o grafo de %d tarefas: memoria insuficiente: pede ao menos %s, e o "
+                              "limite e %s",
+                              NumTarefas(), EmMiB(p.Piso, true).c_str(),
+                              EmMiB(std::max<int64_t>(orcamento, 0), false).c_str()),
+                     NumColunas(), 0, orcamento);
+    const int64_t terco = (orcamento - p.Piso) / 3;
+    p.ColunasDoInteiro = ColunasDoInteiro(terco, a);
+    p.ColunasDaBusca = std::min(MaisNaBusca, menor + terco / BytesPorCadeiaDaBusca);
+    mais_na_busca_ = p.ColunasDaBusca;
+    bytes_do_passeio_ = static_cast<size_t>(terco + menor * BytesPorCadeiaDaBusca);
+    return p;
+  }
 
   TRelaxacao Relaxar(bool cobertura, const TAjustes& a, const TControle& controle) override {
     const size_t por =
@@ -215,10 +254,11 @@ class TFonteDoGrafo final : public TFonteDeColunas {
     return ls;
   }
   TRespostaPrecos Pedir(const std::vector<double>& por_tarefa, bool sem_custo, size_t quantas,
-                        double limite, const TConjunto* fora = nullptr,
-                        bool desempatar = true) const {
+                        double limite, const TConjunto* fora = nullptr, bool desempatar = true,
+                        size_t max_bytes = 0) const {
     TPedidoPrecos pedido;
     pedido.Desempatar = desempatar;
+    pedido.MaxBytes = max_bytes;
     pedido.Pesos = por_tarefa;
     pedido.SemCusto = sem_custo;
     pedido.Quantas = quantas;
@@ -276,6 +316,9 @@ class TFonteDoGrafo final : public TFonteDeColunas {
   std::vector<int64_t> relaxadas_;    // the root relaxation's last columns, by number
   std::vector<int64_t> do_mergulho_;  // the own dive's solution, by number
   bool cobertura_ = false;
+  // The plan's: the search's set at its largest, and the walk that gathers it (0: no cap).
+  int64_t mais_na_busca_ = MaisNaBusca;
+  size_t bytes_do_passeio_ = 0;
   double completa_ate_ = -Infinito;  // Busca() holds every chain of root reduced cost below this
 };
 
@@ -328,15 +371,15 @@ bool TFonteDoGrafo::ReunirBusca(const TPedidoDaBusca& pedido, const TControle& c
                                 std::vector<int64_t>& usadas, bool& mudou) {
   mudou = false;
   const bool mergulho = pedido.ParaOMergulho;
-  constexpr int64_t MaisNaBusca = 2'000'000;
-  size_t quantas = static_cast<size_t>(MaisNaBusca);
+  size_t quantas = static_cast<size_t>(mais_na_busca_);
   double limite = Infinito;
   if (mergulho) {
     usadas_ = usadas;
     for (int64_t& j : usadas_) ++j;
     std::sort(usadas_.begin(), usadas_.end());
-    quantas = static_cast<size_t>(std::clamp<int64_t>(a_.ColunasDoMergulhoPorLinha * NumLinhas(),
-                                                      a_.MaxColunasInteiro, MaisNaBusca));
+    quantas = static_cast<size_t>(
+        std::clamp<int64_t>(a_.ColunasDoMergulhoPorLinha * NumLinhas(),
+                            std::min(a_.MaxColunasInteiro, mais_na_busca_), mais_na_busca_));
   } else if (pedido.Custo) {
     limite = static_cast<double>(*pedido.Custo) - pedido.Limite + a_.Arredondamento;
     if (limite <= completa_ate_) return true;  // the dives' set holds them all
@@ -345,7 +388,9 @@ bool TFonteDoGrafo::ReunirBusca(const TPedidoDaBusca& pedido, const TControle& c
   const std::vector<double> y = PesosPorTarefa(raiz);
   const double antes = controle.Decorrido();
   // A set of that size, whichever of the tied chains it takes: no tie is worth a file's order.
-  const TRespostaPrecos r = Pedir(y, false, quantas, limite, nullptr, false);
+  const TRespostaPrecos r = Pedir(y, false, quantas, limite, nullptr, false, bytes_do_passeio_);
+  // A walk cut short still gives the best chains: the set then holds those below the last.
+  const bool todas = r.Cadeias.size() < quantas && !r.Cortada;
   if (controle.Parar()) return false;
   if (pedido.AntesDeMudar) pedido.AntesDeMudar();
   mudou = true;
@@ -354,9 +399,7 @@ bool TFonteDoGrafo::ReunirBusca(const TPedidoDaBusca& pedido, const TControle& c
   for (const int64_t n : usadas_) novas.push_back(Entrada(n));
   for (const int64_t n : do_mergulho_) novas.push_back(Entrada(n));
   Acrescentar(busca_, std::move(novas));
-  completa_ate_ = r.Cadeias.size() < quantas ? limite
-                  : r.Cadeias.empty()        ? -Infinito
-                                             : r.Cadeias.back().CustoReduzido;
+  completa_ate_ = todas ? limite : r.Cadeias.empty() ? -Infinito : r.Cadeias.back().CustoReduzido;
   usadas.clear();
   for (const int64_t n : usadas_) usadas.push_back(busca_.Indice(n));
   controle.Registrar(
@@ -364,7 +407,10 @@ bool TFonteDoGrafo::ReunirBusca(const TPedidoDaBusca& pedido, const TControle& c
       "da relaxacao%s",
       mergulho ? "do mergulho" : "da arvore", static_cast<long long>(busca_.Colunas.NumColunas()),
       controle.Decorrido() - antes, r.Cadeias.empty() ? 0.0 : r.Cadeias.back().CustoReduzido,
-      usadas_.size(), r.Cadeias.size() < quantas ? " (todas)" : "");
+      usadas_.size(),
+      todas       ? " (todas)"
+      : r.Cortada ? " (cortada pela memoria)"
+                  : "");
   return true;
 }
 

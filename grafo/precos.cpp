@@ -7,6 +7,7 @@
 #include <queue>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 #include "common/erro.h"
 
@@ -195,7 +196,30 @@ TRespostaPrecos TPrecificadorGrafo::Precificar(const TPedidoPrecos& pedido) {
     if (!pedido.Desempatar) return true;
     return fila.top().F > pior + 1e-9 * std::max(1.0, std::abs(pior));
   };
+  // Bytes the tables hold, and what one more step may add to them: a vector that is full
+  // doubles, the old copy still held while the new one fills.
+  const auto cresce = [](const auto& v, size_t mais) {
+    using T = typename std::decay_t<decltype(v)>::value_type;
+    return v.size() + mais <= v.capacity()
+               ? size_t{0}
+               : std::max(2 * v.capacity(), v.size() + mais) * sizeof(T);
+  };
+  const auto bytes_da_cadeia = sizeof(TCadeiaPrecificada) + 16 + sizeof(int32_t) * maior_;
+  const auto passa_do_limite = [&] {
+    if (pedido.MaxBytes == 0) return false;
+    const size_t agora = nos.capacity() * sizeof(TNo) + filhos.capacity() * sizeof(TFilho) +
+                         2 * fila.size() * sizeof(TItem) +
+                         resposta.Cadeias.capacity() * sizeof(TCadeiaPrecificada) +
+                         resposta.Cadeias.size() * (bytes_da_cadeia - sizeof(TCadeiaPrecificada));
+    const size_t mais = std::max(
+        {cresce(nos, 1), cresce(filhos, m_ + 1), cresce(resposta.Cadeias, 1), 4 * sizeof(TItem)});
+    return agora + mais > pedido.MaxBytes;
+  };
   while (!fila.empty() && pedido.Quantas > 0 && !cheia()) {
+    if (passa_do_limite()) {
+      resposta.Cortada = true;
+      break;
+    }
     const TItem item = fila.top();
     fila.pop();
     if (item.Filho + 1 < item.FimDosFilhos)

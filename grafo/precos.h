@@ -46,6 +46,10 @@ struct TPedidoPrecos {
   // them; off, the walk stops at Quantas chains, for a caller that wants a set of that size
   // and not the file's choice among ties (which, over a degenerate instance, are legion).
   bool Desempatar = true;
+  // The walk's tables (the prefixes, their ways on, the queue and the chains found) never grow
+  // past this many bytes: the walk stops first (TRespostaPrecos::Cortada), and the chains given
+  // are the best ones still, perhaps fewer, ties at the last value not settled. 0: no cap.
+  size_t MaxBytes = 0;
 };
 
 struct TCadeiaPrecificada {
@@ -61,6 +65,8 @@ struct TRespostaPrecos {
   std::vector<TCadeiaPrecificada> Cadeias;
   // The least reduced cost of any chain the pairs allow, excluded or not; +inf when none.
   double Menor = std::numeric_limits<double>::infinity();
+  // The walk stopped at MaxBytes: chains past the last one given may be missing.
+  bool Cortada = false;
 };
 
 class TPrecificadorGrafo {
@@ -71,6 +77,14 @@ class TPrecificadorGrafo {
   // Throws EVorel when the weights do not match the tasks or a pair names no task. One
   // request at a time: the pass keeps its tables in the object, for the next request to reuse.
   TRespostaPrecos Precificar(const TPedidoPrecos& pedido);
+
+  // What the pass's own tables hold at their largest, in bytes, besides a walk's (MaxBytes).
+  size_t Bytes() const {
+    const size_t arcos = destino_.size(), m = m_ + 1;
+    return arcos * (2 * sizeof(int32_t) + sizeof(uint8_t) + sizeof(double)) +
+           m * (sizeof(uint32_t) + sizeof(double) + 2 * sizeof(int32_t)) +
+           (static_cast<size_t>(maior_) + 2) * m * restos_todos_ * sizeof(double);
+  }
 
  private:
   struct TNo {

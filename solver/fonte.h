@@ -61,6 +61,17 @@ class TFonteDeColunas {
   // Passes made over the file after reading it, for the answer's figures.
   virtual int Passagens() const { return 0; }
 
+  // The plan of a source the caller opened (the file's sources are planned before they are
+  // opened): its share of `orcamento` bytes, and the integer step's largest set within what it
+  // leaves. Throws EMemoria, with the figures, when the source cannot fit. By default the
+  // integer step takes its largest set.
+  virtual TPlanoDeMemoria Planejar(int64_t orcamento, const TAjustes& a) {
+    TPlanoDeMemoria p;
+    p.Orcamento = orcamento;
+    p.ColunasDoInteiro = a.MaxColunasInteiro;
+    return p;
+  }
+
   // The columns the root's phases work on: every column, or a set the source keeps.
   virtual const TColunasCompactas& Raiz() const = 0;
 

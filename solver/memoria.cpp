@@ -58,12 +58,12 @@ int64_t FolgaDoCgroup() {
   return -1;
 }
 
+}  // namespace
+
 std::string EmMiB(int64_t bytes, bool para_cima) {
   const int64_t m = para_cima ? (bytes + MiB - 1) / MiB : bytes / MiB;
   return Formatar("%lld MiB", static_cast<long long>(m));
 }
-
-}  // namespace
 
 int64_t OrcamentoPadrao() {
   int64_t livre = CampoEmKiB("/proc/meminfo", "MemAvailable");

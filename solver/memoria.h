@@ -11,6 +11,10 @@
 
 namespace vorel {
 
+// Bytes as a message writes them: whole MiB, rounded up for what is needed and down for what
+// is allowed.
+std::string EmMiB(int64_t bytes, bool para_cima);
+
 // The default budget: the lesser of the memory the machine has available and what the
 // process's cgroup still allows, less a margin for what the estimate does not see.
 int64_t OrcamentoPadrao();

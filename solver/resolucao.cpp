@@ -129,20 +129,21 @@ class TResolucao {
   // Each returns true when the answer is settled.
   bool Carregar() {
     Entrar(&resposta_.Tempos.Carga);
+    TPlanoDeMemoria plano;
     if (opcoes_.Fonte) {
       fonte_ = opcoes_.Fonte(ajustes_);
+      plano = fonte_->Planejar(opcoes_.Memoria > 0 ? opcoes_.Memoria : OrcamentoPadrao(), ajustes_);
     } else {
-      const TPlanoDeMemoria plano =
-          PlanejarFonte(opcoes_.Colunas, controle_.Fios(), opcoes_.Memoria, opcoes_.Fluxo,
-                        opcoes_.ColunasDoFluxo, ajustes_);
-      colunas_do_inteiro_ = plano.ColunasDoInteiro;
-      if (colunas_do_inteiro_ < ajustes_.MaxColunasInteiro)
-        controle_.Registrar(
-            "plano de memoria: o passo inteiro toma ate %lld colunas (o maximo e %lld)",
-            static_cast<long long>(colunas_do_inteiro_),
-            static_cast<long long>(ajustes_.MaxColunasInteiro));
+      plano = PlanejarFonte(opcoes_.Colunas, controle_.Fios(), opcoes_.Memoria, opcoes_.Fluxo,
+                            opcoes_.ColunasDoFluxo, ajustes_);
       fonte_ = AbrirFonte(opcoes_.Colunas, plano, ajustes_);
     }
+    colunas_do_inteiro_ = plano.ColunasDoInteiro;
+    if (colunas_do_inteiro_ < ajustes_.MaxColunasInteiro)
+      controle_.Registrar(
+          "plano de memoria: o passo inteiro toma ate %lld colunas (o maximo e %lld)",
+          static_cast<long long>(colunas_do_inteiro_),
+          static_cast<long long>(ajustes_.MaxColunasInteiro));
     if (fonte_->Ler(controle_)) {
       resposta_.NumColunas = fonte_->NumColunas();
       resposta_.NumLinhas = fonte_->NumLinhas();

@@ -3,9 +3,14 @@
 // against the file vorel-gera writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -15,6 +20,7 @@
 #include "grafo/grafo.h"
 #include "grafo/verificacao.h"
 #include "proof/provas.h"
+#include "solver/memoria.h"
 #include "tests/apoio.h"
 
 namespace vorel {
@@ -193,6 +199,74 @@ TPedidoDoMergulho PedidoDoMergulho(const TRaizDoGrafo& raiz, bool cobertura) {
   pedido.PesosDaRaiz = raiz.Pesos;
   pedido.Alvo = LimiteProvado(*raiz.Raiz);
   return pedido;
+}
+
+// The chains of the search's set by number, with their reduced costs under `pesos` (by task).
+std::map<int64_t, double> ConjuntoDaBusca(TFonteDeColunas& fonte, const TCertificado& raiz,
+                                          const std::vector<double>& pesos,
+                                          const TControle& controle) {
+  TPedidoDaBusca pedido;
+  pedido.Raiz = &raiz;
+  std::vector<int64_t> usadas;
+  bool mudou = false;
+  EXPECT_TRUE(fonte.ReunirBusca(pedido, controle, usadas, mudou));
+  std::map<int64_t, double> conjunto;
+  const TColunasCompactas& c = fonte.Busca();
+  std::vector<uint16_t> espaco;
+  for (int64_t j = 0; j < c.NumColunas(); ++j) {
+    double rc = c.CustoDa(j);
+    for (const uint16_t l : c.LinhasDa(j, espaco))
+      rc -= pesos[static_cast<size_t>(fonte.TarefaDaLinha()[l] - 1)];
+    conjunto[fonte.NumeroNoArquivo(j)] = rc;
+  }
+  return conjunto;
+}
+
+// From the parameters the budget sizes the search's set and the labelling walk that gathers
+// it: a small one still gives every chain below the last it holds, and one below the floor is
+// refused with its figures before anything is solved or written.
+TEST(FonteDoGrafo, TheSearchsSetKeepsToTheBudget) {
+  const TControle controle(0, nullptr, true, 1);
+  const TParametrosInstancia p = ParametrosDoComando(Palavras("--tarefas 80 --semente 2"));
+  TAjustes a;
+  a.MinColunasInteiro = 200;
+  a.ReservaEmMemoria = 0;
+  const TRaizDoGrafo folgada = Raiz(p, true, controle);
+  const TRaizDoGrafo apertada = Raiz(p, true, controle);
+  ASSERT_TRUE(folgada.Raiz && apertada.Raiz);
+  const TPlanoDeMemoria grande = folgada.Fonte->Planejar(int64_t{32} << 30, a);
+  EXPECT_EQ(grande.ColunasDoInteiro, a.MaxColunasInteiro);
+  const TPlanoDeMemoria pequeno = apertada.Fonte->Planejar(grande.Piso + 3 * 300 * 512, a);
+  EXPECT_EQ(pequeno.ColunasDoInteiro, a.MinColunasInteiro);
+  EXPECT_EQ(pequeno.ColunasDaBusca, 500);
+  EXPECT_THROW(apertada.Fonte->Planejar(grande.Piso - 1, a), EMemoria);
+
+  const auto todas = ConjuntoDaBusca(*folgada.Fonte, *folgada.Raiz, folgada.Pesos, controle);
+  const auto parte = ConjuntoDaBusca(*apertada.Fonte, *apertada.Raiz, apertada.Pesos, controle);
+  ASSERT_GT(todas.size(), 4 * parte.size()) << "the instance must outgrow the small set";
+  EXPECT_LE(parte.size(), 500u);
+  double ultima = -std::numeric_limits<double>::infinity();
+  for (const auto& [n, rc] : parte) {
+    ASSERT_TRUE(todas.contains(n)) << "coluna " << n;
+    ultima = std::max(ultima, rc);
+  }
+  for (const auto& [n, rc] : todas) {
+    if (rc < ultima - 1e-9) {
+      EXPECT_TRUE(parte.contains(n)) << "coluna " << n << ", " << rc;
+    }
+  }
+
+  const teste::TDiretorioTemporario pasta;
+  const teste::TSaida r =
+      Executar(Resolve("--cobertura --tarefas 40 --memoria 0.1 --solucao s.txt --certificado k.txt "
+                       "--json r.json"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(
+      std::regex_match(r.erros, std::regex("vorel-resolve: o grafo de 40 tarefas: memoria "
+                                           "insuficiente: pede ao menos [0-9]+ MiB, e o limite e "
+                                           "102 MiB\n")))
+      << r.erros;
+  EXPECT_EQ(teste::Arquivos(), (std::set<std::string>{"saida.txt", "erros.txt", "vazio"}));
 }
 
 // The dive's answer is a solution of the instance with the costs the graph gives: checked from

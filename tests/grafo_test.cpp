@@ -301,7 +301,7 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
   const auto entre = [&](int a, int b) {
     return std::uniform_int_distribution<int>(a, b)(sorteio);
   };
-  int instancias = 0, pedidos = 0, com_negativas = 0;
+  int instancias = 0, pedidos = 0, com_negativas = 0, cortadas = 0;
   while (instancias < 40) {
     const TPequena pequena = Pequena(sorteio);
     const TParametrosInstancia& p = pequena.Parametros;
@@ -340,12 +340,16 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
       const int excluir = entre(0, 2) == 0 ? entre(2, 5) : 0;
       if (excluir > 0) pedido.Excluir = [excluir](int64_t n) { return n % excluir == 0; };
       pedido.Fios = static_cast<unsigned>(entre(0, 3));
+      // A cap on the walk's tables, from one that stops it at once to one it never meets.
+      const size_t caps[] = {0, 0, 1, 4096, 20000, 200000};
+      pedido.MaxBytes = caps[entre(0, 5)];
 
       std::string caso = Texto(p) + Formatar(
                                         ", rodada %d, quantas %zu, limite %g%s, excluir %d, "
-                                        "fios %u, pares",
+                                        "fios %u, bytes %zu, pares",
                                         rodada, pedido.Quantas, pedido.Limite,
-                                        pedido.SemCusto ? ", sem custo" : "", excluir, pedido.Fios);
+                                        pedido.SemCusto ? ", sem custo" : "", excluir, pedido.Fios,
+                                        pedido.MaxBytes);
       for (const TSeguida& s : seguidas)
         caso +=
             Formatar(" %c%d-%d(%g)", "-+~"[static_cast<int>(s.Regra)], s.A + 1, s.B + 1, s.Peso);
@@ -383,6 +387,13 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
       if (!esperadas.empty() && esperadas[0].first < 0) ++com_negativas;
 
       const TRespostaPrecos r = precos.Precificar(pedido);
+      // A walk cut short gives the best chains still, only fewer of them.
+      if (r.Cortada) {
+        ++cortadas;
+        ASSERT_NE(pedido.MaxBytes, 0u) << caso;
+        ASSERT_LE(r.Cadeias.size(), esperadas.size()) << caso;
+        esperadas.resize(r.Cadeias.size());
+      }
       ASSERT_EQ(r.Cadeias.size(), esperadas.size()) << caso;
       if (std::isinf(menor))
         EXPECT_TRUE(std::isinf(r.Menor)) << caso;
@@ -392,8 +403,9 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
       for (size_t i = 0; i < esperadas.size(); ++i) {
         const TCadeiaPrecificada& c = r.Cadeias[i];
         ASSERT_NEAR(c.CustoReduzido, esperadas[i].first, 1e-7) << caso << ", posicao " << i;
-        // Whole weights sum exactly: ties go to the lower number, as in a scan of the file.
-        if (inteiros) {
+        // Whole weights sum exactly: ties go to the lower number, as in a scan of the file
+        // (but for the last value of a walk cut short, whose ties it had no room to settle).
+        if (inteiros && !(r.Cortada && c.CustoReduzido == r.Cadeias.back().CustoReduzido)) {
           ASSERT_EQ(c.Numero, esperadas[i].second) << caso << ", posicao " << i;
         }
         ASSERT_GE(c.Numero, 1) << caso;
@@ -410,6 +422,7 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
   }
   // The draws must reach what the test is for.
   EXPECT_GT(com_negativas, pedidos / 4);
+  EXPECT_GT(cortadas, pedidos / 20);
 }
 
 // The columns a leaf's pairs allow, and each one's excess over its cost, by brute force.

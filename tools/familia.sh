@@ -169,11 +169,12 @@ estimar() {
 memoria_pedida() {
   echo $(( (($1 * 27 / 2) / 1048576 + 32 * $2 + 128) * 3 / 2 + 256 ))
 }
-# From the parameters no column is held: the labelling's graph and the search's sets, which
-# the estimate does not count; 8 GiB is what the largest members measured here stay within.
+# From the parameters no column is held: the solve shares its budget out among the graph,
+# the search's chains and the integer step, and keeps to it; 4 GiB holds the largest set of
+# chains with the integer step on a quarter of its largest set (docs/grafo.md).
 memoria_do_membro() {  # MEMBRO FIOS
   if [[ ${rota_de[$1]} == parametros ]]; then
-    echo 8192
+    echo 4096
   else
     memoria_pedida "${colunas_de[$1]}" "$2"
   fi
@@ -953,9 +954,9 @@ while ((${#fila[@]} || ${#rodando[@]})); do
       elif ((memoria_ocupada + precisa > memoria_livre)); then
         restantes+=("$i")
         continue
-      elif [[ ${rota_de[$m]} == arquivo ]]; then
-        # At least its even share: the solver sizes its integer step from what the budget
-        # leaves above the floor.
+      else
+        # At least its even share: the solver sizes its integer step (and from the
+        # parameters its sets) from what the budget leaves above the floor.
         planejada=$(( precisa > memoria_livre / paralelo ? precisa : memoria_livre / paralelo ))
       fi
     fi
