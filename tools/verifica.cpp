@@ -14,6 +14,7 @@
 #include "common/saida.h"
 #include "common/temporario.h"
 #include "driver/instancia.h"
+#include "generate/opcoes.h"
 #include "grafo/grafo.h"
 #include "grafo/verificacao.h"
 #include "proof/provas.h"
@@ -90,12 +91,6 @@ TChamada LerChamada(const std::vector<std::string>& args) {
     c.Dadas.insert(nome);
     if (c.PrimeiraDaInstancia.empty()) c.PrimeiraDaInstancia = nome;
   };
-  const auto inteiro = [&da_instancia](const char* nome, int32_t& campo) {
-    return TOpcao{nome, [nome, &campo, &da_instancia](const std::string& v) {
-                    da_instancia(nome);
-                    campo = LerInteiro(nome, v);
-                  }};
-  };
   const auto arquivo = [](const char* nome, std::string& campo) {
     return TOpcao{nome, [nome, &campo](const std::string& v) {
                     if (v.empty()) throw EUso(std::string(nome) + " espera um valor");
@@ -103,10 +98,7 @@ TChamada LerChamada(const std::vector<std::string>& args) {
                   }};
   };
   const auto ligar_ajuda = [&c] { c.Ajuda = true; };
-  const TOpcao opcoes[] = {
-      inteiro("--locais", p.NumLocais),
-      inteiro("--tarefas", p.NumTarefas),
-      inteiro("--garagens", p.NumGaragens),
+  std::vector<TOpcao> opcoes = {
       {"--margem",
        [&](const std::string& v) {
          da_instancia("--margem");
@@ -117,10 +109,6 @@ TChamada LerChamada(const std::vector<std::string>& args) {
          }
          p.MargemFinal = v;
        }},
-      inteiro("--min-tarefas", p.MinTarefas),
-      inteiro("--max-tarefas", p.MaxTarefas),
-      inteiro("--aceite", p.PercentualAceite),
-      inteiro("--semente", p.Semente),
       {"--resumo",
        [&] {
          if (c.PrimeiraDaInstancia.empty()) c.PrimeiraDaInstancia = "--resumo";
@@ -137,6 +125,7 @@ TChamada LerChamada(const std::vector<std::string>& args) {
       {"--help", ligar_ajuda, true},
       {"-h", ligar_ajuda, true},
   };
+  AcrescentarOpcoesDaInstancia(opcoes, p, da_instancia);
   const std::vector<std::string> arquivos = LerComando(args, opcoes);
   if (c.Ajuda) return c;
   const bool resposta = !c.Solucao.empty() || !c.Certificado.empty();
