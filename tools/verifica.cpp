@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -144,19 +145,12 @@ TChamada LerChamada(const std::vector<std::string>& args) {
   return c;
 }
 
-// The model checks: a solution and/or a certificate against the columns file alone.
-int VerificarResposta(const TChamada& c,
-                      std::chrono::steady_clock::time_point inicio) {
+// Both routes end alike: the verdict's line, flushed so that a lost line is a failure; 0 when
+// it holds, 1 otherwise.
+int DizerVeredito(const std::function<vorel::TVeredito()>& conferir) {
   using namespace vorel;
   try {
-    TResultadoConferencia j =
-        ConferirArquivos(c.Arquivo, c.Solucao, c.Certificado, c.Cobertura, !c.Json.empty());
-    const TVeredito& r = j.Conjunto;
-    if (!c.Json.empty()) {
-      j.Versao = Versao;
-      j.Segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-      GravarTexto(JsonDaConferencia(j), c.Json);
-    }
+    const TVeredito r = conferir();
     std::printf("%s\n", r.Mensagem.c_str());
     if (std::fflush(stdout) != 0) throw EVorel("nao foi possivel escrever na saida padrao");
     return r.Valido ? 0 : 1;
@@ -166,24 +160,34 @@ int VerificarResposta(const TChamada& c,
   }
 }
 
+// The model checks: a solution and/or a certificate against the columns file alone.
+int VerificarResposta(const TChamada& c,
+                      std::chrono::steady_clock::time_point inicio) {
+  using namespace vorel;
+  return DizerVeredito([&] {
+    TResultadoConferencia j =
+        ConferirArquivos(c.Arquivo, c.Solucao, c.Certificado, c.Cobertura, !c.Json.empty());
+    if (!c.Json.empty()) {
+      j.Versao = Versao;
+      j.Segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+      GravarTexto(JsonDaConferencia(j), c.Json);
+    }
+    return j.Conjunto;
+  });
+}
+
 // The answer checked from the instance's options alone (grafo/verificacao.h).
 int VerificarSemArquivo(const TChamada& c) {
   using namespace vorel;
-  try {
+  return DizerVeredito([&] {
     std::optional<TSolucao> solucao;
     std::optional<TCertificado> certificado;
     if (!c.Solucao.empty()) solucao = LerSolucao(c.Solucao);
     if (!c.Certificado.empty()) certificado = LerCertificado(c.Certificado);
     const TGrafo grafo(c.Parametros);
-    const TVeredito r = VerificarPeloGrafo(grafo, certificado ? &*certificado : nullptr,
-                                           solucao ? &*solucao : nullptr, c.Cobertura);
-    std::printf("%s\n", r.Mensagem.c_str());
-    if (std::fflush(stdout) != 0) throw EVorel("nao foi possivel escrever na saida padrao");
-    return r.Valido ? 0 : 1;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-verifica: %s\n", ComNomesDeOpcao(e.what()).c_str());
-    return 1;
-  }
+    return VerificarPeloGrafo(grafo, certificado ? &*certificado : nullptr,
+                              solucao ? &*solucao : nullptr, c.Cobertura);
+  });
 }
 
 }  // namespace
