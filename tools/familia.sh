@@ -221,14 +221,7 @@ rodar_membro() {  # LINHA NOME BASE FIOS [ROTA [MEMORIA]]
     echo "$membro: $(head -n 1 "$dir/resolve.txt") ($((SECONDS - inicio)) s, pelos parametros)" >&2
     return 0
   fi
-  (cd "$dir" && exec "$bin/vorel-gera" "${gera[@]}" < /dev/null > gera.txt 2> gera.err) &
-  filho=$!
-  if ! wait "$filho"; then
-    filho=
-    anotar_erro "$membro" "vorel-gera falhou: $(tail -n 1 "$dir/gera.err")"
-    return 1
-  fi
-  filho=
+  passo vorel-gera gera.txt gera.err "$bin/vorel-gera" "${gera[@]}" || return 1
   local arquivo
   arquivo=$(sed -n 's/^arquivo: //p' "$dir/gera.txt")
   if [[ $arquivo != "$membro.txt" ]]; then
@@ -240,20 +233,8 @@ rodar_membro() {  # LINHA NOME BASE FIOS [ROTA [MEMORIA]]
   # The digest reads the file beside the solve's load, while its pages are fresh.
   sha256sum "$dir/$arquivo" > "$dir/sha256.txt" &
   digesto=$!
-  (cd "$dir" && exec "$bin/vorel-resolve" --silencioso "${opcoes[@]}" --fios "$fios" \
-     "${tempo_resolve[@]}" "${memoria_resolve[@]}" --json resposta.json --solucao solucao.txt \
-     --certificado certificado.txt "$arquivo" < /dev/null > resolve.txt 2> resolve.err) &
-  filho=$!
-  local ok=1
-  wait "$filho" || ok=0
-  filho=
-  wait "$digesto" || { anotar_erro "$membro" "sha256sum falhou"; return 1; }
-  digesto=
+  resolver "$arquivo" || return 1
   cut -d' ' -f1 "$dir/sha256.txt" > "$dir/sha256"
-  if ((ok == 0)); then
-    anotar_erro "$membro" "vorel-resolve falhou: $(tail -n 1 "$dir/resolve.err")"
-    return 1
-  fi
   publicar_arquivo "$dir/sha256" "$saida/$membro.sha256" || return 1
   rm -f "$saida/$membro.estimativa.txt"
   publicar_resposta || return 1
@@ -266,28 +247,43 @@ rodar_membro() {  # LINHA NOME BASE FIOS [ROTA [MEMORIA]]
 
 # The estimate in place of the card, then the solve from vorel-gera's options.
 rodar_pelos_parametros() {
-  (cd "$dir" && exec "$bin/vorel-gera" --estimar --ignorar-espaco "${gera[@]}" < /dev/null \
-     > estimativa.txt 2>&1) &
-  filho=$!
-  if ! wait "$filho"; then
-    filho=
-    anotar_erro "$membro" "a estimativa falhou: $(tail -n 1 "$dir/estimativa.txt")"
-    return 1
-  fi
-  filho=
-  (cd "$dir" && exec "$bin/vorel-resolve" --silencioso "${opcoes[@]}" --fios "$fios" \
-     "${tempo_resolve[@]}" "${memoria_resolve[@]}" --json resposta.json --solucao solucao.txt \
-     --certificado certificado.txt "${gera[@]}" < /dev/null > resolve.txt 2> resolve.err) &
-  filho=$!
-  if ! wait "$filho"; then
-    filho=
-    anotar_erro "$membro" "vorel-resolve falhou: $(tail -n 1 "$dir/resolve.err")"
-    return 1
-  fi
-  filho=
+  passo "a estimativa" estimativa.txt estimativa.txt \
+    "$bin/vorel-gera" --estimar --ignorar-espaco "${gera[@]}" || return 1
+  resolver "${gera[@]}" || return 1
   rm -f "$saida/$membro.ficha.json" "$saida/$membro.gera.txt" "$saida/$membro.sha256"
   publicar_arquivo "$dir/estimativa.txt" "$saida/$membro.estimativa.txt" || return 1
   publicar_resposta
+}
+
+# A step of the member in its scratch folder, its pid in `filho` while it runs so that the
+# traps can stop it; a failure is the member's error, with the step's last line of errors. A
+# digest reading beside the step is waited for too, and its failure is the one noted: a file
+# it cannot read fails the step as well.
+passo() {  # ROTULO SAIDA ERROS PROGRAMA [ARGUMENTOS...]; ERROS may be SAIDA, one file for both
+  local rotulo=$1 saida_do_passo=$2 erros=$3
+  shift 3
+  if [[ $erros == "$saida_do_passo" ]]; then
+    (cd "$dir" && exec "$@" < /dev/null > "$saida_do_passo" 2>&1) &
+  else
+    (cd "$dir" && exec "$@" < /dev/null > "$saida_do_passo" 2> "$erros") &
+  fi
+  filho=$!
+  local ok=1
+  wait "$filho" || ok=0
+  filho=
+  if [[ -n $digesto ]]; then
+    wait "$digesto" || { anotar_erro "$membro" "sha256sum falhou"; return 1; }
+    digesto=
+  fi
+  ((ok)) || { anotar_erro "$membro" "$rotulo falhou: $(tail -n 1 "$dir/$erros")"; return 1; }
+}
+
+# The solve of a file or of vorel-gera's options, with the runner's options and the member's
+# threads, time and memory.
+resolver() {  # INSTANCIA...
+  passo vorel-resolve resolve.txt resolve.err "$bin/vorel-resolve" --silencioso "${opcoes[@]}" \
+    --fios "$fios" "${tempo_resolve[@]}" "${memoria_resolve[@]}" --json resposta.json \
+    --solucao solucao.txt --certificado certificado.txt "$@"
 }
 
 # The solution and certificate, then the answer, named after the member.
