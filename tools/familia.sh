@@ -467,11 +467,20 @@ desenhar() {
   xmin=$(cat "$dados"/provado "$dados"/aberto | awk '$1 ~ /^[0-9.e+]+$/ && $1 > 0 && (m == "" || $1 + 0 < m) { m = $1 + 0 } END { print (m == "" ? 1 : m) }')
   tmin=$(cat "$dados"/provado "$dados"/aberto | awk '$2 ~ /^[0-9.e+]+$/ && $2 > 0 && (m == "" || $2 + 0 < m) { m = $2 + 0 } END { print (m == "" ? 1 : m / 2) }')
   mmin=$(cat "$dados"/provado "$dados"/aberto | awk '$3 ~ /^[0-9.e+]+$/ && $3 > 0 && (m == "" || $3 + 0 < m) { m = $3 + 0 } END { print (m == "" ? 1 : m / 2) }')
+  # Log axes with no point above 0 on both to scale them by (a family of members without
+  # columns) have no range: a fixed decade keeps the plot, empty.
+  local xt="*:*" xm="*:*" tfaixa="$tmin:*" mfaixa="$mmin:*"
+  desenhavel() {
+    cat "$dados"/provado "$dados"/aberto |
+      awk -v c="$1" '$1 ~ /^[0-9.e+]+$/ && $1 > 0 && $c ~ /^[0-9.e+]+$/ && $c > 0 { s = 1 } END { exit !s }'
+  }
+  desenhavel 2 || { xt="1:10" tfaixa="1:10"; }
+  desenhavel 3 || { xm="1:10" mfaixa="1:10"; }
   local limite=""
   if [[ -n $tempo ]]; then
     limite=", $tempo with lines dashtype 2 linecolor rgb \"#888888\" title \"limite de tempo ($tempo s)\""
   fi
-  gnuplot <<GNUPLOT 2> "$dados/gnuplot.err" || { echo "$programa: gnuplot falhou: $(tail -n 1 "$dados/gnuplot.err")" >&2; }
+  gnuplot <<GNUPLOT 2> "$dados/gnuplot.err" || { echo "$programa: gnuplot falhou: $(grep -v '^[[:space:]]*$' "$dados/gnuplot.err" | tail -n 1)" >&2; }
 set terminal svg size 680,460 dynamic font "sans,12"
 set logscale xy
 set grid
@@ -481,13 +490,15 @@ set format x "10^{%L}"
 set title "$titulo" noenhanced
 set output "$pasta/tempo.svg"
 set ylabel "segundos do vorel-resolve"
-set yrange [$tmin:*]
+set xrange [$xt]
+set yrange [$tfaixa]
 plot "$dados/provado" using 1:2 with points pointtype 7 pointsize 0.9 linecolor rgb "#1b7837" title "provado", \
      "$dados/aberto" using 1:2 with points pointtype 6 pointsize 1.1 linecolor rgb "#d95f02" title "sem prova (limite ou interrupcao)", \
      "$dados/falhou" using (column(1) > 0 ? column(1) : $xmin):($tmin) with points pointtype 2 pointsize 1.2 linecolor rgb "#b2182b" title "falhou"$limite
 set output "$pasta/memoria.svg"
 set ylabel "memoria de pico (MiB)"
-set yrange [$mmin:*]
+set xrange [$xm]
+set yrange [$mfaixa]
 plot "$dados/provado" using 1:3 with points pointtype 7 pointsize 0.9 linecolor rgb "#1b7837" title "provado", \
      "$dados/aberto" using 1:3 with points pointtype 6 pointsize 1.1 linecolor rgb "#d95f02" title "sem prova (limite ou interrupcao)", \
      "$dados/falhou" using (column(1) > 0 ? column(1) : $xmin):($mmin) with points pointtype 2 pointsize 1.2 linecolor rgb "#b2182b" title "falhou"
@@ -913,7 +924,9 @@ fios_do_membro() {  # MEMBRO
     soma=$((soma + colunas_de[${nomes[${rodando[$pid]}]}]))
     livres=$((livres - fios_de[$pid]))
   done
-  local parte=$(( (2 * processadores * c / soma + 1) / 2 ))
+  # Members whose estimate is no column at all have no share by columns.
+  local parte=0
+  ((soma > 0)) && parte=$(( (2 * processadores * c / soma + 1) / 2 ))
   local igual=$(( livres / (paralelo - ${#rodando[@]}) ))
   local f=$(( parte > igual ? parte : igual ))
   ((f < 1)) && f=1
