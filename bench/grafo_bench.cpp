@@ -71,6 +71,31 @@ BENCHMARK(BM_Precificar)
     ->ArgNames({"tarefas", "fios", "quantas"})
     ->Unit(benchmark::kMillisecond);
 
+// A search's set: the chains of least reduced cost under the weights, with no limit and no
+// tie settled, as the graph source gathers it. Its peak memory is the walk's
+// (`/usr/bin/time -v` over one size alone).
+void BM_Conjunto(benchmark::State& estado) {
+  const TGrafo& g = Grafo(static_cast<int32_t>(estado.range(0)));
+  TPrecificadorGrafo precos(g);
+  const std::vector<double> y = Pesos(g);
+  TPedidoPrecos pedido;
+  pedido.Pesos = y;
+  pedido.Quantas = static_cast<size_t>(estado.range(1));
+  pedido.Desempatar = false;
+  pedido.Fios = 1;
+  size_t achadas = 0;
+  for (auto _ : estado) {
+    const TRespostaPrecos r = precos.Precificar(pedido);
+    achadas = r.Cadeias.size();
+    benchmark::DoNotOptimize(r.Cadeias.data());
+  }
+  estado.counters["achadas"] = static_cast<double>(achadas);
+}
+BENCHMARK(BM_Conjunto)
+    ->ArgsProduct({{400, 600}, {500'000}})
+    ->ArgNames({"tarefas", "quantas"})
+    ->Unit(benchmark::kMillisecond);
+
 // The checker's pass over every column, under exact weights that every column respects (each
 // task's cost and an even share of the fixed 800), so that nothing ends it early.
 void BM_Conferir(benchmark::State& estado) {

@@ -21,14 +21,15 @@ constexpr double Infinito = std::numeric_limits<double>::infinity();
 // than they save (docs/grafo.md has the figures).
 constexpr double TrabalhoPorFio = 2e7;
 
-// One way on from a prefix: ending there, or one more task.
+// One way on from a prefix: its value plus the least completion, and which way it is: an arc
+// out of the prefix's last task, FimDaCadeia to end the chain there, or from no prefix a start
+// task. Its value and residue are worked out again, by the same sums, when it is taken: most of
+// a walk's memory is ways never taken, 16 bytes each instead of 32.
 struct TFilho {
-  double F;      // the value plus the least completion
-  double Valor;  // the prefix's value with the task added
-  int32_t Tarefa;
-  uint32_t Resto;
-  bool Fim;
+  double F;
+  uint32_t Caminho;
 };
+constexpr uint32_t FimDaCadeia = std::numeric_limits<uint32_t>::max();
 
 // The best of a prefix's ways on that is not taken yet: each prefix's ways wait sorted, and
 // the queue holds only the next of each, so that it grows by two items a step, not by a
@@ -183,10 +184,21 @@ TRespostaPrecos TPrecificadorGrafo::Precificar(const TPedidoPrecos& pedido) {
     if (grafo_.BuscaDe(t) < 0 || antes_[s] >= 0) continue;
     const double f = valor_[s] + Completa(1, s, 0);
     resposta.Menor = std::min(resposta.Menor, f);
-    if (f < limite) filhos.push_back({f, valor_[s], t, 0, false});
+    if (f < limite) filhos.push_back({f, static_cast<uint32_t>(t)});
   }
   enfileirar(0, -1, 1);
 
+  // The prefix `no` one arc on: the task, the value with the idle charge so far, the residue.
+  const auto seguir = [&](const TNo& no, size_t e, int32_t& w, double& valor, uint32_t& resto) {
+    w = destino_[e];
+    valor = no.Valor + valor_[static_cast<size_t>(w)] - peso_arco_[e];
+    resto = 0;
+    if (!sem_custo_) {
+      const uint32_t t = no.Resto * passo_ + static_cast<uint32_t>(folga_[e]);
+      valor += static_cast<double>(t / 100);
+      resto = (t % 100) / passo_;
+    }
+  };
   std::vector<int32_t> cadeia;
   // Past the last chain wanted, chains of the same reduced cost still come, so that ties are
   // settled by the lower number, as a scan of the file settles them.
@@ -226,7 +238,7 @@ TRespostaPrecos TPrecificadorGrafo::Precificar(const TPedidoPrecos& pedido) {
       fila.push({filhos[item.Filho + 1].F, vez++, item.Filho + 1, item.FimDosFilhos, item.Pai,
                  item.Tamanho});
     const TFilho filho = filhos[item.Filho];
-    if (filho.Fim) {
+    if (filho.Caminho == FimDaCadeia) {
       cadeia.clear();
       for (int32_t i = item.Pai; i >= 0; i = nos[static_cast<size_t>(i)].Pai)
         cadeia.push_back(nos[static_cast<size_t>(i)].Tarefa);
@@ -251,26 +263,26 @@ TRespostaPrecos TPrecificadorGrafo::Precificar(const TPedidoPrecos& pedido) {
       resposta.Cadeias.push_back(std::move(c));
       continue;
     }
-    const TNo no{item.Pai, filho.Tarefa, item.Tamanho, filho.Resto, filho.Valor};
+    TNo no{item.Pai, static_cast<int32_t>(filho.Caminho), item.Tamanho, 0, 0};
+    if (item.Pai < 0)
+      no.Valor = valor_[filho.Caminho];
+    else
+      seguir(nos[static_cast<size_t>(item.Pai)], filho.Caminho, no.Tarefa, no.Valor, no.Resto);
     nos.push_back(no);
     const auto aqui = static_cast<int32_t>(nos.size() - 1);
     const auto v = static_cast<size_t>(no.Tarefa);
     const size_t inicio = filhos.size();
     if (no.Tamanho >= menor_ && apos_[v] < 0 && no.Valor + fixo_ < limite)
-      filhos.push_back({no.Valor + fixo_, no.Valor, no.Tarefa, no.Resto, true});
+      filhos.push_back({no.Valor + fixo_, FimDaCadeia});
     if (no.Tamanho < maior_)
       for (size_t e = inicio_arcos_[v]; e < inicio_arcos_[v + 1]; ++e) {
         if (!Permitido(e, v)) continue;
-        const auto w = static_cast<size_t>(destino_[e]);
-        double valor = no.Valor + valor_[w] - peso_arco_[e];
+        int32_t w = 0;
+        double valor = 0;
         uint32_t resto = 0;
-        if (!sem_custo_) {
-          const uint32_t t = no.Resto * passo_ + static_cast<uint32_t>(folga_[e]);
-          valor += static_cast<double>(t / 100);
-          resto = (t % 100) / passo_;
-        }
-        const double f = valor + Completa(no.Tamanho + 1, w, resto);
-        if (f < limite) filhos.push_back({f, valor, destino_[e], resto, false});
+        seguir(no, e, w, valor, resto);
+        const double f = valor + Completa(no.Tamanho + 1, static_cast<size_t>(w), resto);
+        if (f < limite) filhos.push_back({f, static_cast<uint32_t>(e)});
       }
     enfileirar(inicio, aqui, no.Tamanho + 1);
   }

@@ -233,6 +233,26 @@ TEST(VorelFamilia, FailedMembersGetFullRowsAndTheNextCallRunsOnlyWhatIsMissing) 
   EXPECT_TRUE(fs::is_empty("tmp"));
 }
 
+// A member whose instance has no column at all: no share of the processors by columns, and
+// nothing on the plots' log axes; the run still answers, with both plots.
+TEST(VorelFamilia, AMemberWithoutColumnsIsSolvedAndPlotted) {
+  teste::TDiretorioTemporario dir;
+  fs::create_directory("tmp");
+  teste::Escrever("vazia.txt", "--tarefas 10 --max-tarefas 0\n");
+  const teste::TSaida r = teste::Executar("TMPDIR=tmp " + Ferramenta + " vazia.txt t");
+  ASSERT_EQ(r.status, 0) << r.erros;
+  const auto t = Tabela("t/familia.csv");
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(Campo(t, 1, "colunas"), "0");
+  EXPECT_EQ(Campo(t, 1, "resposta"), "otimo");
+  EXPECT_EQ(Campo(t, 1, "custo"), "0");
+  EXPECT_EQ(r.erros.find("falhou"), std::string::npos) << r.erros;
+  if (Tem("gnuplot")) {
+    EXPECT_TRUE(fs::exists("t/tempo.svg"));
+    EXPECT_TRUE(fs::exists("t/memoria.svg"));
+  }
+}
+
 // SIGTERM while a member runs: the run ends, the member's scratch goes with it, and the
 // member is left to run again, with the reason.
 TEST(VorelFamilia, ACancelledRunLeavesNoScratch) {

@@ -200,8 +200,20 @@ TEST(PlanoDeMemoria, ChoosesTheSourceOnce) {
   }
 }
 
-// With the reserves scaled down to a small file, a budget below its floor in memory but above
-// the passes' switches it to the passes: the same answer as held.
+// A solve of colunas.txt with the reserves scaled down to a small file, so that budgets of a
+// few tens of MiB decide between holding it and reading it in passes.
+TOpcoesResolucao OpcoesDeUmArquivoPequeno(bool cobertura, int64_t reserva_em_memoria) {
+  TOpcoesResolucao o;
+  o.Colunas = "colunas.txt";
+  o.Cobertura = cobertura;
+  o.Silencioso = true;
+  o.Fios = 2;
+  o.Ajustes.ReservaEmMemoria = reserva_em_memoria;
+  o.Ajustes.ReservaEmPassagens = MiB;
+  o.Ajustes.BytesPorFatia = 4096;
+  return o;
+}
+
 // Each chosen column's cost comes with the answer, as the file's line has it, so that no
 // summary reads the file again for it.
 void EsperarCustosDoArquivo(const TResposta& r) {
@@ -221,19 +233,14 @@ void EsperarCustosDoArquivo(const TResposta& r) {
   EXPECT_EQ(soma, r.Custo);
 }
 
+// A budget below the small file's floor in memory but above the passes' switches it to the
+// passes: the same answer as held.
 TEST(PlanoDeMemoria, ASmallBudgetSwitchesToPassesWithTheSameAnswer) {
   for (const bool cobertura : {false, true}) {
     SCOPED_TRACE(cobertura ? "cobertura" : "particao");
     TDiretorioTemporario dir;
     GerarColunas(60, 100, 3);
-    TOpcoesResolucao o;
-    o.Colunas = "colunas.txt";
-    o.Cobertura = cobertura;
-    o.Silencioso = true;
-    o.Fios = 2;
-    o.Ajustes.ReservaEmMemoria = 64 * MiB;
-    o.Ajustes.ReservaEmPassagens = MiB;
-    o.Ajustes.BytesPorFatia = 4096;
+    TOpcoesResolucao o = OpcoesDeUmArquivoPequeno(cobertura, 64 * MiB);
     o.Solucao = "m.sol";
     const TResposta m = Resolver(o);
     EXPECT_EQ(m.Passagens, 0);
@@ -258,14 +265,7 @@ TEST(PlanoDeMemoria, ASmallBudgetSwitchesToPassesWithTheSameAnswer) {
 TEST(PlanoDeMemoria, ASmallBudgetShrinksTheIntegerStepAndStillSolves) {
   TDiretorioTemporario dir;
   GerarColunas(80, 20, 3);
-  TOpcoesResolucao o;
-  o.Colunas = "colunas.txt";
-  o.Cobertura = true;
-  o.Silencioso = true;
-  o.Fios = 2;
-  o.Ajustes.ReservaEmMemoria = 32 * MiB;
-  o.Ajustes.ReservaEmPassagens = MiB;
-  o.Ajustes.BytesPorFatia = 4096;
+  TOpcoesResolucao o = OpcoesDeUmArquivoPequeno(true, 32 * MiB);
   o.Ajustes.MinColunasInteiro = 1;
   o.Ajustes.BytesPorColunaDoInteiro = MiB;
   const TResposta folga = Resolver(o);

@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -261,10 +260,14 @@ TEST(FonteDoGrafo, TheSearchsSetKeepsToTheBudget) {
       Executar(Resolve("--cobertura --tarefas 40 --memoria 0.1 --solucao s.txt --certificado k.txt "
                        "--json r.json"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(
-      std::regex_match(r.erros, std::regex("vorel-resolve: o grafo de 40 tarefas: memoria "
-                                           "insuficiente: pede ao menos [0-9]+ MiB, e o limite e "
-                                           "102 MiB\n")))
+  // The floor's figure depends on the graph's size; the rest is fixed.
+  const std::string antes =
+      "vorel-resolve: o grafo de 40 tarefas: memoria insuficiente: pede ao menos ";
+  const std::string depois = " MiB, e o limite e 102 MiB\n";
+  ASSERT_TRUE(r.erros.starts_with(antes) && r.erros.ends_with(depois)) << r.erros;
+  const std::string piso =
+      r.erros.substr(antes.size(), r.erros.size() - antes.size() - depois.size());
+  EXPECT_TRUE(!piso.empty() && piso.find_first_not_of("0123456789") == std::string::npos)
       << r.erros;
   EXPECT_EQ(teste::Arquivos(), (std::set<std::string>{"saida.txt", "erros.txt", "vazio"}));
 }

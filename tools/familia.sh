@@ -221,14 +221,7 @@ rodar_membro() {  # LINHA NOME BASE FIOS [ROTA [MEMORIA]]
     echo "$membro: $(head -n 1 "$dir/resolve.txt") ($((SECONDS - inicio)) s, pelos parametros)" >&2
     return 0
   fi
-  (cd "$dir" && exec "$bin/vorel-gera" "${gera[@]}" < /dev/null > gera.txt 2> gera.err) &
-  filho=$!
-  if ! wait "$filho"; then
-    filho=
-    anotar_erro "$membro" "vorel-gera falhou: $(tail -n 1 "$dir/gera.err")"
-    return 1
-  fi
-  filho=
+  passo vorel-gera gera.txt gera.err "$bin/vorel-gera" "${gera[@]}" || return 1
   local arquivo
   arquivo=$(sed -n 's/^arquivo: //p' "$dir/gera.txt")
   if [[ $arquivo != "$membro.txt" ]]; then
@@ -240,20 +233,8 @@ rodar_membro() {  # LINHA NOME BASE FIOS [ROTA [MEMORIA]]
   # The digest reads the file beside the solve's load, while its pages are fresh.
   sha256sum "$dir/$arquivo" > "$dir/sha256.txt" &
   digesto=$!
-  (cd "$dir" && exec "$bin/vorel-resolve" --silencioso "${opcoes[@]}" --fios "$fios" \
-     "${tempo_resolve[@]}" "${memoria_resolve[@]}" --json resposta.json --solucao solucao.txt \
-     --certificado certificado.txt "$arquivo" < /dev/null > resolve.txt 2> resolve.err) &
-  filho=$!
-  local ok=1
-  wait "$filho" || ok=0
-  filho=
-  wait "$digesto" || { anotar_erro "$membro" "sha256sum falhou"; return 1; }
-  digesto=
+  resolver "$arquivo" || return 1
   cut -d' ' -f1 "$dir/sha256.txt" > "$dir/sha256"
-  if ((ok == 0)); then
-    anotar_erro "$membro" "vorel-resolve falhou: $(tail -n 1 "$dir/resolve.err")"
-    return 1
-  fi
   publicar_arquivo "$dir/sha256" "$saida/$membro.sha256" || return 1
   rm -f "$saida/$membro.estimativa.txt"
   publicar_resposta || return 1
@@ -266,28 +247,43 @@ rodar_membro() {  # LINHA NOME BASE FIOS [ROTA [MEMORIA]]
 
 # The estimate in place of the card, then the solve from vorel-gera's options.
 rodar_pelos_parametros() {
-  (cd "$dir" && exec "$bin/vorel-gera" --estimar --ignorar-espaco "${gera[@]}" < /dev/null \
-     > estimativa.txt 2>&1) &
-  filho=$!
-  if ! wait "$filho"; then
-    filho=
-    anotar_erro "$membro" "a estimativa falhou: $(tail -n 1 "$dir/estimativa.txt")"
-    return 1
-  fi
-  filho=
-  (cd "$dir" && exec "$bin/vorel-resolve" --silencioso "${opcoes[@]}" --fios "$fios" \
-     "${tempo_resolve[@]}" "${memoria_resolve[@]}" --json resposta.json --solucao solucao.txt \
-     --certificado certificado.txt "${gera[@]}" < /dev/null > resolve.txt 2> resolve.err) &
-  filho=$!
-  if ! wait "$filho"; then
-    filho=
-    anotar_erro "$membro" "vorel-resolve falhou: $(tail -n 1 "$dir/resolve.err")"
-    return 1
-  fi
-  filho=
+  passo "a estimativa" estimativa.txt estimativa.txt \
+    "$bin/vorel-gera" --estimar --ignorar-espaco "${gera[@]}" || return 1
+  resolver "${gera[@]}" || return 1
   rm -f "$saida/$membro.ficha.json" "$saida/$membro.gera.txt" "$saida/$membro.sha256"
   publicar_arquivo "$dir/estimativa.txt" "$saida/$membro.estimativa.txt" || return 1
   publicar_resposta
+}
+
+# A step of the member in its scratch folder, its pid in `filho` while it runs so that the
+# traps can stop it; a failure is the member's error, with the step's last line of errors. A
+# digest reading beside the step is waited for too, and its failure is the one noted: a file
+# it cannot read fails the step as well.
+passo() {  # ROTULO SAIDA ERROS PROGRAMA [ARGUMENTOS...]; ERROS may be SAIDA, one file for both
+  local rotulo=$1 saida_do_passo=$2 erros=$3
+  shift 3
+  if [[ $erros == "$saida_do_passo" ]]; then
+    (cd "$dir" && exec "$@" < /dev/null > "$saida_do_passo" 2>&1) &
+  else
+    (cd "$dir" && exec "$@" < /dev/null > "$saida_do_passo" 2> "$erros") &
+  fi
+  filho=$!
+  local ok=1
+  wait "$filho" || ok=0
+  filho=
+  if [[ -n $digesto ]]; then
+    wait "$digesto" || { anotar_erro "$membro" "sha256sum falhou"; return 1; }
+    digesto=
+  fi
+  ((ok)) || { anotar_erro "$membro" "$rotulo falhou: $(tail -n 1 "$dir/$erros")"; return 1; }
+}
+
+# The solve of a file or of vorel-gera's options, with the runner's options and the member's
+# threads, time and memory.
+resolver() {  # INSTANCIA...
+  passo vorel-resolve resolve.txt resolve.err "$bin/vorel-resolve" --silencioso "${opcoes[@]}" \
+    --fios "$fios" "${tempo_resolve[@]}" "${memoria_resolve[@]}" --json resposta.json \
+    --solucao solucao.txt --certificado certificado.txt "$@"
 }
 
 # The solution and certificate, then the answer, named after the member.
@@ -471,11 +467,20 @@ desenhar() {
   xmin=$(cat "$dados"/provado "$dados"/aberto | awk '$1 ~ /^[0-9.e+]+$/ && $1 > 0 && (m == "" || $1 + 0 < m) { m = $1 + 0 } END { print (m == "" ? 1 : m) }')
   tmin=$(cat "$dados"/provado "$dados"/aberto | awk '$2 ~ /^[0-9.e+]+$/ && $2 > 0 && (m == "" || $2 + 0 < m) { m = $2 + 0 } END { print (m == "" ? 1 : m / 2) }')
   mmin=$(cat "$dados"/provado "$dados"/aberto | awk '$3 ~ /^[0-9.e+]+$/ && $3 > 0 && (m == "" || $3 + 0 < m) { m = $3 + 0 } END { print (m == "" ? 1 : m / 2) }')
+  # Log axes with no point above 0 on both to scale them by (a family of members without
+  # columns) have no range: a fixed decade keeps the plot, empty.
+  local xt="*:*" xm="*:*" tfaixa="$tmin:*" mfaixa="$mmin:*"
+  desenhavel() {
+    cat "$dados"/provado "$dados"/aberto |
+      awk -v c="$1" '$1 ~ /^[0-9.e+]+$/ && $1 > 0 && $c ~ /^[0-9.e+]+$/ && $c > 0 { s = 1 } END { exit !s }'
+  }
+  desenhavel 2 || { xt="1:10" tfaixa="1:10"; }
+  desenhavel 3 || { xm="1:10" mfaixa="1:10"; }
   local limite=""
   if [[ -n $tempo ]]; then
     limite=", $tempo with lines dashtype 2 linecolor rgb \"#888888\" title \"limite de tempo ($tempo s)\""
   fi
-  gnuplot <<GNUPLOT 2> "$dados/gnuplot.err" || { echo "$programa: gnuplot falhou: $(tail -n 1 "$dados/gnuplot.err")" >&2; }
+  gnuplot <<GNUPLOT 2> "$dados/gnuplot.err" || { echo "$programa: gnuplot falhou: $(grep -v '^[[:space:]]*$' "$dados/gnuplot.err" | tail -n 1)" >&2; }
 set terminal svg size 680,460 dynamic font "sans,12"
 set logscale xy
 set grid
@@ -485,13 +490,15 @@ set format x "10^{%L}"
 set title "$titulo" noenhanced
 set output "$pasta/tempo.svg"
 set ylabel "segundos do vorel-resolve"
-set yrange [$tmin:*]
+set xrange [$xt]
+set yrange [$tfaixa]
 plot "$dados/provado" using 1:2 with points pointtype 7 pointsize 0.9 linecolor rgb "#1b7837" title "provado", \
      "$dados/aberto" using 1:2 with points pointtype 6 pointsize 1.1 linecolor rgb "#d95f02" title "sem prova (limite ou interrupcao)", \
      "$dados/falhou" using (column(1) > 0 ? column(1) : $xmin):($tmin) with points pointtype 2 pointsize 1.2 linecolor rgb "#b2182b" title "falhou"$limite
 set output "$pasta/memoria.svg"
 set ylabel "memoria de pico (MiB)"
-set yrange [$mmin:*]
+set xrange [$xm]
+set yrange [$mfaixa]
 plot "$dados/provado" using 1:3 with points pointtype 7 pointsize 0.9 linecolor rgb "#1b7837" title "provado", \
      "$dados/aberto" using 1:3 with points pointtype 6 pointsize 1.1 linecolor rgb "#d95f02" title "sem prova (limite ou interrupcao)", \
      "$dados/falhou" using (column(1) > 0 ? column(1) : $xmin):($mmin) with points pointtype 2 pointsize 1.2 linecolor rgb "#b2182b" title "falhou"
@@ -917,7 +924,9 @@ fios_do_membro() {  # MEMBRO
     soma=$((soma + colunas_de[${nomes[${rodando[$pid]}]}]))
     livres=$((livres - fios_de[$pid]))
   done
-  local parte=$(( (2 * processadores * c / soma + 1) / 2 ))
+  # Members whose estimate is no column at all have no share by columns.
+  local parte=0
+  ((soma > 0)) && parte=$(( (2 * processadores * c / soma + 1) / 2 ))
   local igual=$(( livres / (paralelo - ${#rodando[@]}) ))
   local f=$(( parte > igual ? parte : igual ))
   ((f < 1)) && f=1
