@@ -39,30 +39,26 @@ const char* const AjudaGera =
     "Exemplo, uma familia de dez sementes, quatro de cada vez:\n"
     "  seq 1 10 | xargs -P 4 -I{} vorel-gera --semente {} --tarefas 180\n";
 
+void AcrescentarOpcoesDaInstancia(std::vector<TOpcao>& opcoes, TParametrosInstancia& p,
+                                  std::function<void(const char* nome)> dada, bool com_maximos) {
+  for (const TOpcaoDaInstancia& e : OpcoesDaInstancia) {
+    const int32_t maximo = com_maximos ? e.Maximo : 0;
+    opcoes.emplace_back(e.Nome, [e, maximo, dada, &p](const std::string& v) {
+      if (dada) dada(e.Nome);
+      int32_t& campo = p.*e.Campo;
+      campo = LerInteiro(e.Nome, v);
+      if (maximo != 0 && campo > maximo)
+        throw EUso(Formatar("%s aceita ate %d: '%s'", e.Nome, maximo, v.c_str()));
+    });
+  }
+}
+
 TOpcoesGera LerOpcoes(const std::vector<std::string>& args) {
   TOpcoesGera o;
-  TParametrosInstancia& p = o.Parametros;
-  const auto inteiro = [](const char* nome, int32_t& campo) {
-    return TOpcao{nome, [nome, &campo](const std::string& v) { campo = LerInteiro(nome, v); }};
-  };
-  const auto ate = [](const char* nome, int32_t& campo, int32_t maximo) {
-    return TOpcao{nome, [nome, &campo, maximo](const std::string& v) {
-                    campo = LerInteiro(nome, v);
-                    if (campo > maximo)
-                      throw EUso(Formatar("%s aceita ate %d: '%s'", nome, maximo, v.c_str()));
-                  }};
-  };
   const auto chave = [](const char* nome, bool& campo, bool final = false) {
     return TOpcao{nome, [&campo] { campo = true; }, final};
   };
-  const TOpcao opcoes[] = {
-      ate("--tarefas", p.NumTarefas, MaisTarefas),
-      ate("--locais", p.NumLocais, MaisLocais),
-      inteiro("--garagens", p.NumGaragens),
-      inteiro("--aceite", p.PercentualAceite),
-      inteiro("--min-tarefas", p.MinTarefas),
-      inteiro("--max-tarefas", p.MaxTarefas),
-      inteiro("--semente", p.Semente),
+  std::vector<TOpcao> opcoes = {
       {"--saida",
        [&o](const std::string& v) {
          if (v.empty()) throw EUso("--saida espera um nome de arquivo");
@@ -75,6 +71,7 @@ TOpcoesGera LerOpcoes(const std::vector<std::string>& args) {
       chave("--help", o.Ajuda, true),
       chave("--version", o.Versao, true),
   };
+  AcrescentarOpcoesDaInstancia(opcoes, o.Parametros, {}, true);
   LerComando(args, opcoes, false);
   return o;
 }

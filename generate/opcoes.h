@@ -1,6 +1,7 @@
 // The command line of vorel-gera.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,30 @@ namespace vorel {
 // what an estimate may take (a second, 100 MB).
 constexpr int32_t MaisTarefas = 10'000;
 constexpr int32_t MaisLocais = 500;
+
+// One of vorel-gera's instance options. vorel-verifica, vorel-relatorio and vorel-resolve read
+// the same names into the same fields, so that one instance's options serve every tool.
+struct TOpcaoDaInstancia {
+  const char* Nome;
+  int32_t TParametrosInstancia::*Campo;
+  int32_t Maximo;  // vorel-gera's cap; 0: none
+};
+
+inline constexpr TOpcaoDaInstancia OpcoesDaInstancia[] = {
+    {"--tarefas", &TParametrosInstancia::NumTarefas, MaisTarefas},
+    {"--locais", &TParametrosInstancia::NumLocais, MaisLocais},
+    {"--garagens", &TParametrosInstancia::NumGaragens, 0},
+    {"--aceite", &TParametrosInstancia::PercentualAceite, 0},
+    {"--min-tarefas", &TParametrosInstancia::MinTarefas, 0},
+    {"--max-tarefas", &TParametrosInstancia::MaxTarefas, 0},
+    {"--semente", &TParametrosInstancia::Semente, 0},
+};
+
+// Appends the table to a tool's `opcoes`, each read into `p`; `dada` hears each name as it is
+// taken. The caps guard vorel-gera's estimate, so they hold only with `com_maximos`.
+void AcrescentarOpcoesDaInstancia(std::vector<TOpcao>& opcoes, TParametrosInstancia& p,
+                                  std::function<void(const char* nome)> dada = {},
+                                  bool com_maximos = false);
 
 struct TOpcoesGera {
   TParametrosInstancia Parametros;

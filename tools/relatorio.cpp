@@ -10,6 +10,7 @@
 #include "common/erro.h"
 #include "common/saida.h"
 #include "common/temporario.h"
+#include "generate/opcoes.h"
 #include "sidecar/ficha.h"
 
 namespace {
@@ -64,32 +65,20 @@ int main(int argc, char** argv) {
                     campo = v;
                   }};
   };
-  TParametrosInstancia& p = entrada.Parametros;
-  const auto inteiro = [&entrada](const char* nome, int32_t& campo) {
-    return TOpcao{nome, [nome, &campo, &entrada](const std::string& v) {
-                    entrada.Dadas.insert(nome);
-                    campo = LerInteiro(nome, v);
-                  }};
-  };
-  const TOpcao opcoes[] = {
+  std::vector<TOpcao> opcoes = {
       arquivo("--solucao", entrada.Solucao),
       arquivo("--certificado", entrada.Certificado),
       arquivo("--json", entrada.Json),
-      inteiro("--locais", p.NumLocais),
-      inteiro("--tarefas", p.NumTarefas),
-      inteiro("--garagens", p.NumGaragens),
       {"--margem",
        [&entrada](const std::string& v) {
          entrada.Dadas.insert("--margem");
          entrada.Parametros.MargemFinal = v;
        }},
-      inteiro("--min-tarefas", p.MinTarefas),
-      inteiro("--max-tarefas", p.MaxTarefas),
-      inteiro("--aceite", p.PercentualAceite),
-      inteiro("--semente", p.Semente),
       {"--help", [&ajuda] { ajuda = true; }, true},
       {"-h", [&ajuda] { ajuda = true; }, true},
   };
+  AcrescentarOpcoesDaInstancia(opcoes, entrada.Parametros,
+                               [&entrada](const char* nome) { entrada.Dadas.insert(nome); });
   std::vector<std::string> arquivos;
   try {
     arquivos = LerComando(std::vector<std::string>(argv + 1, argv + argc), opcoes);

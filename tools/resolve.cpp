@@ -15,6 +15,7 @@
 #include "common/saida.h"
 #include "common/temporario.h"
 #include "fontegrafo/fonte_grafo.h"
+#include "generate/opcoes.h"
 #include "grafo/grafo.h"
 #include "results/resposta_json.h"
 #include "results/resultado.h"
@@ -115,8 +116,6 @@ int64_t LerInteiro(const char* ajuste, const std::string& texto) {
 // vorel-gera's instance options, taken out of `args` ("--tarefas 400" or "--tarefas=400"), in
 // their order; the rest stays. "--" ends the options, as it does for LerComando.
 std::vector<std::string> OpcoesDoGerador(std::vector<std::string>& args) {
-  static const char* const Nomes[] = {"--tarefas",     "--locais",       "--garagens", "--aceite",
-                                      "--min-tarefas", "--max-tarefas", "--semente"};
   std::vector<std::string> gerador, resto;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--") {
@@ -124,8 +123,8 @@ std::vector<std::string> OpcoesDoGerador(std::vector<std::string>& args) {
       break;
     }
     bool dele = false;
-    for (const char* nome : Nomes) {
-      const std::string n = nome;
+    for (const vorel::TOpcaoDaInstancia& e : vorel::OpcoesDaInstancia) {
+      const std::string n = e.Nome;
       if (args[i] == n) {
         gerador.push_back(args[i]);
         if (i + 1 < args.size()) gerador.push_back(args[++i]);

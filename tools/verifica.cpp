@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "common/saida.h"
 #include "common/temporario.h"
 #include "driver/instancia.h"
+#include "generate/opcoes.h"
 #include "grafo/grafo.h"
 #include "grafo/verificacao.h"
 #include "proof/provas.h"
@@ -90,12 +92,6 @@ TChamada LerChamada(const std::vector<std::string>& args) {
     c.Dadas.insert(nome);
     if (c.PrimeiraDaInstancia.empty()) c.PrimeiraDaInstancia = nome;
   };
-  const auto inteiro = [&da_instancia](const char* nome, int32_t& campo) {
-    return TOpcao{nome, [nome, &campo, &da_instancia](const std::string& v) {
-                    da_instancia(nome);
-                    campo = LerInteiro(nome, v);
-                  }};
-  };
   const auto arquivo = [](const char* nome, std::string& campo) {
     return TOpcao{nome, [nome, &campo](const std::string& v) {
                     if (v.empty()) throw EUso(std::string(nome) + " espera um valor");
@@ -103,10 +99,7 @@ TChamada LerChamada(const std::vector<std::string>& args) {
                   }};
   };
   const auto ligar_ajuda = [&c] { c.Ajuda = true; };
-  const TOpcao opcoes[] = {
-      inteiro("--locais", p.NumLocais),
-      inteiro("--tarefas", p.NumTarefas),
-      inteiro("--garagens", p.NumGaragens),
+  std::vector<TOpcao> opcoes = {
       {"--margem",
        [&](const std::string& v) {
          da_instancia("--margem");
@@ -117,10 +110,6 @@ TChamada LerChamada(const std::vector<std::string>& args) {
          }
          p.MargemFinal = v;
        }},
-      inteiro("--min-tarefas", p.MinTarefas),
-      inteiro("--max-tarefas", p.MaxTarefas),
-      inteiro("--aceite", p.PercentualAceite),
-      inteiro("--semente", p.Semente),
       {"--resumo",
        [&] {
          if (c.PrimeiraDaInstancia.empty()) c.PrimeiraDaInstancia = "--resumo";
@@ -137,6 +126,7 @@ TChamada LerChamada(const std::vector<std::string>& args) {
       {"--help", ligar_ajuda, true},
       {"-h", ligar_ajuda, true},
   };
+  AcrescentarOpcoesDaInstancia(opcoes, p, da_instancia);
   const std::vector<std::string> arquivos = LerComando(args, opcoes);
   if (c.Ajuda) return c;
   const bool resposta = !c.Solucao.empty() || !c.Certificado.empty();
@@ -155,19 +145,12 @@ TChamada LerChamada(const std::vector<std::string>& args) {
   return c;
 }
 
-// The model checks: a solution and/or a certificate against the columns file alone.
-int VerificarResposta(const TChamada& c,
-                      std::chrono::steady_clock::time_point inicio) {
+// Both routes end alike: the verdict's line, flushed so that a lost line is a failure; 0 when
+// it holds, 1 otherwise.
+int DizerVeredito(const std::function<vorel::TVeredito()>& conferir) {
   using namespace vorel;
   try {
-    TResultadoConferencia j =
-        ConferirArquivos(c.Arquivo, c.Solucao, c.Certificado, c.Cobertura, !c.Json.empty());
-    const TVeredito& r = j.Conjunto;
-    if (!c.Json.empty()) {
-      j.Versao = Versao;
-      j.Segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-      GravarTexto(JsonDaConferencia(j), c.Json);
-    }
+    const TVeredito r = conferir();
     std::printf("%s\n", r.Mensagem.c_str());
     if (std::fflush(stdout) != 0) throw EVorel("nao foi possivel escrever na saida padrao");
     return r.Valido ? 0 : 1;
@@ -177,24 +160,34 @@ int VerificarResposta(const TChamada& c,
   }
 }
 
+// The model checks: a solution and/or a certificate against the columns file alone.
+int VerificarResposta(const TChamada& c,
+                      std::chrono::steady_clock::time_point inicio) {
+  using namespace vorel;
+  return DizerVeredito([&] {
+    TResultadoConferencia j =
+        ConferirArquivos(c.Arquivo, c.Solucao, c.Certificado, c.Cobertura, !c.Json.empty());
+    if (!c.Json.empty()) {
+      j.Versao = Versao;
+      j.Segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+      GravarTexto(JsonDaConferencia(j), c.Json);
+    }
+    return j.Conjunto;
+  });
+}
+
 // The answer checked from the instance's options alone (grafo/verificacao.h).
 int VerificarSemArquivo(const TChamada& c) {
   using namespace vorel;
-  try {
+  return DizerVeredito([&] {
     std::optional<TSolucao> solucao;
     std::optional<TCertificado> certificado;
     if (!c.Solucao.empty()) solucao = LerSolucao(c.Solucao);
     if (!c.Certificado.empty()) certificado = LerCertificado(c.Certificado);
     const TGrafo grafo(c.Parametros);
-    const TVeredito r = VerificarPeloGrafo(grafo, certificado ? &*certificado : nullptr,
-                                           solucao ? &*solucao : nullptr, c.Cobertura);
-    std::printf("%s\n", r.Mensagem.c_str());
-    if (std::fflush(stdout) != 0) throw EVorel("nao foi possivel escrever na saida padrao");
-    return r.Valido ? 0 : 1;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-verifica: %s\n", ComNomesDeOpcao(e.what()).c_str());
-    return 1;
-  }
+    return VerificarPeloGrafo(grafo, certificado ? &*certificado : nullptr,
+                              solucao ? &*solucao : nullptr, c.Cobertura);
+  });
 }
 
 }  // namespace
