@@ -42,23 +42,33 @@ std::vector<double> Pesos(const TGrafo& g) {
   return y;
 }
 
-void BM_Precificar(benchmark::State& estado) {
-  const TGrafo& g = Grafo(static_cast<int32_t>(estado.range(0)));
-  TPrecificadorGrafo precos(g);
-  const std::vector<double> y = Pesos(g);
+// Times one pricing request, again and again, over the graph of `tarefas` tasks under the
+// weights above, `ajustar` setting the rest of it; the chains it finds.
+template <class F>
+size_t Medir(benchmark::State& estado, int32_t tarefas, F ajustar) {
+  TPrecificadorGrafo precos(Grafo(tarefas));
+  const std::vector<double> y = Pesos(Grafo(tarefas));
   TPedidoPrecos pedido;
   pedido.Pesos = y;
-  pedido.Quantas = static_cast<size_t>(estado.range(2));
-  pedido.Limite = 0;
-  pedido.Fios = static_cast<unsigned>(estado.range(1));
+  ajustar(pedido);
   size_t achadas = 0;
   for (auto _ : estado) {
     const TRespostaPrecos r = precos.Precificar(pedido);
     achadas = r.Cadeias.size();
     benchmark::DoNotOptimize(r.Cadeias.data());
   }
+  return achadas;
+}
+
+void BM_Precificar(benchmark::State& estado) {
+  const auto tarefas = static_cast<int32_t>(estado.range(0));
+  const size_t achadas = Medir(estado, tarefas, [&](TPedidoPrecos& pedido) {
+    pedido.Quantas = static_cast<size_t>(estado.range(2));
+    pedido.Limite = 0;
+    pedido.Fios = static_cast<unsigned>(estado.range(1));
+  });
   if (achadas == 0) estado.SkipWithError("nenhuma cadeia de custo reduzido negativo");
-  estado.counters["colunas"] = static_cast<double>(g.NumColunas());
+  estado.counters["colunas"] = static_cast<double>(Grafo(tarefas).NumColunas());
   estado.counters["achadas"] = static_cast<double>(achadas);
 }
 BENCHMARK(BM_Precificar)
@@ -75,20 +85,12 @@ BENCHMARK(BM_Precificar)
 // tie settled, as the graph source gathers it. Its peak memory is the walk's
 // (`/usr/bin/time -v` over one size alone).
 void BM_Conjunto(benchmark::State& estado) {
-  const TGrafo& g = Grafo(static_cast<int32_t>(estado.range(0)));
-  TPrecificadorGrafo precos(g);
-  const std::vector<double> y = Pesos(g);
-  TPedidoPrecos pedido;
-  pedido.Pesos = y;
-  pedido.Quantas = static_cast<size_t>(estado.range(1));
-  pedido.Desempatar = false;
-  pedido.Fios = 1;
-  size_t achadas = 0;
-  for (auto _ : estado) {
-    const TRespostaPrecos r = precos.Precificar(pedido);
-    achadas = r.Cadeias.size();
-    benchmark::DoNotOptimize(r.Cadeias.data());
-  }
+  const size_t achadas =
+      Medir(estado, static_cast<int32_t>(estado.range(0)), [&](TPedidoPrecos& pedido) {
+        pedido.Quantas = static_cast<size_t>(estado.range(1));
+        pedido.Desempatar = false;
+        pedido.Fios = 1;
+      });
   estado.counters["achadas"] = static_cast<double>(achadas);
 }
 BENCHMARK(BM_Conjunto)
