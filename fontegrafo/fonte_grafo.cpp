@@ -12,6 +12,7 @@
 #include "grafo/verificacao.h"
 #include "solver/certificado.h"
 #include "solver/memoria.h"
+#include "solver/precos.h"
 
 namespace vorel {
 namespace {
@@ -273,6 +274,13 @@ class TFonteDoGrafo final : public TFonteDeColunas {
       es.push_back({c.Numero, grafo_.Custo(c.Tarefas), Linhas(c.Tarefas)});
     return es;
   }
+  // Column `j` of the root's pool as the dive's master takes it.
+  TCadeiaDoMergulho DaRaiz(int64_t j) const {
+    std::vector<uint16_t> espaco;
+    const auto ls = raiz_.Colunas.LinhasDa(j, espaco);
+    return {
+        raiz_.Numeros[static_cast<size_t>(j)], raiz_.Colunas.CustoDa(j), {ls.begin(), ls.end()}};
+  }
   TEntrada Entrada(int64_t numero) const {
     const std::vector<int32_t> cadeia = grafo_.Cadeia(numero);
     return {numero, grafo_.Custo(cadeia), Linhas(cadeia)};
@@ -424,12 +432,7 @@ TRelaxacao TFonteDoGrafo::RelaxarCobertura(const TControle& controle) {
   p.RodadasPorPasso = std::numeric_limits<int>::max();
   p.NovasPorRodada = std::clamp<size_t>(2 * static_cast<size_t>(NumLinhas()), 300, 2000);
   p.Tolerancia = a_.Tolerancia;
-  std::vector<uint16_t> espaco;
-  for (int64_t j = 0; j < raiz_.Colunas.NumColunas(); ++j) {
-    const auto ls = raiz_.Colunas.LinhasDa(j, espaco);
-    p.Iniciais.push_back(
-        {raiz_.Numeros[static_cast<size_t>(j)], raiz_.Colunas.CustoDa(j), {ls.begin(), ls.end()}});
-  }
+  for (int64_t j = 0; j < raiz_.Colunas.NumColunas(); ++j) p.Iniciais.push_back(DaRaiz(j));
   TRaizNoGrafo rz = RelaxarNoGrafo(grafo_, precos_, p, controle);
   std::vector<TEntrada> novas;
   for (TCadeiaDoMergulho& c : rz.Cadeias) novas.push_back({c.Numero, c.Custo, std::move(c.Linhas)});
@@ -468,25 +471,17 @@ std::optional<std::pair<int64_t, std::vector<int64_t>>> TFonteDoGrafo::Mergulhar
   p.Tolerancia = a_.Tolerancia;
   p.Inteiro = a_.Inteiro;
   p.Arredondamento = a_.Arredondamento;
+  const std::vector<double> rcs =
+      CustosReduzidos(raiz_.Colunas, PesosPorLinha(raiz_.Colunas, raiz), std::max(fios_, 1));
   std::vector<std::pair<double, int64_t>> ordem;
-  std::vector<uint16_t> espaco;
-  for (int64_t j = 0; j < raiz_.Colunas.NumColunas(); ++j) {
-    double rc = raiz_.Colunas.CustoDa(j);
-    for (const uint16_t l : raiz_.Colunas.LinhasDa(j, espaco))
-      rc -= y[static_cast<size_t>(tarefa_da_linha_[l] - 1)];
-    ordem.emplace_back(rc, j);
-  }
+  for (size_t j = 0; j < rcs.size(); ++j) ordem.emplace_back(rcs[j], static_cast<int64_t>(j));
   const size_t quantas = std::min(ordem.size(), 20 * static_cast<size_t>(NumLinhas()));
   std::partial_sort(ordem.begin(), ordem.begin() + static_cast<std::ptrdiff_t>(quantas),
                     ordem.end());
   ordem.resize(quantas);
   for (const int64_t n : relaxadas_) ordem.emplace_back(0, raiz_.Indice(n));
-  for (const auto& [rc, j] : ordem) {
-    if (j < 0) continue;
-    const auto ls = raiz_.Colunas.LinhasDa(j, espaco);
-    p.Iniciais.push_back(
-        {raiz_.Numeros[static_cast<size_t>(j)], raiz_.Colunas.CustoDa(j), {ls.begin(), ls.end()}});
-  }
+  for (const auto& [rc, j] : ordem)
+    if (j >= 0) p.Iniciais.push_back(DaRaiz(j));
   // A dive that ended above the root's bound dives again, its take-backs aimed halfway
   // between that bound and the best solution so far, twice at most, and only while that
   // target moves: the same target takes the same path.

@@ -595,12 +595,11 @@ class TResolucao {
   std::unique_ptr<TFonteDeColunas> fonte_;
   TRelaxacao relaxacao_;
   std::optional<TCertificado> raiz_, certificado_;
-  // The quick dive's solution when above the rounded bound: its cost and file columns.
-  // A solution by file numbers, kept apart while the pool it came from may change.
+  // The quick dive's solution when above the rounded bound, by file numbers: kept apart while
+  // the pool it came from may change.
   std::optional<TSolucaoGuardada> rapido_;
   std::vector<double> custos_da_raiz_;
-  // The integer step's largest set: the memory plan's, or for a source with a plan of its own
-  // the settings' upper limit.
+  // The integer step's largest set, as the memory plan (the file's or the source's own) sizes it.
   int64_t colunas_do_inteiro_ = ajustes_.MaxColunasInteiro;
   double limite_linear_ = 0;
   double marco_ = 0;
