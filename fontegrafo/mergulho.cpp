@@ -31,6 +31,9 @@ class TMergulhoNoGrafo {
       lp_.addColumns(1, &baixo, &alto, &CustoArtificial, inicio, &i, &um);
     }
     for (int i = 0; i < m_; ++i) Linha(i, false);
+    linha_.assign(static_cast<size_t>(grafo.NumTarefas()), -1);
+    for (int i = 0; i < m_; ++i)
+      linha_[static_cast<size_t>(p.TarefaDaLinha[static_cast<size_t>(i)] - 1)] = i;
     tomada_.assign(static_cast<size_t>(m_), 0);
     por_linha_.resize(static_cast<size_t>(m_));
     Acrescentar(p.Iniciais);
@@ -281,7 +284,7 @@ class TMergulhoNoGrafo {
       for (const TCadeiaPrecificada& c : achadas.Cadeias) {
         TCadeiaDoMergulho n{c.Numero, c.Custo, {}};
         for (const int32_t t : c.Tarefas)
-          n.Linhas.push_back(static_cast<uint16_t>(linha_da_tarefa_(t)));
+          n.Linhas.push_back(static_cast<uint16_t>(linha_[static_cast<size_t>(t)]));
         std::sort(n.Linhas.begin(), n.Linhas.end());
         novas.push_back(std::move(n));
       }
@@ -290,15 +293,6 @@ class TMergulhoNoGrafo {
       Podar();
     }
     return false;
-  }
-
-  int32_t linha_da_tarefa_(int32_t t) {
-    if (linha_.empty()) {
-      linha_.assign(static_cast<size_t>(grafo_.NumTarefas()), -1);
-      for (int i = 0; i < m_; ++i)
-        linha_[static_cast<size_t>(p_.TarefaDaLinha[static_cast<size_t>(i)] - 1)] = i;
-    }
-    return linha_[static_cast<size_t>(t)];
   }
 
   // The fixed chains and the relaxation's whole ones, when they cover every row as the model
@@ -340,7 +334,8 @@ class TMergulhoNoGrafo {
   std::unordered_set<int64_t> no_mestre_;
   std::vector<std::vector<int32_t>> por_linha_;
   std::vector<uint8_t> tomada_;
-  std::vector<int32_t> fixadas_, linha_;
+  std::vector<int32_t> fixadas_;
+  std::vector<int32_t> linha_;  // each task's row, -1 outside the model
   int64_t fixo_ = 0;
   TResultadoDoMergulho r_;
 };
