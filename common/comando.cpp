@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "common/versao.h"
+
 namespace vorel {
 
 std::vector<std::string> LerComando(const std::vector<std::string>& args,
@@ -53,6 +55,11 @@ std::vector<std::string> LerComando(const std::vector<std::string>& args,
 int FalhaDeUso(const char* programa, const std::string& mensagem) {
   std::fprintf(stderr, "%s: %s\n(%s --help mostra o uso)\n", programa, mensagem.c_str(), programa);
   return 2;
+}
+
+int MostrarVersao(const char* programa) {
+  std::fputs(TextoDaVersao(programa).c_str(), stdout);
+  return ConcluirSaidaPadrao(programa);
 }
 
 int ConcluirSaidaPadrao(const char* programa) {

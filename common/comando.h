@@ -42,6 +42,10 @@ std::vector<std::string> LerComando(const std::vector<std::string>& args,
 // pipe), so that no tool reports success for output that was lost.
 int ConcluirSaidaPadrao(const char* programa);
 
+// Prints the --version text of `programa` (common/versao.h) and flushes it, as
+// ConcluirSaidaPadrao does; returns the status to end with.
+int MostrarVersao(const char* programa);
+
 // Prints "programa: mensagem" and the hint on standard error; returns 2, the status of a
 // wrong call.
 int FalhaDeUso(const char* programa, const std::string& mensagem);

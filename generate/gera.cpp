@@ -16,9 +16,11 @@
 
 #include "columns/colunas.h"
 #include "common/arquivo.h"
+#include "common/comando.h"
 #include "common/erro.h"
 #include "common/saida.h"
 #include "common/temporario.h"
+#include "common/versao.h"
 #include "compress/gz.h"
 #include "driver/execucao.h"
 #include "driver/instancia.h"
@@ -29,7 +31,6 @@
 
 namespace vorel {
 
-const char* const VersaoGera = "1.0.0";
 
 namespace {
 
@@ -204,7 +205,7 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
     for (const int32_t t : colunas.ForaDasColunas) std::fputs(AvisoDeTarefaFora(t).c_str(), stderr);
 
   TFicha f;
-  f.Programa = Formatar("vorel-gera %s", VersaoGera);
+  f.Programa = Formatar("vorel-gera %s", VersaoDoVorel());
   f.Parametros = p;
   f.Colunas = colunas.NumColunas;
   // A gzip file's card holds the size of its text.
@@ -263,7 +264,7 @@ int ExecutarGera(const std::vector<std::string>& args) {
       if (o.Ajuda)
         std::fputs(AjudaGera, stdout);
       else
-        std::printf("vorel-gera %s\n", VersaoGera);
+        return MostrarVersao("vorel-gera");
       VerificarConsole();
       return 0;
     }

@@ -7,8 +7,6 @@
 
 namespace vorel {
 
-extern const char* const VersaoGera;
-
 // Runs the command line `args` (without the program name) and gives the exit status: 0 when
 // everything was written, 1 when the run failed or the generators refused the parameters, 2
 // for a command line that cannot be taken. Messages go to standard error.

@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "fontegrafo/fonte_grafo.h"
+#include "common/versao.h"
 #include "generate/gera.h"
 #include "grafo/grafo.h"
 #include "grafo/precos.h"
@@ -386,7 +387,8 @@ py::dict VerificarPy(const std::string& colunas, std::optional<std::string> solu
 
 PYBIND11_MODULE(_vorel, m) {
   m.doc() = "vorel: instancias como arranjos NumPy, o gerador e o resolvedor no processo";
-  m.attr("__version__") = VersaoGera;
+  m.attr("__version__") = VersaoDoVorel();
+  m.attr("__commit__") = CommitDoVorel();
   static py::exception<EVorel> erro(m, "Erro");
   py::register_exception_translator([](std::exception_ptr p) {
     try {
@@ -446,7 +448,7 @@ PYBIND11_MODULE(_vorel, m) {
         std::optional<TFicha> ficha;
         if (parametros) {
           ficha.emplace();
-          ficha->Programa = std::string("vorel ") + VersaoGera;
+          ficha->Programa = std::string("vorel ") + VersaoDoVorel();
           ficha->Parametros = ParametrosDe(*parametros);
           ficha->ForaDasColunas = std::move(fora_das_colunas);
         }

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 
+#include "common/versao.h"
 #include "tests/apoio.h"
 
 namespace vorel {
@@ -46,6 +47,29 @@ TEST(OpcoesDaInstancia, EveryToolReadsAndListsEachOne) {
                 std::string(f.nome) + ": " + e.Nome + " espera um numero inteiro, nao 'x'")
           << f.nome << " " << e.Nome;
     }
+  }
+}
+
+// Every tool names the build it is: the one version, and the commit its sources came from.
+TEST(Versao, EveryToolAnswersWithTheVersionAndTheCommit) {
+  teste::TDiretorioTemporario dir;
+  const std::string commit = CommitDoVorel();
+  EXPECT_TRUE(commit == "desconhecido" ||
+              (commit.size() >= 40 && commit.find_first_not_of("0123456789abcdef") >= 40))
+      << commit;
+  const struct {
+    const char* nome;
+    const char* programa;
+  } ferramentas[] = {{"vorel-gera", GERA},         {"vorel-verifica", VERIFICA},
+                     {"vorel-relatorio", RELATORIO}, {"vorel-resolve", RESOLVE},
+                     {"vorel-mps", MPS},           {"vorel-orlib", ORLIB}};
+  for (const auto& f : ferramentas) {
+    const teste::TSaida r = teste::Executar(std::string("'") + f.programa + "' --version");
+    EXPECT_EQ(r.status, 0) << f.nome;
+    EXPECT_EQ(r.saida, std::string(f.nome) + " (vorel) " + VersaoDoVorel() + "\ncommit " + commit +
+                           "\n")
+        << f.nome;
+    EXPECT_EQ(r.erros, "") << f.nome;
   }
 }
 

@@ -26,19 +26,21 @@ const char* const Ajuda =
     "(gzip).\n"
     "\n"
     "  --cobertura   cada tarefa coberta ao menos uma vez (uma particao exata pode nao existir)\n"
-    "  --help        mostra esta ajuda\n";
+    "  --help        mostra esta ajuda\n"
+    "  --version     mostra a versao e o commit\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace vorel;
   FalharNoLimiteDeTamanho();
-  bool cobertura = false, ajuda = false;
+  bool cobertura = false, ajuda = false, versao = false;
   const auto ligar_ajuda = [&ajuda] { ajuda = true; };
   const TOpcao opcoes[] = {
       {"--cobertura", [&cobertura] { cobertura = true; }},
       {"--help", ligar_ajuda, true},
       {"-h", ligar_ajuda, true},
+      {"--version", [&versao] { versao = true; }, true},
   };
   std::vector<std::string> arquivos;
   try {
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
       std::fputs(Ajuda, stdout);
       return ConcluirSaidaPadrao("vorel-mps");
     }
+    if (versao) return MostrarVersao("vorel-mps");
     if (arquivos.size() != 2) throw EUso("espera o arquivo de colunas e o arquivo MPS");
   } catch (const EUso& e) {
     return FalhaDeUso("vorel-mps", e.what());

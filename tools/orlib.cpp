@@ -25,18 +25,20 @@ const char* const Ajuda =
     "Le o arquivo duas vezes, em memoria constante. SAIDA so aparece quando esta completa.\n"
     "Um nome terminado em .gz e lido ou escrito comprimido (gzip).\n"
     "\n"
-    "  --help        mostra esta ajuda\n";
+    "  --help        mostra esta ajuda\n"
+    "  --version     mostra a versao e o commit\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace vorel;
   FalharNoLimiteDeTamanho();
-  bool ajuda = false;
+  bool ajuda = false, versao = false;
   const auto ligar_ajuda = [&ajuda] { ajuda = true; };
   const TOpcao opcoes[] = {
       {"--help", ligar_ajuda, true},
       {"-h", ligar_ajuda, true},
+      {"--version", [&versao] { versao = true; }, true},
   };
   std::vector<std::string> arquivos;
   try {
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
       std::fputs(Ajuda, stdout);
       return ConcluirSaidaPadrao("vorel-orlib");
     }
+    if (versao) return MostrarVersao("vorel-orlib");
     if (arquivos.size() != 2) throw EUso("espera o arquivo de colunas e o arquivo de saida");
   } catch (const EUso& e) {
     return FalhaDeUso("vorel-orlib", e.what());

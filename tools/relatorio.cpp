@@ -41,6 +41,7 @@ const char* const Ajuda =
     "  --certificado ARQ o certificado da solucao (nenhum: otimo nao provado)\n"
     "  --json ARQ        a resposta em JSON do vorel-resolve --json (nenhuma)\n"
     "  --help            mostra esta ajuda\n"
+    "  --version         mostra a versao e o commit\n"
     "\n"
     "Opcoes da instancia, para um arquivo sem cartao (padrao entre parenteses):\n"
     "  --locais N        numero de locais (10)\n"
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
   using namespace vorel;
   FalharNoLimiteDeTamanho();
   TEntradaDoRelatorio entrada;
-  bool ajuda = false;
+  bool ajuda = false, versao = false;
   const auto arquivo = [](const char* nome, std::string& campo) {
     return TOpcao{nome, [nome, &campo](const std::string& v) {
                     if (v.empty()) throw EUso(std::string(nome) + " espera um valor");
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
        }},
       {"--help", [&ajuda] { ajuda = true; }, true},
       {"-h", [&ajuda] { ajuda = true; }, true},
+      {"--version", [&versao] { versao = true; }, true},
   };
   AcrescentarOpcoesDaInstancia(opcoes, entrada.Parametros,
                                [&entrada](const char* nome) { entrada.Dadas.insert(nome); });
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
       std::fputs(Ajuda, stdout);
       return ConcluirSaidaPadrao("vorel-relatorio");
     }
+    if (versao) return MostrarVersao("vorel-relatorio");
     if (entrada.Solucao.empty()) throw EUso("falta --solucao");
     if (arquivos.size() != 2) throw EUso("espera o arquivo de colunas e a pagina a escrever");
     entrada.Colunas = arquivos[0];

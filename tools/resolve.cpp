@@ -14,6 +14,7 @@
 #include "common/erro.h"
 #include "common/saida.h"
 #include "common/temporario.h"
+#include "common/versao.h"
 #include "fontegrafo/fonte_grafo.h"
 #include "generate/opcoes.h"
 #include "grafo/grafo.h"
@@ -24,8 +25,6 @@
 #include "solver/resolucao.h"
 
 namespace {
-
-const char* const Versao = "1.0.0";
 
 const char* const Ajuda =
     "Uso: vorel-resolve [opcoes] ARQUIVO_DE_COLUNAS\n"
@@ -58,6 +57,7 @@ const char* const Ajuda =
     "                       instancia) que nao cabe\n"
     "  --silencioso         sem progresso na saida de erro\n"
     "  --help               mostra esta ajuda\n"
+    "  --version            mostra a versao e o commit\n"
     "\n"
     "Em lugar do arquivo, as opcoes da instancia de vorel-gera (--tarefas, --locais,\n"
     "--garagens, --aceite, --min-tarefas, --max-tarefas, --semente) resolvem a instancia que\n"
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
   FalharNoLimiteDeTamanho();
   TOpcoesResolucao o;
   std::string json;
-  bool ajuda = false;
+  bool ajuda = false, versao = false;
   std::vector<std::string> args(argv + 1, argv + argc);
   const std::vector<std::string> gerador = OpcoesDoGerador(args);
   TParametrosInstancia parametros;
@@ -205,6 +205,7 @@ int main(int argc, char** argv) {
            o.Memoria = static_cast<int64_t>(v * (int64_t{1} << 30));
          }},
         {"--help", [&ajuda] { ajuda = true; }, true},
+        {"--version", [&versao] { versao = true; }, true},
     };
     const std::vector<std::string> arquivos =
         LerComando(args, opcoes);
@@ -212,6 +213,7 @@ int main(int argc, char** argv) {
       std::fputs(Ajuda, stdout);
       return ConcluirSaidaPadrao("vorel-resolve");
     }
+    if (versao) return MostrarVersao("vorel-resolve");
     if (const std::string falha = ConferirOpcoes(o); !falha.empty()) throw EUso(falha);
     if (!gerador.empty() && !arquivos.empty())
       throw EUso("o arquivo de colunas ou as opcoes da instancia, nao ambos");
@@ -245,7 +247,7 @@ int main(int argc, char** argv) {
     const TResposta r = Resolver(o);
     const TResumoResposta resumo =
         do_arquivo ? Resumir(o, r, !json.empty()) : ResumirDoGrafo(o, r, parametros, !json.empty());
-    if (!json.empty()) GravarTexto(JsonDaResposta(resumo, ficha, Versao, o.Colunas, json), json);
+    if (!json.empty()) GravarTexto(JsonDaResposta(resumo, ficha, VersaoDoVorel(), o.Colunas, json), json);
     std::string texto = TextoDoResumo(resumo, json);
     texto += Formatar("tempo: %.2f s\n", resumo.Total);
     Exibir(texto);

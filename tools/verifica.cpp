@@ -14,6 +14,7 @@
 #include "common/erro.h"
 #include "common/saida.h"
 #include "common/temporario.h"
+#include "common/versao.h"
 #include "driver/instancia.h"
 #include "generate/opcoes.h"
 #include "grafo/grafo.h"
@@ -24,8 +25,6 @@
 #include "verify/verificacao.h"
 
 namespace {
-
-const char* const Versao = "1.0.0";
 
 const char* const Ajuda =
     "Uso: vorel-verifica [opcoes] ARQUIVO_DE_COLUNAS\n"
@@ -67,6 +66,7 @@ const char* const Ajuda =
     "  --cobertura       com --solucao ou --certificado: o modelo de cobertura, cada tarefa\n"
     "                    ao menos uma vez (desligado: a particao)\n"
     "  --help            mostra esta ajuda\n"
+    "  --version         mostra a versao e o commit\n"
     "\n"
     "Com --solucao ou --certificado, as opcoes da instancia de vorel-gera em lugar do arquivo\n"
     "conferem a resposta sem ele: cada coluna da solucao decodificada em sua cadeia, tarefas e\n"
@@ -77,7 +77,7 @@ struct TChamada {
   vorel::TParametrosInstancia Parametros;
   std::set<std::string> Dadas;  // options that win over the file's card
   std::string PrimeiraDaInstancia;  // the first option that regenerates the tasks, if any
-  bool Resumo = false, Ajuda = false, Cobertura = false;
+  bool Resumo = false, Ajuda = false, Versao = false, Cobertura = false;
   bool DoGrafo = false;  // the answer checked from the instance's options, without a file
   std::string Solucao, Certificado, Arquivo, Json;
 };
@@ -125,10 +125,11 @@ TChamada LerChamada(const std::vector<std::string>& args) {
       {"--cobertura", [&c] { c.Cobertura = true; }},
       {"--help", ligar_ajuda, true},
       {"-h", ligar_ajuda, true},
+      {"--version", [&c] { c.Versao = true; }, true},
   };
   AcrescentarOpcoesDaInstancia(opcoes, p, da_instancia);
   const std::vector<std::string> arquivos = LerComando(args, opcoes);
-  if (c.Ajuda) return c;
+  if (c.Ajuda || c.Versao) return c;
   const bool resposta = !c.Solucao.empty() || !c.Certificado.empty();
   c.DoGrafo = resposta && arquivos.empty() && !c.PrimeiraDaInstancia.empty() && !c.Resumo;
   if (c.DoGrafo) {
@@ -168,7 +169,7 @@ int VerificarResposta(const TChamada& c,
     TResultadoConferencia j =
         ConferirArquivos(c.Arquivo, c.Solucao, c.Certificado, c.Cobertura, !c.Json.empty());
     if (!c.Json.empty()) {
-      j.Versao = Versao;
+      j.Versao = vorel::VersaoDoVorel();
       j.Segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
       GravarTexto(JsonDaConferencia(j), c.Json);
     }
@@ -206,6 +207,7 @@ int main(int argc, char** argv) {
     std::fputs(Ajuda, stdout);
     return ConcluirSaidaPadrao("vorel-verifica");
   }
+  if (c.Versao) return MostrarVersao("vorel-verifica");
   if (c.DoGrafo) return VerificarSemArquivo(c);
   try {
     RecusarSaidas({c.Json}, {c.Arquivo, NomeDaFicha(c.Arquivo), c.Solucao, c.Certificado});
@@ -225,7 +227,7 @@ int main(int argc, char** argv) {
         VerificarColunas(arquivo, tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
     if (!c.Json.empty()) {
       TResultadoVerificacao j;
-      j.Versao = Versao;
+      j.Versao = vorel::VersaoDoVorel();
       j.Arquivo = arquivo;
       j.Ficha = ficha;
       j.Parametros = p;

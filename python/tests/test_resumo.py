@@ -229,12 +229,13 @@ def test_registro_vai_para_o_logging_quando_pedido(tmp_path, caplog, capfd):
 
 def test_nomes_publicos_e_versao():
     publicos = {n for n in dir(vorel) if not n.startswith("_")}
-    assert publicos == set(vorel.__all__) - {"__version__"}
+    assert publicos == set(vorel.__all__) - {"__version__", "__commit__"}
     assert re.fullmatch(r"\d+\.\d+\.\d+", vorel.__version__)
     # The same version as the generator's.
     r = subprocess.run([programa("vorel-gera"), "--version"], capture_output=True, text=True,
                        stdin=subprocess.DEVNULL)
-    assert r.stdout.strip() == f"vorel-gera {vorel.__version__}"
+    assert r.stdout.splitlines() == [f"vorel-gera (vorel) {vorel.__version__}",
+                                     f"commit {vorel.__commit__}"]
 
 
 def test_verificar_e_resolver_com_o_mesmo_modelo(tmp_path):

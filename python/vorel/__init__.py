@@ -21,11 +21,11 @@ import threading as _threading
 import numpy as _np
 import scipy.sparse as _sparse
 
-from ._vorel import Erro, __version__
+from ._vorel import Erro, __commit__, __version__
 from . import _vorel
 
 __all__ = ["Erro", "Instancia", "ler", "gerar", "escrever", "resolver", "verificar",
-           "precificar", "__version__"]
+           "precificar", "__version__", "__commit__"]
 
 _MENOR32, _MAIOR32 = -2**31, 2**31 - 1
 
