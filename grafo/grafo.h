@@ -62,6 +62,9 @@ class TGrafo {
   // A column holds from MenorCadeia() to MaiorCadeia() tasks; none when the first is larger.
   uint32_t MenorCadeia() const { return menor_; }
   uint32_t MaiorCadeia() const { return maior_; }
+  // The columns of the search tree below task `v` at position `d` (1-based), `v`'s own chain
+  // included when it is a column: what the numbering steps over (saturated at 2^63).
+  uint64_t ColunasAbaixo(int32_t v, uint32_t d) const { return Contagem(v, d); }
 
   // Whether `cadeia` is a column: it starts a search, follows the graph's arcs and has a
   // column's length.

@@ -39,17 +39,22 @@ struct TPedidoPrecos {
   // Only chains of reduced cost below this.
   double Limite = std::numeric_limits<double>::infinity();
   std::span<const TSeguida> Seguidas;
+  // Tasks no chain may hold, by task (empty: none).
+  std::span<const uint8_t> Proibidas;
   // Chains not to give, by column number (those the caller already holds); may be empty.
   std::function<bool(int64_t numero)> Excluir;
   unsigned Fios = 0;  // 0: as the machine's cores allow, where the pass is large enough to pay
-  // Ties at the last chain wanted settled by the lower number, as a scan of the file settles
-  // them; off, the walk stops at Quantas chains, for a caller that wants a set of that size
-  // and not the file's choice among ties (which, over a degenerate instance, are legion).
+  // Ties among the chains given settled by the lower number, as a scan of the file settles
+  // them: the walk takes equal bounds in number order (each way's subtree holds a range of
+  // numbers of its own), so no tie is gathered to be settled. Off, equal bounds are taken depth
+  // first, which needs no table of numbers.
   bool Desempatar = true;
   // The walk's tables (the prefixes, their ways on, the queue and the chains found) never grow
   // past this many bytes: the walk stops first (TRespostaPrecos::Cortada), and the chains given
-  // are the best ones still, perhaps fewer, ties at the last value not settled. 0: no cap.
+  // are the best ones still, perhaps fewer. 0: no cap.
   size_t MaxBytes = 0;
+  // Asked every few thousand steps of the walk; true stops it (TRespostaPrecos::Parada).
+  std::function<bool()> Parar;
 };
 
 struct TCadeiaPrecificada {
@@ -67,6 +72,7 @@ struct TRespostaPrecos {
   double Menor = std::numeric_limits<double>::infinity();
   // The walk stopped at MaxBytes: chains past the last one given may be missing.
   bool Cortada = false;
+  bool Parada = false;  // Parar stopped the walk: the same, for the caller to end
 };
 
 class TPrecificadorGrafo {
@@ -79,28 +85,33 @@ class TPrecificadorGrafo {
   TRespostaPrecos Precificar(const TPedidoPrecos& pedido);
 
   // What the pass's own tables hold at their largest, in bytes, besides a walk's (MaxBytes).
+  // The table of numbers that settles ties (TPedidoPrecos::Desempatar) is counted once built.
   size_t Bytes() const {
     const size_t arcos = destino_.size(), m = m_ + 1;
     return arcos * (2 * sizeof(int32_t) + sizeof(uint8_t) + sizeof(double)) +
            m * (sizeof(uint32_t) + sizeof(double) + 2 * sizeof(int32_t)) +
-           (static_cast<size_t>(maior_) + 2) * m * restos_todos_ * sizeof(double);
+           (static_cast<size_t>(maior_) + 2) * m * restos_todos_ * sizeof(double) +
+           antes_do_arco_.size() * sizeof(uint64_t);
   }
 
  private:
-  struct TNo {
-    int32_t Pai;
-    int32_t Tarefa;
-    uint32_t Tamanho;
-    uint32_t Resto;  // idle minutes modulo 100, over the residue step
-    double Valor;    // the prefix's cost less its weights, the idle charge so far included
-  };
+  friend class TPasseioGrafo;
 
   void Preparar(const TPedidoPrecos& pedido);
+  // antes_do_arco_, built on the first request that settles ties.
+  void Numerar();
+  uint64_t AntesDoArco(uint32_t tamanho, size_t arco) const {
+    return antes_do_arco_[static_cast<size_t>(tamanho) * destino_.size() + arco];
+  }
   void Completar(unsigned fios);
   void CompletarTarefa(size_t v, uint32_t tamanho);
   double& Completa(uint32_t tamanho, size_t v, uint32_t resto) {
     return completa_[(static_cast<size_t>(tamanho) * m_ + v) * restos_ + resto];
   }
+  double Completa(uint32_t tamanho, size_t v, uint32_t resto) const {
+    return completa_[(static_cast<size_t>(tamanho) * m_ + v) * restos_ + resto];
+  }
+  bool Proibida(size_t t) const { return !proibida_.empty() && proibida_[t] != 0; }
   // The arc from v to w; expects one.
   size_t Arco(int32_t v, int32_t w) const;
   bool Permitido(size_t arco, size_t v) const {
@@ -117,6 +128,9 @@ class TPrecificadorGrafo {
   std::vector<int32_t> folga_;  // idle minutes between the two tasks of each arc
   uint32_t passo_ = 1;          // every sum of idle minutes is a multiple of this, modulo 100
   uint32_t restos_todos_ = 1;   // 100 / passo_
+  // By prefix length l and arc v -> w: the columns through v's earlier successors at l + 1,
+  // which a chain going on to w steps over in the numbering.
+  std::vector<uint64_t> antes_do_arco_;
 
   // Per request.
   bool sem_custo_ = false;
@@ -126,6 +140,7 @@ class TPrecificadorGrafo {
   std::vector<uint8_t> permitido_;
   std::vector<double> peso_arco_;      // the pairs' weights, by arc
   std::vector<int32_t> apos_, antes_;  // the forced partner after / before each task, or -1
+  std::vector<uint8_t> proibida_;      // tasks no chain may hold
   std::vector<double> completa_;       // by length, task and residue: the least completion
 };
 
