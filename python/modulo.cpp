@@ -233,7 +233,7 @@ py::dict ResolverPy(const std::string& colunas, std::optional<py::dict> parametr
     if (p) {
       // Drawn before the solve, so that its refusals come first, as on the command line.
       auto fonte = std::make_shared<std::unique_ptr<TFonteDeColunas>>(
-          DoGrafo([&] { return AbrirFonteDoGrafo(*p, o.Ajustes); }));
+          DoGrafo([&] { return AbrirFonteDoGrafo(*p); }));
       o.Fonte = [fonte](const TAjustes&) { return std::move(*fonte); };
     }
     o.Interromper = &parar;

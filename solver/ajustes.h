@@ -38,10 +38,28 @@ struct TAjustes {
   // Nodes of the uncapped step that looks for a first good solution before branch and price.
   int64_t NosHeuristica = 0;
 
+  // The column generation (solver/geracao.h), at the root, in every dive step and every node.
+  // Columns added to the master per pricing round: this many per row, within the bounds.
+  int64_t NovasPorLinha = 2;
+  int64_t NovasMinimo = 300, NovasMaximo = 2'000;
+  // The duals priced at are this share of the best duals found (those of the best Lagrangian
+  // bound) and the rest the master's own: far fewer rounds than pricing at the master's alone.
+  double Suavizacao = 0.7;
+  // A master past this many columns, at least, or this many per row, drops half of those out
+  // of its basis.
+  int64_t TetoDoMestreMinimo = 10'000, TetoDoMestrePorLinha = 25;
+  // A dive's step prices this many rounds at most before it fixes again.
+  int64_t RodadasPorPasso = 40;
+  // The log gets a line every this many rounds of a root's column generation.
+  int64_t RodadasPorRegistro = 20;
+  // The dive after the root goes back this many times to its worst fix when it ends above the
+  // bound; the tree dives from a node every this many nodes, going back this many times.
+  int64_t DiscrepanciasNaRaiz = 4;
+  // Off, the integer step and the tree start from the root at once (tests of those phases).
+  bool MergulharNaRaiz = true;
+  int64_t MergulhoACadaNos = 50, DiscrepanciasNaArvore = 1;
+
   // Branch and price.
-  // Columns added to a node's master per pricing scan: this many per row, within the bounds.
-  int64_t NovasPorLinha = 1;
-  int64_t NovasMinimo = 100, NovasMaximo = 1'000;
   // A column prices out when its reduced cost is below -Tolerancia.
   double Tolerancia = 1e-7;
   // A value within this of a whole number is whole (the LP's x, the follow-on flows).

@@ -1,438 +1,362 @@
 #include "solver/arvore.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
-#include <coin/ClpSimplex.hpp>
-#include <limits>
+#include <map>
 #include <queue>
-#include <span>
 #include <utility>
 
 #include "common/erro.h"
 #include "solver/certificado.h"
-#include "solver/inteiro.h"
-#include "solver/mestre_arvore.h"
-#include "solver/paralelo.h"
-#include "solver/precos.h"
-#include "solver/simplex.h"
+#include "solver/geracao.h"
+#include "solver/mergulho.h"
 
 namespace vorel {
 namespace {
 
-using namespace arvore;
+int64_t Arredondar(double v, double folga) { return static_cast<int64_t>(std::ceil(v - folga)); }
 
-// A node of the search: the decision that made it, and what its relaxation gave.
 struct TNo {
   int64_t Pai = -1;
   int64_t Filhos[2] = {-1, -1};  // side 1, side 0
-  TDecisao Decisao;
-  double Estimativa = 0;  // the parent's value
-  enum class TEstado { Aberto, Resolvido, Inviavel } Estado = TEstado::Aberto;
-  double Valor = 0;
-  bool Inteiro = false;
-  std::vector<double> Y, W;
+  TDecisao Decisao;               // the one that made it
+  int32_t Profundidade = 0;
+  double Estimativa = 0;  // the parent's bound until solved, then its own
+  enum class TEstado { Aberto, Ramificado, Fechado, SemPesos } Estado = TEstado::Aberto;
+  std::optional<TFolha> Folha;  // closed: its leaf
+  // Branched: weights (rows, then extra rows) proving its bound, which hold for its children
+  // too (each allows fewer columns, or adds a row), for a child closed without being solved.
+  std::vector<double> Pesos;
 };
 
-int64_t Arredondar(double v, double folga) { return static_cast<int64_t>(std::ceil(v - folga)); }
-
-// The tree's nodes and the queue of open ones, the least estimate first (ties: the older node).
-class TFilaDeNos {
+class TArvore {
  public:
-  TFilaDeNos() : nos_(1) {}
-  TNo& operator[](int64_t i) { return nos_[static_cast<size_t>(i)]; }
-  const TNo& operator[](int64_t i) const { return nos_[static_cast<size_t>(i)]; }
-  // The decisions from the root down to node k.
+  TArvore(TMestre& mestre, TFonteDeColunas& fonte, const TPedidoDaArvore& p, const TAjustes& a,
+          const TControle& controle)
+      : mestre_(mestre), fonte_(fonte), p_(p), a_(a), controle_(controle), nos_(1) {
+    r_.Solucao = p.Solucao;
+    nos_[0].Estimativa = static_cast<double>(p.Alvo);
+  }
+
+  TResultadoDaArvore Executar();
+
+ private:
+  std::optional<int64_t> Teto() const {
+    return r_.Solucao ? std::optional<int64_t>(r_.Solucao->Custo) : std::nullopt;
+  }
+  bool Fechado(double estimativa) const {
+    return r_.Solucao && Arredondar(estimativa, a_.Arredondamento) >= r_.Solucao->Custo;
+  }
   std::vector<TDecisao> Caminho(int64_t k) const {
     std::vector<TDecisao> d;
-    for (; (*this)[k].Pai >= 0; k = (*this)[k].Pai) d.push_back((*this)[k].Decisao);
+    for (; nos_[static_cast<size_t>(k)].Pai >= 0; k = nos_[static_cast<size_t>(k)].Pai)
+      d.push_back(nos_[static_cast<size_t>(k)].Decisao);
     std::reverse(d.begin(), d.end());
     return d;
   }
-  // Both children of `pai` on `escolha`, estimated at `valor`; side 0 waits in the queue, and
-  // side 1 is given back, to be solved next.
-  int64_t Ramificar(int64_t pai, const TDecisao& escolha, double valor) {
-    for (int lado = 0; lado < 2; ++lado) {
-      TNo filho;
-      filho.Pai = pai;
-      filho.Decisao = escolha;
-      filho.Decisao.Lado = lado == 0;
-      filho.Estimativa = valor;
-      (*this)[pai].Filhos[lado] = static_cast<int64_t>(nos_.size());
-      nos_.push_back(std::move(filho));
+  TRegrasDoNo Regras(int64_t k) const {
+    const std::vector<TDecisao> d = Caminho(k);
+    return TRegrasDoNo(mestre_.NumLinhas(), mestre_.Modelo(), d);
+  }
+  // The root's cut under the best known solution, for pricing and for the leaves.
+  const TCorteDaRaiz* Corte() {
+    if (!r_.Solucao || p_.Raiz == nullptr) return nullptr;
+    if (!corte_ || corte_->Custo != r_.Solucao->Custo) {
+      TCertificado k = *p_.Raiz;
+      k.Corte = r_.Solucao->Custo;
+      corte_ = TCorteDaRaiz{p_.Raiz, r_.Solucao->Custo, FolgaDoCorte(k)};
     }
-    abertos_.emplace(valor, (*this)[pai].Filhos[1]);
-    return (*this)[pai].Filhos[0];
-  }
-  // The next open node that `fechado` does not close, or -1.
-  template <class F>
-  int64_t Proximo(const F& fechado) {
-    while (!abertos_.empty() && fechado(abertos_.top().first)) abertos_.pop();
-    if (abertos_.empty()) return -1;
-    const int64_t i = abertos_.top().second;
-    abertos_.pop();
-    return i;
-  }
-  size_t Abertos() const { return abertos_.size(); }
-  double MenorEstimativa(double sem) const {
-    return abertos_.empty() ? sem : std::min(sem, abertos_.top().first);
+    return &*corte_;
   }
 
- private:
-  using TAberto = std::pair<double, int64_t>;
-  std::vector<TNo> nos_;
-  std::priority_queue<TAberto, std::vector<TAberto>, std::greater<>> abertos_;
-};
+  int64_t Proximo();
+  bool Processar(int64_t k);
+  // Closes node k with the weights `pesos` proving its bound; false when they give no leaf
+  // that proves enough.
+  bool FecharPorLimite(int64_t k, const std::vector<double>& pesos, double menor);
+  void Ramificar(int64_t k, const TDecisao& escolha, double fluxo, std::vector<double> pesos);
+  std::optional<std::pair<TDecisao, double>> Escolher() const;
+  void Aceitar(const std::vector<std::pair<size_t, double>>& positivas);
+  void Guardar(TSolucaoConhecida s);
+  void Mergulho(int64_t k);
+  void Certificar();
+  void Registrar(int64_t k) const;
 
-// One search over a store: the master kept from node to node, the best solution, and the
-// counts. A dive (Mergulhar) or the tree (Arvore) runs on it, once.
-class TBuscaEmArvore {
- public:
-  TBuscaEmArvore(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
-                 const TControle& controle, const std::vector<double>& rc_raiz, double limite_raiz,
-                 const TMergulho* mergulho)
-      : colunas_(c),
-        cobertura_(cobertura),
-        ajustes_(a),
-        controle_(controle),
-        rc_raiz_(rc_raiz),
-        limite_raiz_(limite_raiz),
-        mergulho_(mergulho),
-        mestre_(c, cobertura, a, controle, rc_raiz) {}
-
-  void Comecar(const std::vector<int64_t>& mestre,
-               const std::optional<std::vector<int64_t>>& solucao) {
-    if (mergulho_ && std::isfinite(mergulho_->Folga)) {
-      mestre_.Filtrar(mergulho_->Folga, false);
-      controle_.Registrar("mergulho: %td colunas de custo reduzido ate %.6g",
-                          std::count_if(rc_raiz_.begin(), rc_raiz_.end(),
-                                        [&](double x) { return x <= mergulho_->Folga; }),
-                          mergulho_->Folga);
-    }
-    mestre_.Acrescentar(mestre);
-    if (solucao) {
-      mestre_.Acrescentar(*solucao);
-      Aceitar(*solucao);
-    }
-  }
-
-  TBuscaArvore Mergulhar();
-  TBuscaArvore Arvore(const TCertificado* raiz);
-
- private:
-  void Aceitar(const std::vector<int64_t>& colunas);
-  // The follow-on flows of a node's solution: (a * m + b, flow), one entry per pair.
-  std::vector<std::pair<int64_t, double>> Fluxos(const TSolucaoNo& s) const;
-  // The decision to branch on, or none when the solution is whole.
-  std::optional<TDecisao> Escolher(const TSolucaoNo& s) const;
-  bool Fechado(double valor) const {
-    return resultado_.TemSolucao && Arredondar(valor, ajustes_.Arredondamento) >= resultado_.Custo;
-  }
-  // False when the search stopped before every node closed.
-  bool Percorrer(TFilaDeNos& nos);
-  // The certificate of a closed tree, built in this one place; false when a leaf gave no
-  // exact weights.
-  bool Certificar(const TFilaDeNos& nos, const TCertificado* raiz);
-
-  const TColunasCompactas& colunas_;
-  const bool cobertura_;
-  const TAjustes& ajustes_;
+  TMestre& mestre_;
+  TFonteDeColunas& fonte_;
+  const TPedidoDaArvore& p_;
+  const TAjustes& a_;
   const TControle& controle_;
-  const std::vector<double>& rc_raiz_;
-  const double limite_raiz_;
-  const TMergulho* const mergulho_;
-  TMestreArvore mestre_;
-  TBuscaArvore resultado_;
-  int64_t varreduras_ = 0;
+  std::vector<TNo> nos_;
+  std::priority_queue<std::pair<double, int64_t>, std::vector<std::pair<double, int64_t>>,
+                      std::greater<>>
+      abertos_;
+  std::optional<TCorteDaRaiz> corte_;
+  int64_t proximo_ = -1;  // the child to plunge into next
+  int64_t sem_pesos_ = 0;
+  TResultadoDaArvore r_;
 };
 
-void TBuscaEmArvore::Aceitar(const std::vector<int64_t>& colunas) {
-  int64_t custo = 0;
-  std::vector<int64_t> ordenadas = colunas;
-  std::sort(ordenadas.begin(), ordenadas.end());
-  if (!Cobre(colunas_, ordenadas, cobertura_, custo)) return;
-  if (resultado_.TemSolucao && custo >= resultado_.Custo) return;
-  if (!resultado_.TemSolucao) resultado_.PrimeiraSolucao = controle_.Decorrido();
-  resultado_.TemSolucao = true;
-  resultado_.Custo = custo;
-  resultado_.Colunas = ordenadas;
-  // A better solution costs at most custo - 1; the margin keeps the set a superset of the
-  // exact one under rounding.
-  if (!mergulho_ || mergulho_->NoCorte)
-    mestre_.Filtrar(static_cast<double>(custo - 1) - limite_raiz_ + 1e-6);
-  controle_.Registrar("arvore: solucao de custo %lld", static_cast<long long>(custo));
+void TArvore::Guardar(TSolucaoConhecida s) {
+  if (r_.Solucao && s.Custo >= r_.Solucao->Custo) return;
+  if (r_.PrimeiraSolucao < 0) r_.PrimeiraSolucao = controle_.Decorrido();
+  controle_.Registrar("arvore: solucao de custo %lld", static_cast<long long>(s.Custo));
+  r_.Solucao = std::move(s);
 }
 
-std::vector<std::pair<int64_t, double>> TBuscaEmArvore::Fluxos(const TSolucaoNo& s) const {
-  const int32_t m = colunas_.NumLinhas();
-  std::vector<std::pair<int64_t, double>> f;
-  std::vector<uint16_t> espaco;
-  for (const auto& [j, x] : s.X) {
-    const auto ls = colunas_.LinhasDa(j, espaco);
-    for (size_t i = 0; i + 1 < ls.size(); ++i)
-      f.emplace_back(static_cast<int64_t>(ls[i]) * m + ls[i + 1], x);
+void TArvore::Aceitar(const std::vector<std::pair<size_t, double>>& positivas) {
+  TSolucaoConhecida s;
+  std::vector<int> vezes(static_cast<size_t>(mestre_.NumLinhas()), 0);
+  std::vector<std::pair<int64_t, int32_t>> escolhidas;
+  for (const auto& [i, x] : positivas) {
+    if (x < 0.5) continue;
+    const TColunaDoMestre& c = mestre_.Coluna(i);
+    escolhidas.emplace_back(c.Numero, c.Custo);
+    s.Custo += c.Custo;
+    for (const uint16_t l : c.Linhas) ++vezes[l];
   }
-  std::sort(f.begin(), f.end());
-  std::vector<std::pair<int64_t, double>> somados;
-  for (const auto& [k, x] : f) {
-    if (!somados.empty() && somados.back().first == k)
-      somados.back().second += x;
-    else
-      somados.emplace_back(k, x);
+  for (const int v : vezes)
+    if (v == 0 || (mestre_.Modelo() == TModelo::Particao && v > 1)) return;
+  std::sort(escolhidas.begin(), escolhidas.end());
+  for (const auto& [n, custo] : escolhidas) {
+    s.Numeros.push_back(n);
+    s.Custos.push_back(custo);
   }
-  return somados;
+  Guardar(std::move(s));
 }
 
-// A dive for a good first solution: every column the relaxation takes whole or nearly whole is
-// fixed at 1 at once (in the partition, what overlaps it leaves), then solved again by column
-// generation, until the solution is whole. A batch that raises the rounded bound may be taken
-// back: its first column forbidden instead, the rest left free. A heuristic: its decisions
-// prove nothing and stay out of the tree.
-TBuscaArvore TBuscaEmArvore::Mergulhar() {
-  std::vector<TDecisao> d;
-  size_t antes = 0;  // decisions before the last batch
-  int64_t voltas = mergulho_->Voltas;
-  // The rounded value before the last batch, and whether that batch's first column was
-  // forbidden instead of fixed.
-  int64_t pai = std::numeric_limits<int64_t>::max();
-  bool virada = false;
-  while (!controle_.Parar()) {
-    const TSolucaoNo s = mestre_.Resolver(d, varreduras_, true);
-    ++resultado_.Mergulho;
-    if (s.Estado == TSolucaoNo::TEstado::Inviavel && d.size() > antes + 1) {
-      d.resize(antes + 1);  // the batch went too far together: only its first column
-      continue;
-    }
-    if (s.Estado == TSolucaoNo::TEstado::Inviavel && virada) {
-      d.back().Lado = true;  // nothing without it: fixed after all, and the value with it
-      virada = false;
-      pai = std::numeric_limits<int64_t>::max();
-      continue;
-    }
-    if (s.Estado != TSolucaoNo::TEstado::Resolvido) break;
-    // A relaxation of a large file takes seconds: say how the dive goes.
-    const auto proibidas =
-        std::count_if(d.begin(), d.end(), [](const TDecisao& e) { return !e.Lado; });
-    controle_.Registrar("mergulho: relaxacao %lld, valor %.6f, %zu colunas fixas%s",
-                        static_cast<long long>(resultado_.Mergulho), s.Valor,
-                        d.size() - static_cast<size_t>(proibidas),
-                        proibidas > 0 ? Formatar(", %td proibidas", proibidas).c_str() : "");
-    const int64_t valor = Arredondar(s.Valor, ajustes_.Arredondamento);
-    if (voltas > 0 && !virada && d.size() > antes && valor > pai) {
-      // The batch raised the rounded bound: its first column forbidden instead.
-      d.resize(antes + 1);
-      d.back().Lado = false;
-      virada = true;
-      --voltas;
-      continue;
-    }
-    virada = false;
-    pai = valor;
-    if (resultado_.TemSolucao && valor >= resultado_.Custo) break;
-    antes = d.size();
-    std::vector<std::pair<double, int64_t>> fracas;  // (-x, column)
-    for (const auto& [j, x] : s.X)
-      if (x > ajustes_.Inteiro && x < 1 - ajustes_.Inteiro) fracas.emplace_back(-x, j);
-    if (fracas.empty()) {
-      std::vector<int64_t> colunas;
-      for (const auto& [j, x] : s.X)
-        if (x > 0.5) colunas.push_back(j);
-      Aceitar(colunas);
-      break;
-    }
-    std::sort(fracas.begin(), fracas.end());
-    for (size_t i = 0;
-         i < fracas.size() && (i == 0 || -fracas[i].first >= ajustes_.FixarNoMergulho); ++i) {
-      TDecisao e;
-      e.Coluna = true;
-      e.J = fracas[i].second;
-      e.Lado = true;
-      d.push_back(e);
-    }
+// The follow-on flow to branch on: with no solution known the one nearest 1, followed first (a
+// dive of the tree's own); with one, the one nearest 1/2, where both sides move the bound.
+// Only a flow strictly between 0 and 1 is cut by both sides. When every flow is whole, the
+// column nearest 1/2.
+std::optional<std::pair<TDecisao, double>> TArvore::Escolher() const {
+  const auto positivas = mestre_.Positivas(a_.Inteiro);
+  std::map<std::pair<int32_t, int32_t>, double> fluxos;
+  for (const auto& [i, x] : positivas) {
+    const auto& ls = mestre_.Coluna(i).Linhas;
+    for (size_t k = 0; k + 1 < ls.size(); ++k) fluxos[{ls[k], ls[k + 1]}] += x;
   }
-  controle_.Registrar(
-      "mergulho: %lld relaxacoes, melhor %s", static_cast<long long>(resultado_.Mergulho),
-      resultado_.TemSolucao ? Formatar("%lld", static_cast<long long>(resultado_.Custo)).c_str()
-                            : "nenhum");
-  return resultado_;
-}
-
-// Without a solution the flow nearest 1 is branched on, and side 1 followed: a dive that finds
-// one early. With one, what is left is the proof: the flow nearest 1/2, where both sides move
-// the bound. Only a flow below 1 is cut by both sides (a covering's may pass 1).
-std::optional<TDecisao> TBuscaEmArvore::Escolher(const TSolucaoNo& s) const {
-  const int32_t m = colunas_.NumLinhas();
-  const bool prova = resultado_.TemSolucao;
+  const bool prova = r_.Solucao.has_value();
   const auto distancia = [&](double f) { return prova ? std::abs(f - 0.5) : 1 - f; };
-  TDecisao escolha;
+  std::optional<std::pair<TDecisao, double>> escolha;
   double melhor = 1;
-  for (const auto& [k, f] : Fluxos(s))
-    if (f > ajustes_.Inteiro && f < 1 - ajustes_.Inteiro && distancia(f) < melhor) {
+  for (const auto& [par, f] : fluxos)
+    if (f > a_.Inteiro && f < 1 - a_.Inteiro && distancia(f) < melhor) {
       melhor = distancia(f);
-      escolha.Coluna = false;
-      escolha.A = static_cast<int32_t>(k / m);
-      escolha.B = static_cast<int32_t>(k % m);
+      TDecisao d;
+      d.A = par.first;
+      d.B = par.second;
+      escolha.emplace(d, f);
     }
-  if (melhor >= 1) {
-    for (const auto& [j, x] : s.X) {
-      if (x > ajustes_.Inteiro && x < 1 - ajustes_.Inteiro && distancia(x) < melhor) {
-        melhor = distancia(x);
-        escolha.Coluna = true;
-        escolha.J = j;
-      }
+  if (escolha) return escolha;
+  for (const auto& [i, x] : positivas)
+    if (x < 1 - a_.Inteiro && distancia(x) < melhor) {
+      melhor = distancia(x);
+      TDecisao d;
+      d.Tipo = TDecisao::TTipo::Coluna;
+      d.Numero = mestre_.Coluna(i).Numero;
+      escolha.emplace(d, x);
     }
-  }
-  if (melhor >= 1) return std::nullopt;
   return escolha;
 }
 
-bool TBuscaEmArvore::Percorrer(TFilaDeNos& nos) {
-  int64_t atual = 0;
+bool TArvore::FecharPorLimite(int64_t k, const std::vector<double>& pesos, double menor) {
+  const TRegrasDoNo regras = Regras(k);
+  const std::vector<double> provam =
+      PesosDoLimite(pesos, menor, mestre_.Modelo(), mestre_.NumLinhas(), fonte_.Figuras());
+  std::optional<TFolha> folha =
+      FolhaExata(fonte_, provam, regras, TProva::Limite, Corte(), controle_);
+  if (!folha || (r_.Solucao && LimiteDaFolha(*folha) < r_.Solucao->Custo)) return false;
+  TNo& no = nos_[static_cast<size_t>(k)];
+  no.Estado = TNo::TEstado::Fechado;
+  no.Folha = std::move(folha);
+  return true;
+}
+
+void TArvore::Ramificar(int64_t k, const TDecisao& escolha, double fluxo,
+                        std::vector<double> pesos) {
+  for (int lado = 0; lado < 2; ++lado) {
+    TNo filho;
+    filho.Pai = k;
+    filho.Decisao = escolha;
+    filho.Decisao.Lado = lado == 0;
+    filho.Profundidade = nos_[static_cast<size_t>(k)].Profundidade + 1;
+    filho.Estimativa = nos_[static_cast<size_t>(k)].Estimativa;
+    nos_[static_cast<size_t>(k)].Filhos[lado] = static_cast<int64_t>(nos_.size());
+    nos_.push_back(std::move(filho));
+  }
+  TNo& no = nos_[static_cast<size_t>(k)];
+  no.Estado = TNo::TEstado::Ramificado;
+  no.Pesos = std::move(pesos);
+  // The side the relaxation leans to is taken next, the other waits.
+  const int perto = fluxo >= 0.5 ? 0 : 1;
+  proximo_ = no.Filhos[perto];
+  abertos_.emplace(no.Estimativa, no.Filhos[1 - perto]);
+}
+
+bool TArvore::Processar(int64_t k) {
+  const TRegrasDoNo regras = Regras(k);
+  TPedidoDaGeracao g;
+  g.Regras = &regras;
+  g.Corte = Corte();
+  g.Teto = Teto();
+  TNoResolvido r = Gerar(mestre_, fonte_, g, a_, controle_);
+  if (r.Estado == TNoResolvido::TEstado::Parado) return false;
+  ++r_.Nos;
+  TNo& no = nos_[static_cast<size_t>(k)];
+  if (r.Estado == TNoResolvido::TEstado::Inviavel) {
+    std::optional<TFolha> folha =
+        FolhaExata(fonte_, r.Pesos, regras, TProva::Inviavel, Corte(), controle_);
+    TNo& mesmo = nos_[static_cast<size_t>(k)];
+    mesmo.Estado = folha ? TNo::TEstado::Fechado : TNo::TEstado::SemPesos;
+    sem_pesos_ += folha ? 0 : 1;
+    mesmo.Folha = std::move(folha);
+    return true;
+  }
+  no.Estimativa = std::max(no.Estimativa, r.Limite);
+  Registrar(k);
+  if (r.Estado == TNoResolvido::TEstado::Resolvido &&
+      !Fechado(nos_[static_cast<size_t>(k)].Estimativa)) {
+    // A whole relaxation is a solution, and closes its node by its own value.
+    const auto positivas = mestre_.Positivas(a_.Inteiro);
+    const bool inteira = std::all_of(positivas.begin(), positivas.end(),
+                                     [&](const auto& p) { return p.second >= 1 - a_.Inteiro; });
+    if (inteira) Aceitar(positivas);
+  }
+  if (Fechado(nos_[static_cast<size_t>(k)].Estimativa)) {
+    if (FecharPorLimite(k, r.Pesos, r.Menor)) return true;
+    // The weights lost too much to rounding: the node's own optimum, and once more.
+    g.ParaNoArredondado = false;
+    g.Teto.reset();
+    r = Gerar(mestre_, fonte_, g, a_, controle_);
+    if (r.Estado == TNoResolvido::TEstado::Parado) return false;
+    if (r.Estado == TNoResolvido::TEstado::Resolvido && FecharPorLimite(k, r.Pesos, r.Menor))
+      return true;
+  }
+  const auto escolha = Escolher();
+  if (!escolha) {
+    nos_[static_cast<size_t>(k)].Estado = TNo::TEstado::SemPesos;
+    ++sem_pesos_;
+    return true;
+  }
+  Ramificar(k, escolha->first, escolha->second,
+            PesosDoLimite(r.Pesos, r.Menor, mestre_.Modelo(), mestre_.NumLinhas(),
+                          fonte_.Figuras()));
+  return true;
+}
+
+// The next node to solve: the plunge's child, else the open one of least bound; a node the
+// best solution closes on its parent's bound gets its parent's weights as its leaf.
+int64_t TArvore::Proximo() {
+  if (proximo_ >= 0) {
+    const int64_t k = proximo_;
+    proximo_ = -1;
+    if (!Fechado(nos_[static_cast<size_t>(k)].Estimativa)) return k;
+    abertos_.emplace(nos_[static_cast<size_t>(k)].Estimativa, k);
+  }
+  while (!abertos_.empty()) {
+    const int64_t k = abertos_.top().second;
+    abertos_.pop();
+    TNo& no = nos_[static_cast<size_t>(k)];
+    if (!Fechado(no.Estimativa)) return k;
+    const TNo& pai = nos_[static_cast<size_t>(no.Pai)];
+    if (!FecharPorLimite(k, pai.Pesos, 0)) return k;  // solved after all
+  }
+  return -1;
+}
+
+void TArvore::Mergulho(int64_t k) {
+  TPedidoDoMergulho m;
+  m.Decisoes = Caminho(k);
+  m.Alvo = Arredondar(nos_[static_cast<size_t>(k)].Estimativa, a_.Arredondamento);
+  m.Teto = Teto();
+  m.Corte = Corte();
+  m.Voltas = a_.VoltasDoMergulhoRapido;
+  m.Discrepancias = a_.DiscrepanciasNaArvore;
+  m.PesosDaRaiz = p_.PesosDaRaiz;
+  m.Rotulo = "arvore: mergulho";
+  TResultadoDoMergulho d = Mergulhar(mestre_, fonte_, m, a_, controle_);
+  if (d.Achou) Guardar({d.Custo, std::move(d.Numeros), std::move(d.Custos)});
+}
+
+void TArvore::Registrar(int64_t k) const {
+  if (r_.Nos % 10 != 1) return;
+  const double menor = abertos_.empty() ? nos_[static_cast<size_t>(k)].Estimativa
+                                        : std::min(abertos_.top().first,
+                                                   nos_[static_cast<size_t>(k)].Estimativa);
+  controle_.Registrar(
+      "arvore: no %lld, profundidade %d, limite %.4f, %zu abertos (desde %.4f), melhor %s",
+      static_cast<long long>(r_.Nos), nos_[static_cast<size_t>(k)].Profundidade,
+      nos_[static_cast<size_t>(k)].Estimativa, abertos_.size(), menor,
+      r_.Solucao ? Formatar("%lld", static_cast<long long>(r_.Solucao->Custo)).c_str() : "nenhum");
+}
+
+TResultadoDaArvore TArvore::Executar() {
+  proximo_ = 0;
   for (;;) {
-    if (atual < 0) {
-      atual = nos.Proximo([&](double v) { return Fechado(v); });
-      if (atual < 0) return true;
+    const int64_t k = Proximo();
+    if (k < 0) {
+      r_.Completa = sem_pesos_ == 0;
+      if (!r_.Completa) r_.Motivo = "um no da arvore nao deu pesos exatos";
+      break;
     }
-    if (controle_.Parar() || (ajustes_.MaxNos > 0 && resultado_.Nos >= ajustes_.MaxNos))
-      return false;
-    const std::vector<TDecisao> d = nos.Caminho(atual);
-    TSolucaoNo s = mestre_.Resolver(d, varreduras_);
-    if (s.Estado == TSolucaoNo::TEstado::Parado) return false;
-    ++resultado_.Nos;
-    TNo& no = nos[atual];
-    no.Y = std::move(s.Y);
-    no.W = std::move(s.W);
-    no.Valor = s.Valor;
-    if (s.Estado == TSolucaoNo::TEstado::Inviavel) {
-      no.Estado = TNo::TEstado::Inviavel;
-      atual = -1;
-      continue;
+    if (controle_.Parar() || (a_.MaxNos > 0 && r_.Nos >= a_.MaxNos)) {
+      r_.Motivo = controle_.Parar() ? (controle_.Interrompido() ? "interrompido" : "tempo esgotado")
+                                    : "a arvore atingiu o limite de nos";
+      break;
     }
-    no.Estado = TNo::TEstado::Resolvido;
-    if (resultado_.Nos % 10 == 1)
-      controle_.Registrar(
-          "arvore: no %lld, profundidade %zu, valor %.4f, %zu abertos (desde %.4f), melhor %s",
-          static_cast<long long>(resultado_.Nos), d.size(), s.Valor, nos.Abertos(),
-          nos.MenorEstimativa(s.Valor),
-          resultado_.TemSolucao ? Formatar("%lld", static_cast<long long>(resultado_.Custo)).c_str()
-                                : "nenhum");
-    if (Fechado(s.Valor)) {
-      atual = -1;
-      continue;
+    if (!Processar(k)) {
+      r_.Motivo = controle_.Interrompido() ? "interrompido" : "tempo esgotado";
+      break;
     }
-    const std::optional<TDecisao> escolha = Escolher(s);
-    if (!escolha) {
-      // Whole: a solution, and the node is closed by its own value.
-      no.Inteiro = true;
-      std::vector<int64_t> colunas;
-      for (const auto& [j, x] : s.X)
-        if (x > 0.5) colunas.push_back(j);
-      Aceitar(colunas);
-      atual = -1;
-      continue;
-    }
-    // Side 1 first: without a solution, a dive that follows the relaxation.
-    atual = nos.Ramificar(atual, *escolha, s.Valor);
+    const bool mergulhar = a_.MergulhoACadaNos > 0 && r_.Nos % a_.MergulhoACadaNos == 0 &&
+                           nos_[static_cast<size_t>(k)].Estado == TNo::TEstado::Ramificado;
+    if (mergulhar) Mergulho(k);
   }
+  controle_.Registrar("arvore: %lld nos, melhor %s%s", static_cast<long long>(r_.Nos),
+                      r_.Solucao ? Formatar("%lld", static_cast<long long>(r_.Solucao->Custo)).c_str()
+                                 : "nenhum",
+                      r_.Completa ? "" : " (parada)");
+  if (r_.Completa) Certificar();
+  return r_;
 }
 
-TBuscaArvore TBuscaEmArvore::Arvore(const TCertificado* raiz) {
-  TFilaDeNos nos;
-  const bool completa = Percorrer(nos);
-  controle_.Registrar("arvore: %lld nos, %lld varreduras das colunas, melhor %s%s",
-                      static_cast<long long>(resultado_.Nos), static_cast<long long>(varreduras_),
-                      resultado_.TemSolucao
-                          ? Formatar("%lld", static_cast<long long>(resultado_.Custo)).c_str()
-                          : "nenhum",
-                      completa ? "" : " (parada)");
-  if (!completa) {
-    resultado_.Motivo = controle_.Parar()
-                            ? (controle_.Interrompido() ? "interrompido" : "tempo esgotado")
-                            : "a arvore atingiu o limite de nos";
-    return resultado_;
-  }
-  resultado_.Completa = true;
-  if (!Certificar(nos, raiz)) {
-    resultado_.Completa = false;
-    resultado_.Motivo = "um no da arvore nao deu pesos exatos";
-  }
-  return resultado_;
-}
-
-// From the root down, a node closed by its value (or with no solution) becomes a leaf with its
-// weights made exact; any other goes on to both children.
-bool TBuscaEmArvore::Certificar(const TFilaDeNos& nos, const TCertificado* raiz) {
+// The leaves in the order a walk from the root meets them, side 1 first.
+void TArvore::Certificar() {
   TCertificado k;
-  k.Modelo = cobertura_ ? TModelo::Cobertura : TModelo::Particao;
+  k.Modelo = mestre_.Modelo();
   k.Prova = TProva::Arvore;
-  k.Tarefas = colunas_.NumTarefas;
-  // Below the best solution's cost only the filtered columns count: the root's weights and
-  // that cost go with the tree, so the verifier knows which columns the leaves must hold.
-  const bool corte = mestre_.Filtrado() && resultado_.TemSolucao && raiz != nullptr;
-  if (corte) {
-    k.Denominador = raiz->Denominador;
-    k.Pesos = raiz->Pesos;
-    k.Corte = resultado_.Custo;
+  k.Tarefas = fonte_.NumTarefas();
+  if (r_.Solucao && p_.Raiz != nullptr) {
+    k.Denominador = p_.Raiz->Denominador;
+    k.Pesos = p_.Raiz->Pesos;
+    k.Corte = r_.Solucao->Custo;
   }
   std::vector<int64_t> pilha{0};
   while (!pilha.empty()) {
-    const int64_t i = pilha.back();
+    const TNo& no = nos_[static_cast<size_t>(pilha.back())];
     pilha.pop_back();
-    const TNo& no = nos[i];
-    std::optional<TFolha> folha;
-    const bool inviavel = no.Estado == TNo::TEstado::Inviavel;
-    if (no.Estado != TNo::TEstado::Aberto && (inviavel || Fechado(no.Valor) || no.Filhos[0] < 0)) {
-      const std::vector<TDecisao> d = nos.Caminho(i);
-      mestre_.MontarRegras(d);
-      const TRegras& regras = mestre_.Regras();
-      // The duals of the extra rows belong to their side-1 decisions, in path order.
-      std::vector<double> w(d.size(), 0.0);
-      size_t extra = 0;
-      for (size_t e = 0; e < d.size(); ++e)
-        if (d[e].Lado && (cobertura_ || d[e].Coluna))
-          w[e] = extra < no.W.size() ? no.W[extra++] : 0.0;
-      folha = FolhaExata(
-          colunas_, no.Y, w, d, inviavel ? TProva::Inviavel : TProva::Limite, cobertura_,
-          [&](int64_t j, std::span<const uint16_t> ls) {
-            return mestre_.Dentro(j) && regras.Permite(j, ls);
-          },
-          controle_.Fios(), corte ? &mestre_.Candidatas() : nullptr);
-      if (folha && !inviavel && resultado_.TemSolucao && LimiteDaFolha(*folha) < resultado_.Custo)
-        folha.reset();
-    }
-    if (folha) {
-      k.Folhas.push_back(std::move(*folha));
+    if (no.Estado == TNo::TEstado::Ramificado) {
+      pilha.push_back(no.Filhos[1]);
+      pilha.push_back(no.Filhos[0]);
       continue;
     }
-    if (no.Filhos[0] < 0) return false;
-    pilha.push_back(no.Filhos[1]);
-    pilha.push_back(no.Filhos[0]);
+    if (!no.Folha) return;
+    k.Folhas.push_back(*no.Folha);
   }
-  resultado_.Folhas = static_cast<int64_t>(k.Folhas.size());
-  resultado_.Certificado = std::move(k);
-  return true;
+  r_.Folhas = static_cast<int64_t>(k.Folhas.size());
+  const std::optional<int64_t> limite = LimiteDaArvore(k);
+  if (r_.Solucao ? (!limite || *limite < r_.Solucao->Custo) : limite.has_value()) return;
+  r_.Limite = limite.value_or(0);
+  r_.Certificado = std::move(k);
 }
 
 }  // namespace
 
-TBuscaArvore Mergulhar(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
-                       const TControle& controle, const std::vector<int64_t>& mestre,
-                       const std::vector<double>& rc_raiz, double limite_raiz,
-                       const std::optional<std::vector<int64_t>>& solucao,
-                       const TMergulho& mergulho) {
-  TBuscaEmArvore busca(c, cobertura, a, controle, rc_raiz, limite_raiz, &mergulho);
-  busca.Comecar(mestre, solucao);
-  return busca.Mergulhar();
-}
-
-TBuscaArvore BuscarComArvore(const TColunasCompactas& c, bool cobertura, const TAjustes& a,
-                             const TControle& controle, const std::vector<int64_t>& mestre,
-                             const std::vector<double>& rc_raiz, double limite_raiz,
-                             const TCertificado* raiz,
-                             const std::optional<std::vector<int64_t>>& solucao) {
-  TBuscaEmArvore busca(c, cobertura, a, controle, rc_raiz, limite_raiz, nullptr);
-  busca.Comecar(mestre, solucao);
-  return busca.Arvore(raiz);
+TResultadoDaArvore BuscarComArvore(TMestre& mestre, TFonteDeColunas& fonte,
+                                   const TPedidoDaArvore& pedido, const TAjustes& a,
+                                   const TControle& controle) {
+  return TArvore(mestre, fonte, pedido, a, controle).Executar();
 }
 
 }  // namespace vorel

@@ -1,15 +1,16 @@
 #include "solver/certificado.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
 
-#include "solver/paralelo.h"
-
 namespace vorel {
 namespace {
+
+// Passes of the source's check that a leaf may take to be mended: a file's check hands back
+// every column above its bound at once, the graph's a few each time.
+constexpr int Voltas = 200;
 
 struct TFracao {
   int64_t p = 0, q = 1;
@@ -65,16 +66,36 @@ std::vector<int64_t> Racionalizar(const std::vector<double>& v, bool nao_negativ
   return p;
 }
 
-TSomaExata Soma(const TCertificado& k, const TColunasCompactas& c, int64_t j) {
-  thread_local std::vector<uint16_t> espaco;
-  TSomaExata s = 0;
-  for (const uint16_t l : c.LinhasDa(j, espaco))
-    s += k.Pesos[static_cast<size_t>(c.TarefaDaLinha[l] - 1)];
-  return s;
-}
-
-TSomaExata Teto(const TCertificado& k, const TColunasCompactas& c, int64_t j) {
-  return k.Prova == TProva::Inviavel ? TSomaExata{0} : TSomaExata{c.CustoDa(j)} * k.Denominador;
+// Lowers the weights of `f` until `c` keeps within its bound: the heaviest row of the column
+// gives way first, then (in the covering, where no weight goes below 0) the side-1 weights that
+// name it. False when that cannot be done.
+bool Mendar(TFolha& f, const TRegrasDoNo& regras, const std::vector<int32_t>& tarefa_da_linha,
+            const TColunaAchada& c, bool cobertura) {
+  const bool inviavel = f.Prova == TProva::Inviavel;
+  TSomaExata excesso = SomaNaFolha(f, regras, tarefa_da_linha, c.J, c.Linhas) -
+                       (inviavel ? TSomaExata{0} : TSomaExata{c.Custo} * f.Denominador);
+  const auto& decisoes = regras.Decisoes();
+  while (excesso > 0) {
+    int64_t* alvo = nullptr;
+    for (const uint16_t l : c.Linhas) {
+      int64_t& p = f.Pesos[static_cast<size_t>(tarefa_da_linha[l] - 1)];
+      if (alvo == nullptr || p > *alvo) alvo = &p;
+    }
+    if (cobertura && (alvo == nullptr || *alvo <= 0)) {
+      alvo = nullptr;
+      for (size_t k = 0; k < decisoes.size() && k < f.Ramos.size() && alvo == nullptr; ++k)
+        if (decisoes[k].Lado && f.Ramos[k].Peso > 0 &&
+            TRegrasDoNo::Nomeia(decisoes[k], c.J, c.Linhas))
+          alvo = &f.Ramos[k].Peso;
+    }
+    if (alvo == nullptr) return false;
+    TSomaExata corte = excesso;
+    if (cobertura) corte = std::min<TSomaExata>(corte, *alvo);
+    if (corte <= 0) return false;
+    *alvo -= static_cast<int64_t>(corte);
+    excesso -= corte;
+  }
+  return true;
 }
 
 }  // namespace
@@ -85,203 +106,60 @@ TSomaExata Total(const TCertificado& certificado) {
   return t;
 }
 
-std::optional<TCertificado> CertificadoExato(const TColunasCompactas& c, std::span<const double> y,
-                                             TProva prova, bool cobertura, int fios) {
-  TCertificado k;
-  k.Modelo = cobertura ? TModelo::Cobertura : TModelo::Particao;
-  k.Prova = prova;
-  k.Pesos.assign(static_cast<size_t>(c.NumTarefas), 0);
-  const int32_t m = c.NumLinhas();
-  std::vector<double> v(y.begin(), y.begin() + m);
-  const std::vector<int64_t> p = Racionalizar(v, cobertura, k.Denominador);
-  for (int32_t i = 0; i < m; ++i)
-    k.Pesos[static_cast<size_t>(c.TarefaDaLinha[static_cast<size_t>(i)] - 1)] =
-        p[static_cast<size_t>(i)];
-  // Lowering a weight never breaks a column that was within its bound, so the columns found
-  // over it are mended one after the other and the scan repeated until none is over.
-  for (int passada = 0; passada < 50; ++passada) {
-    std::vector<std::vector<int64_t>> acima(static_cast<size_t>(fios));
-    ParaCadaFaixa(fios, c.NumColunas(), [&](int fio, int64_t de, int64_t ate) {
-      for (int64_t j = de; j < ate; ++j)
-        if (Soma(k, c, j) > Teto(k, c, j)) acima[static_cast<size_t>(fio)].push_back(j);
-    });
-    size_t total = 0;
-    for (const auto& a : acima) total += a.size();
-    if (total == 0) return k;
-    for (const auto& a : acima)
-      for (const int64_t j : a) {
-        TSomaExata excesso = Soma(k, c, j) - Teto(k, c, j);
-        while (excesso > 0) {
-          // The heaviest weight of the column gives way first.
-          size_t maior = SIZE_MAX;
-          std::vector<uint16_t> espaco;
-          for (const uint16_t l : c.LinhasDa(j, espaco)) {
-            const size_t t = static_cast<size_t>(c.TarefaDaLinha[l] - 1);
-            if (maior == SIZE_MAX || k.Pesos[t] > k.Pesos[maior]) maior = t;
-          }
-          if (maior == SIZE_MAX) return std::nullopt;  // an empty column below its bound
-          TSomaExata corte = excesso;
-          if (cobertura) corte = std::min<TSomaExata>(corte, k.Pesos[maior]);
-          if (corte <= 0) return std::nullopt;
-          k.Pesos[maior] -= static_cast<int64_t>(corte);
-          excesso -= corte;
-        }
-      }
+std::vector<double> PesosPorLinha(const std::vector<int32_t>& tarefa_da_linha,
+                                  const TCertificado& certificado) {
+  std::vector<double> y(tarefa_da_linha.size());
+  for (size_t i = 0; i < y.size(); ++i)
+    y[i] = static_cast<double>(certificado.Pesos[static_cast<size_t>(tarefa_da_linha[i] - 1)]) /
+           static_cast<double>(certificado.Denominador);
+  return y;
+}
+
+std::optional<TFolha> FolhaExata(TFonteDeColunas& fonte, std::span<const double> pesos,
+                                 const TRegrasDoNo& regras, TProva prova,
+                                 const TCorteDaRaiz* corte, const TControle& controle) {
+  const bool cobertura = regras.Cobertura();
+  const std::vector<int32_t>& tarefa_da_linha = fonte.TarefaDaLinha();
+  const size_t m = tarefa_da_linha.size(), extras = regras.Extras().size();
+  std::vector<double> v(pesos.begin(), pesos.begin() + static_cast<std::ptrdiff_t>(m));
+  for (size_t k = 0; k < extras; ++k) v.push_back(m + k < pesos.size() ? pesos[m + k] : 0.0);
+  TFolha f;
+  f.Prova = prova;
+  const std::vector<int64_t> p = Racionalizar(v, cobertura, f.Denominador);
+  f.Pesos.assign(static_cast<size_t>(fonte.NumTarefas()), 0);
+  for (size_t i = 0; i < m; ++i) f.Pesos[static_cast<size_t>(tarefa_da_linha[i] - 1)] = p[i];
+  f.Ramos = regras.Ramos(tarefa_da_linha, std::span<const int64_t>(p).subspan(m));
+  std::vector<TColunaAchada> acima;
+  for (int volta = 0; volta < Voltas; ++volta) {
+    acima.clear();
+    switch (fonte.Conferir(f, regras, corte, acima, controle)) {
+      case TConferencia::Parado:
+        return std::nullopt;
+      case TConferencia::Valido:
+        if (prova == TProva::Inviavel && TotalDaFolha(f) <= 0) return std::nullopt;
+        return f;
+      case TConferencia::Invalido:
+        break;
+    }
+    if (acima.empty()) return std::nullopt;
+    for (const TColunaAchada& c : acima)
+      if (!Mendar(f, regras, tarefa_da_linha, c, cobertura)) return std::nullopt;
   }
   return std::nullopt;
 }
 
-bool CertificadoValido(const TColunasCompactas& c, const TCertificado& certificado, int fios) {
-  std::atomic<bool> valido{true};
-  ParaCadaFaixa(fios, c.NumColunas(), [&](int, int64_t de, int64_t ate) {
-    std::vector<int32_t> tarefas;
-    for (int64_t j = de; j < ate && valido.load(std::memory_order_relaxed); ++j) {
-      c.TarefasDa(j, tarefas);
-      if (!ColunaRespeita(certificado, tarefas, c.CustoDa(j))) valido = false;
-    }
-  });
-  if (!valido) return false;
-  if (certificado.Modelo == TModelo::Cobertura)
-    for (const int64_t p : certificado.Pesos)
-      if (p < 0) return false;
-  return certificado.Prova != TProva::Inviavel || Total(certificado) > 0;
-}
-
-std::vector<double> PesosPorLinha(const TColunasCompactas& c, const TCertificado& certificado) {
-  std::vector<double> y(static_cast<size_t>(c.NumLinhas()));
-  for (int32_t i = 0; i < c.NumLinhas(); ++i)
-    y[static_cast<size_t>(i)] =
-        static_cast<double>(
-            certificado.Pesos[static_cast<size_t>(c.TarefaDaLinha[static_cast<size_t>(i)] - 1)]) /
-        static_cast<double>(certificado.Denominador);
-  return y;
-}
-
-std::optional<TFolha> FolhaExata(
-    const TColunasCompactas& c, std::span<const double> y, std::span<const double> w,
-    const std::vector<TRamoExato>& ramos, TProva prova, bool cobertura,
-    const std::function<bool(int64_t, std::span<const uint16_t>)>& permite, int fios,
-    const TConjuntoDeColunas* colunas) {
-  const int32_t m = c.NumLinhas();
-  // Rows first, then one value per decision (0 on side 0): one denominator for all.
-  std::vector<double> v(y.begin(), y.begin() + m);
-  for (size_t e = 0; e < ramos.size(); ++e) v.push_back(ramos[e].Lado ? w[e] : 0.0);
-  int64_t d = 1;
-  std::vector<int64_t> p = Racionalizar(v, cobertura, d);
-  std::vector<int64_t> peso_linha(p.begin(), p.begin() + m);
-  std::vector<int64_t> peso_ramo(p.begin() + m, p.end());
-  // The side-1 decisions that name a column, with their weights.
-  const auto nomeia = [&](size_t e, int64_t j, std::span<const uint16_t> ls) {
-    const TRamoExato& r = ramos[e];
-    if (!r.Lado) return false;
-    if (r.Coluna) return j == r.J;
-    for (size_t i = 0; i + 1 < ls.size(); ++i)
-      if (ls[i] == r.A && ls[i + 1] == r.B) return true;
-    return false;
-  };
-  const auto soma = [&](int64_t j, std::span<const uint16_t> ls) {
-    TSomaExata s = 0;
-    for (const uint16_t l : ls) s += peso_linha[l];
-    for (size_t e = 0; e < ramos.size(); ++e)
-      if (nomeia(e, j, ls)) s += peso_ramo[e];
-    return s;
-  };
-  const auto teto = [&](int64_t j) {
-    return prova == TProva::Inviavel ? TSomaExata{0} : TSomaExata{c.CustoDa(j)} * d;
-  };
-  bool certo = false;
-  for (int passada = 0; passada < 50 && !certo; ++passada) {
-    std::vector<std::vector<int64_t>> acima(static_cast<size_t>(fios));
-    const int64_t n =
-        colunas != nullptr ? static_cast<int64_t>(colunas->Tamanho()) : c.NumColunas();
-    ParaCadaFaixa(fios, n, [&](int fio, int64_t de, int64_t ate) {
-      std::vector<uint16_t> espaco;
-      for (int64_t i = de; i < ate; ++i) {
-        const size_t k = static_cast<size_t>(i);
-        const int64_t j = colunas != nullptr ? colunas->Coluna(k) : i;
-        const auto ls = colunas != nullptr ? colunas->Linhas(k) : c.LinhasDa(j, espaco);
-        if (soma(j, ls) > teto(j) && permite(j, ls)) acima[static_cast<size_t>(fio)].push_back(j);
-      }
-    });
-    certo = true;
-    std::vector<uint16_t> espaco;
-    for (const auto& lista : acima)
-      for (const int64_t j : lista) {
-        certo = false;
-        const auto ls = c.LinhasDa(j, espaco);
-        TSomaExata excesso = soma(j, ls) - teto(j);
-        // The heaviest row of the column gives way first, then the side-1 weights.
-        while (excesso > 0) {
-          int32_t maior = -1;
-          for (const uint16_t l : ls)
-            if (maior < 0 || peso_linha[l] > peso_linha[static_cast<size_t>(maior)]) maior = l;
-          int64_t* alvo = maior >= 0 ? &peso_linha[static_cast<size_t>(maior)] : nullptr;
-          if (cobertura && (alvo == nullptr || *alvo <= 0)) {
-            alvo = nullptr;
-            for (size_t e = 0; e < ramos.size() && alvo == nullptr; ++e)
-              if (nomeia(e, j, ls) && peso_ramo[e] > 0) alvo = &peso_ramo[e];
-          }
-          if (alvo == nullptr) return std::nullopt;
-          TSomaExata corte = excesso;
-          if (cobertura) corte = std::min<TSomaExata>(corte, *alvo);
-          if (corte <= 0) return std::nullopt;
-          *alvo -= static_cast<int64_t>(corte);
-          excesso -= corte;
-        }
-      }
-  }
-  if (!certo) return std::nullopt;
-  TFolha f;
-  f.Prova = prova;
-  f.Denominador = d;
-  f.Pesos.assign(static_cast<size_t>(c.NumTarefas), 0);
-  for (int32_t i = 0; i < m; ++i)
-    f.Pesos[static_cast<size_t>(c.TarefaDaLinha[static_cast<size_t>(i)] - 1)] =
-        peso_linha[static_cast<size_t>(i)];
-  for (size_t e = 0; e < ramos.size(); ++e) {
-    TRamo r;
-    r.Tipo = ramos[e].Coluna ? TRamo::TTipo::Coluna : TRamo::TTipo::Seguida;
-    if (ramos[e].Coluna) {
-      r.A = ramos[e].J + 1;
-    } else {
-      r.A = c.TarefaDaLinha[static_cast<size_t>(ramos[e].A)];
-      r.B = c.TarefaDaLinha[static_cast<size_t>(ramos[e].B)];
-    }
-    r.Lado = ramos[e].Lado;
-    r.Peso = r.Lado ? peso_ramo[e] : 0;
-    f.Ramos.push_back(r);
-  }
-  if (prova == TProva::Inviavel && TotalDaFolha(f) <= 0) return std::nullopt;
-  return f;
-}
-
-bool ArvoreValida(const TColunasCompactas& c, const TCertificado& arvore, int fios) {
-  if (arvore.Tarefas != c.NumTarefas) return false;
-  for (const TFolha& f : arvore.Folhas)
-    if (f.Prova == TProva::Inviavel && TotalDaFolha(f) <= 0) return false;
-  if (!arvore.Pesos.empty() && arvore.Pesos.size() != static_cast<size_t>(c.NumTarefas))
-    return false;
-  const TSomaExata folga = arvore.Pesos.empty() ? 0 : FolgaDoCorte(arvore);
-  std::atomic<bool> valido{true};
-  ParaCadaFaixa(fios, c.NumColunas(), [&](int, int64_t de, int64_t ate) {
-    std::vector<int32_t> tarefas;
-    for (int64_t j = de; j < ate && valido.load(std::memory_order_relaxed); ++j) {
-      c.TarefasDa(j, tarefas);
-      if (!arvore.Pesos.empty()) {
-        if (!ColunaRespeita(arvore, tarefas, c.CustoDa(j))) {
-          valido = false;
-          break;
-        }
-        if (!ColunaAbaixoDoCorte(arvore, folga, tarefas, c.CustoDa(j))) continue;
-      }
-      for (const TFolha& f : arvore.Folhas)
-        if (!ColunaRespeitaFolha(f, arvore.Modelo, j + 1, tarefas, c.CustoDa(j))) {
-          valido = false;
-          break;
-        }
-    }
-  });
-  return valido;
+std::optional<TCertificado> CertificadoExato(TFonteDeColunas& fonte, std::span<const double> pesos,
+                                             TModelo modelo, TProva prova,
+                                             const TControle& controle) {
+  const TRegrasDoNo nenhuma(fonte.NumLinhas(), modelo, {});
+  const std::optional<TFolha> f = FolhaExata(fonte, pesos, nenhuma, prova, nullptr, controle);
+  if (!f) return std::nullopt;
+  TCertificado k;
+  k.Modelo = modelo;
+  k.Prova = prova;
+  k.Denominador = f->Denominador;
+  k.Pesos = f->Pesos;
+  return k;
 }
 
 }  // namespace vorel

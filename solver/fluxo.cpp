@@ -265,11 +265,10 @@ std::vector<int64_t> TPiscina::Lista() const {
   return l;
 }
 
-namespace {
-
-// The pool with the columns found added, in file order.
 TPiscina Juntar(const TArquivoEmFluxo& a, const TPiscina& antes, std::vector<TColunaAchada>& novas,
                 int fios) {
+  std::sort(novas.begin(), novas.end(),
+            [](const TColunaAchada& x, const TColunaAchada& y) { return x.J < y.J; });
   TPiscina p(a.NumColunas());
   std::vector<TPedacoDeColunas> pedacos(1);
   TPedacoDeColunas& pedaco = pedacos[0];
@@ -277,157 +276,21 @@ TPiscina Juntar(const TArquivoEmFluxo& a, const TPiscina& antes, std::vector<TCo
   std::vector<uint16_t> espaco;
   size_t n = 0;
   for (size_t i = 0; i < velhas.size() || n < novas.size();) {
-    if (n == novas.size() || (i < velhas.size() && velhas[i] < novas[n].J)) {
+    // A found column's J is its number (from 1); the pool's, places in the file (from 0).
+    if (n == novas.size() || (i < velhas.size() && velhas[i] < novas[n].J - 1)) {
       const int64_t k = static_cast<int64_t>(i);
       pedaco.Acrescentar(antes.Colunas.CustoDa(k), antes.Colunas.LinhasDa(k, espaco));
       p.Marcar(velhas[i++]);
     } else {
-      if (i < velhas.size() && velhas[i] == novas[n].J) ++i;  // never: found outside the pool
+      if (i < velhas.size() && velhas[i] == novas[n].J - 1) ++i;  // already in the pool
       pedaco.Acrescentar(novas[n].Custo, novas[n].Linhas);
-      p.Marcar(novas[n++].J);
+      p.Marcar(novas[n++].J - 1);
     }
   }
   p.Contar();
   p.Colunas = MontarColunas(a.NumTarefas(), a.TarefaDaLinha(), pedacos, fios);
   DevolverMemoria();
   return p;
-}
-
-}  // namespace
-
-TRelaxacao RelaxacaoPorPassagens(const TArquivoEmFluxo& a, TPiscina& piscina, bool cobertura,
-                                 int64_t por_passagem, double tolerancia,
-                                 const TControle& controle) {
-  TRelaxacao r;
-  std::vector<int64_t> iniciais;  // the last relaxation's columns, as pool columns
-  for (int passagem = 1;; ++passagem) {
-    r = ResolverRelaxacao(piscina.Colunas, cobertura, controle, iniciais);
-    for (int64_t& j : r.Usadas) j = piscina.DoArquivo(j);
-    if (controle.Parar()) {
-      r.Completa = false;
-      return r;
-    }
-    // In phase one every column costs 0 and the duals are phase one's weights.
-    const bool fase1 = !r.Viavel;
-    TMelhores<TColunaAchada> achadas(controle.Fios(), static_cast<size_t>(por_passagem));
-    const double inicio = controle.Decorrido();
-    const bool inteira = a.Passar(
-        controle, [&](int f, int64_t, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
-          double rc = fase1 ? 0.0 : custo;
-          for (const uint16_t l : ls) rc -= r.Duais[l];
-          if (rc < -tolerancia && achadas.Cabe(f, rc) && piscina.Indice(j) < 0)
-            achadas.Achar(f, {rc, j, custo, {ls.begin(), ls.end()}});
-        });
-    if (!inteira) {
-      r.Completa = false;
-      return r;
-    }
-    std::vector<TColunaAchada> novas = achadas.PorNumero();
-    double menor = 0;
-    for (const TColunaAchada& x : novas) menor = std::min(menor, x.Rc);
-    controle.Registrar(
-        "fluxo: passagem %d (%s) em %.2f s: %zu colunas novas (custo reduzido %.4f), %lld na "
-        "piscina",
-        passagem, fase1 ? "fase 1" : "relaxacao", controle.Decorrido() - inicio, novas.size(),
-        menor, static_cast<long long>(piscina.Colunas.NumColunas()));
-    if (novas.empty()) {
-      r.Completa = true;
-      return r;
-    }
-    iniciais = r.Usadas;
-    piscina = Juntar(a, piscina, novas, controle.Fios());
-    for (int64_t& j : iniciais) j = piscina.Indice(j);
-  }
-}
-
-TConferencia ConferirNoArquivo(const TArquivoEmFluxo& a, TCertificado& k, bool corrigir,
-                               const TControle& controle, std::vector<int64_t>* histograma) {
-  const bool cobertura = k.Modelo == TModelo::Cobertura;
-  const bool inviavel = k.Prova == TProva::Inviavel;
-  const auto& tarefa = a.TarefaDaLinha();
-  // Lowering a weight never breaks a column that was within its bound: the columns found over
-  // it are mended one after the other, and a pass that finds none proves the weights.
-  for (int passada = 0; passada < 50; ++passada) {
-    std::vector<double> y(tarefa.size());
-    std::vector<int64_t> p(tarefa.size());
-    for (size_t l = 0; l < tarefa.size(); ++l) {
-      p[l] = k.Pesos[static_cast<size_t>(tarefa[l] - 1)];
-      y[l] = static_cast<double>(p[l]) / static_cast<double>(k.Denominador);
-    }
-    const TSomaExata d = k.Denominador;
-    const int fios = controle.Fios();
-    struct TAcima {
-      int64_t J;
-      int32_t Custo;
-      std::vector<int32_t> Tarefas;
-    };
-    std::vector<std::vector<TAcima>> acima(static_cast<size_t>(fios));
-    std::vector<std::vector<int64_t>> contagem(
-        histograma != nullptr ? static_cast<size_t>(fios) : 0, std::vector<int64_t>(Classes, 0));
-    std::vector<std::vector<int32_t>> tarefas(static_cast<size_t>(fios));
-    std::atomic<int64_t> quantas{0};
-    constexpr int64_t MaisAcima = 1 << 20;  // mended a batch at a time, in bounded memory
-    const double inicio = controle.Decorrido();
-    const bool inteira = a.Passar(
-        controle, [&](int f, int64_t, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
-          double rc = custo;
-          TSomaExata soma = 0;
-          for (const uint16_t l : ls) {
-            soma += p[l];
-            rc -= y[l];
-          }
-          if (histograma != nullptr) ++contagem[static_cast<size_t>(f)][Classe(rc)];
-          if (soma <= (inviavel ? TSomaExata{0} : custo * d)) return;
-          // Over its bound: the verifier's own test says so too, on the column's tasks.
-          std::vector<int32_t>& t = tarefas[static_cast<size_t>(f)];
-          t.clear();
-          for (const uint16_t l : ls) t.push_back(tarefa[l]);
-          if (!ColunaRespeita(k, t, custo) && quantas.load(std::memory_order_relaxed) < MaisAcima) {
-            ++quantas;
-            acima[static_cast<size_t>(f)].push_back({j, custo, t});
-          }
-        });
-    if (!inteira) return TConferencia::Parado;
-    controle.Registrar("fluxo: certificado conferido no arquivo em %.2f s: %lld colunas acima",
-                       controle.Decorrido() - inicio, static_cast<long long>(quantas.load()));
-    if (quantas == 0) {
-      if (histograma != nullptr) {
-        histograma->assign(Classes, 0);
-        for (const auto& c : contagem)
-          for (size_t i = 0; i < Classes; ++i) (*histograma)[i] += c[i];
-      }
-      if (cobertura)
-        for (const int64_t p : k.Pesos)
-          if (p < 0) return TConferencia::Invalido;
-      return !inviavel || Total(k) > 0 ? TConferencia::Valido : TConferencia::Invalido;
-    }
-    if (!corrigir) return TConferencia::Invalido;
-    // In file order, whatever thread found them: the same weights on any number of threads.
-    std::vector<TAcima> todas;
-    for (auto& lista : acima)
-      for (TAcima& x : lista) todas.push_back(std::move(x));
-    std::sort(todas.begin(), todas.end(),
-              [](const TAcima& a, const TAcima& b) { return a.J < b.J; });
-    for (const auto& [j, custo, ts] : todas) {
-      TSomaExata excesso =
-          SomaDosPesos(k, ts) - (inviavel ? TSomaExata{0} : TSomaExata{custo} * k.Denominador);
-      while (excesso > 0) {
-        // The heaviest weight of the column gives way first.
-        size_t maior = SIZE_MAX;
-        for (const int32_t t : ts) {
-          const size_t i = static_cast<size_t>(t - 1);
-          if (maior == SIZE_MAX || k.Pesos[i] > k.Pesos[maior]) maior = i;
-        }
-        if (maior == SIZE_MAX) return TConferencia::Invalido;
-        TSomaExata corte = excesso;
-        if (cobertura) corte = std::min<TSomaExata>(corte, k.Pesos[maior]);
-        if (corte <= 0) return TConferencia::Invalido;
-        k.Pesos[maior] -= static_cast<int64_t>(corte);
-        excesso -= corte;
-      }
-    }
-  }
-  return TConferencia::Invalido;
 }
 
 }  // namespace vorel

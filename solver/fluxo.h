@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -20,9 +19,8 @@
 #include "reader/leitura.h"
 #include "solver/carga.h"
 #include "solver/controle.h"
-#include "solver/fonte.h"
 #include "solver/mapa.h"
-#include "solver/mestre.h"
+#include "solver/precos.h"
 #include "solver/paralelo.h"
 
 namespace vorel {
@@ -173,41 +171,8 @@ TPiscina ExtrairPiscina(const TArquivoEmFluxo& a, const TControle& controle, con
   return p;
 }
 
-// The linear bound by sifting: the pool's relaxation by column generation over the pool, then
-// a pass pricing every column of the file under its duals, the most negative (at most
-// `por_passagem`) joining the pool, until a pass finds none below -tolerancia. A partition
-// whose pool has no solution goes through the same passes with phase one's duals, so that it is
-// concluded infeasible only when no column of the file prices out. Usadas are file columns.
-// `piscina` ends as the last pool.
-TRelaxacao RelaxacaoPorPassagens(const TArquivoEmFluxo& a, TPiscina& piscina, bool cobertura,
-                                 int64_t por_passagem, double tolerancia,
-                                 const TControle& controle);
-
-// Every column of the file checked against `k` (ColunaRespeita); with `corrigir`, the weights
-// of the columns above their bound lowered as CertificadoExato lowers them, and the file passed
-// again until a pass finds none. With `histograma`, the pass that finds `k` valid also counts
-// the columns by reduced cost under its weights (see Classe).
-TConferencia ConferirNoArquivo(const TArquivoEmFluxo& a, TCertificado& k, bool corrigir,
-                               const TControle& controle,
-                               std::vector<int64_t>* histograma = nullptr);
-
-// The class of a reduced cost in the histogram: classes grow with the value, each about 1/128
-// of it wide (the float's exponent and first mantissa bits); 0 and below are class 0.
-inline uint32_t Classe(double rc) {
-  if (!(rc > 0)) return 0;
-  const float f = static_cast<float>(rc);
-  uint32_t b;
-  static_assert(sizeof b == sizeof f);
-  std::memcpy(&b, &f, sizeof b);
-  return b >> 16;
-}
-inline constexpr size_t Classes = size_t{1} << 15;
-// The least reduced cost above class c.
-inline double TetoDaClasse(uint32_t c) {
-  const uint32_t b = (c + 1) << 16;
-  float f;
-  std::memcpy(&f, &b, sizeof f);
-  return f;
-}
+// The pool with `novas` (numbered from 1) joined, in file order.
+TPiscina Juntar(const TArquivoEmFluxo& a, const TPiscina& antes, std::vector<TColunaAchada>& novas,
+                int fios);
 
 }  // namespace vorel

@@ -1,46 +1,88 @@
-// Where a solve's columns come from. The phases of a solve (solver/resolucao.h) ask a source for
-// what they need and never learn which source it is: the columns held in memory, the columns
-// left in the file and read in passes, or any other that can price, check weights and hand out
-// a set of columns for the search.
+// Where a solve's columns come from: the columns held in memory, the columns left in the file
+// and read in passes, or the generator's graph, with no file at all. A source answers the
+// questions of the column generation (solver/geracao.h) and of the certificates, and nothing
+// else: its rows, pricing under a node's rules (with costs, or without them for phase one),
+// decoding a column by its number, and the exact check of weights against every column the
+// rules allow. The master, the loop, the dives, the tree and the memory plan are the engine's
+// and serve every source alike.
 //
-// Columns are named by their number in the columns file (from 1) wherever they leave the source:
-// in solutions, in branching decisions and in certificates. Inside the phases a column is an
-// index into one of the stores the source hands out (Raiz(), Busca()); NumeroNoArquivo and
-// IndiceNaBusca translate.
+// Columns are named by their number in the columns file (from 1) wherever they leave a source.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "proof/provas.h"
 #include "solver/ajustes.h"
 #include "solver/carga.h"
 #include "solver/controle.h"
+#include "solver/decisao.h"
 #include "solver/memoria.h"
-#include "solver/mestre.h"
 #include "solver/precos.h"
 
 namespace vorel {
 
-// What a check of a certificate's weights over every column says.
+// What a check of exact weights over every column says.
 enum class TConferencia { Valido, Invalido, Parado };
 
-// What the search needs to gather its columns: the root's exact weights and bound, the
-// relaxation's columns (places in the file, from 0), and the best known cost, if any.
-struct TPedidoDaBusca {
+// A tree's root cut (proof/provas.h): the root's exact weights, and the most slack a column may
+// have under them and still be in a solution cheaper than the best known. Only such columns
+// need respect a leaf, and pricing may leave the others out.
+struct TCorteDaRaiz {
   const TCertificado* Raiz = nullptr;
+  int64_t Custo = 0;     // the best known solution's
+  TSomaExata Folga = 0;  // FolgaDoCorte
+  // Whether a column of `custo` whose root weights add up to `soma` (numerators) may be in such
+  // a solution.
+  bool Dentro(int32_t custo, TSomaExata soma) const {
+    return TSomaExata{custo} * Raiz->Denominador - soma <= Folga;
+  }
+};
+
+// A pricing question: the columns of least reduced cost below `Limite` that the node's rules
+// allow, under `Pesos` (the master's duals: by row, then by extra row of the rules).
+struct TPedidoDeColunas {
+  std::span<const double> Pesos;
+  const TRegrasDoNo* Regras = nullptr;
+  bool Farkas = false;  // phase one: every column costs 0
   double Limite = 0;
-  std::optional<int64_t> Custo;
-  // The first gathering is for the dives (a few columns a row); the next for the rest.
-  bool ParaOMergulho = true;
-  // Called before Busca() is dropped, so that what the caller holds over it goes first.
-  std::function<void()> AntesDeMudar;
+  size_t Quantas = 1;
+  // Columns not to give (the master's); they still count in TColunasAchadas::Menor.
+  std::function<bool(int64_t numero)> Excluir;
+  // Only columns within the cut need be given (a source may give others).
+  const TCorteDaRaiz* Corte = nullptr;
+  // The memory one answer may take, in bytes (0: no cap); a source that must stop short says so.
+  size_t MaxBytes = 0;
+};
+
+struct TColunasAchadas {
+  std::vector<TColunaAchada> Colunas;  // the least reduced cost first; ties: the lower number
+  // The least reduced cost of any column the rules allow (within the cut, when one was given and
+  // the source keeps to it), given or not: exact, for the Lagrangian bound. +inf with none.
+  double Menor = std::numeric_limits<double>::infinity();
+  bool Cortada = false;  // stopped at MaxBytes: columns past the last one given may be missing
+  // False for an answer from a pool the source keeps (a cache): its columns price out, but
+  // others may do better and Menor is the pool's alone. A source never answers so with no
+  // column: that answer comes from every column.
+  bool Exata = true;
+};
+
+// What a source holds and did, for the plan and the answer's figures.
+struct TFigurasDaFonte {
+  int64_t Bytes = 0;        // memory the source holds
+  int32_t MenorColuna = 1;  // the fewest rows of any column (at least 1)
+  int32_t MenorCusto = 0;   // the least cost of any column (0 without columns)
+  int Passagens = 0;        // passes over the file after reading it
+  // Whether pricing keeps to a root cut (TPedidoDeColunas::Corte): dives that differ only in
+  // their cut take the same path over a source that does not.
+  bool Corta = false;
+  std::string Nome;         // for messages: the file's name, or which graph
 };
 
 class TFonteDeColunas {
@@ -48,82 +90,34 @@ class TFonteDeColunas {
   virtual ~TFonteDeColunas() = default;
 
   // Reads and checks every column, with the messages of the line reader; false when the control
-  // stopped it. Throws EVorel on a file that cannot be read.
-  virtual bool Ler(const TControle& controle) = 0;
+  // stopped it. Throws EVorel on a file that cannot be read, and on a column the model `modelo`
+  // cannot take (a cost below 0 in the covering form), naming it.
+  virtual bool Ler(TModelo modelo, const TControle& controle) = 0;
 
   virtual int64_t NumColunas() const = 0;
   virtual int32_t NumTarefas() const = 0;
   // Task number (from 1) of each row: the tasks some column holds, ascending.
   virtual const std::vector<int32_t>& TarefaDaLinha() const = 0;
   int32_t NumLinhas() const { return static_cast<int32_t>(TarefaDaLinha().size()); }
-  // The least cost of any column (0 without columns).
-  virtual int32_t MenorCusto() const = 0;
-  // Passes made over the file after reading it, for the answer's figures.
-  virtual int Passagens() const { return 0; }
+  virtual TFigurasDaFonte Figuras() const = 0;
 
-  // The plan of a source the caller opened (the file's sources are planned before they are
-  // opened): its share of `orcamento` bytes, and the integer step's largest set within what it
-  // leaves. Throws EMemoria, with the figures, when the source cannot fit. By default the
-  // integer step takes its largest set.
-  virtual TPlanoDeMemoria Planejar(int64_t orcamento, const TAjustes& a) {
-    TPlanoDeMemoria p;
-    p.Orcamento = orcamento;
-    p.ColunasDoInteiro = a.MaxColunasInteiro;
-    return p;
-  }
+  // The columns the source holds at hand: every column of a file held in memory, else a pool
+  // that covers every row. The engine's first master and the short proof start from them.
+  virtual const TColunasCompactas& Guardadas() const = 0;
+  virtual int64_t NumeroDaGuardada(int64_t j) const = 0;
 
-  // The columns the root's phases work on: every column, or a set the source keeps.
-  virtual const TColunasCompactas& Raiz() const = 0;
+  virtual TColunasAchadas Precificar(const TPedidoDeColunas& pedido,
+                                     const TControle& controle) = 0;
+  // Column `numero` (from 1) with its cost and rows (Rc 0); throws EVorel when there is none.
+  virtual TColunaAchada Coluna(int64_t numero) const = 0;
 
-  // The linear relaxation by column generation over Raiz(), priced against every column until
-  // none prices out; Usadas are the columns' places in the file (from 0).
-  virtual TRelaxacao Relaxar(bool cobertura, const TAjustes& a, const TControle& controle) = 0;
-
-  // Pricing: the `quantas` columns of least reduced cost below -tolerancia under `pesos` (by
-  // row), among those the decisions allow (TRamo as the certificates write them: a follow-on
-  // pair of tasks, or a column by its number in the file; side 1 of a pair forces its tasks to
-  // follow each other in every column that holds either, side 0 forbids the pair; side 1 of a
-  // column is a row of the master and forbids nothing here). In phase one
-  // every column costs 0. The least reduced cost first, J the number in the file (from 1).
-  virtual std::vector<TColunaAchada> Precificar(std::span<const double> pesos, bool fase1,
-                                                std::span<const TRamo> decisoes, double tolerancia,
-                                                size_t quantas,
-                                                const TControle& controle) const = 0;
-
-  // Exact weights from `y` (by row) proving `prova`, lowered where a column breaks them and
-  // checked over every column; empty when they cannot be made (or the control stopped).
-  virtual std::optional<TCertificado> Certificar(std::span<const double> y, TProva prova,
-                                                 bool cobertura, const TControle& controle) = 0;
-  // The weights of `k` checked over every column, as they are.
-  virtual TConferencia Conferir(const TCertificado& k, const TControle& controle) const = 0;
-
-  // Gathers the columns the search works on (Busca()) for `pedido`. False when the control
-  // stopped it; `mudou` tells whether Busca() changed, and then `usadas` (the relaxation's
-  // columns) become columns of the new Busca().
-  virtual bool ReunirBusca(const TPedidoDaBusca& pedido, const TControle& controle,
-                           std::vector<int64_t>& usadas, bool& mudou) = 0;
-  virtual const TColunasCompactas& Busca() const = 0;
-  // A column of Busca() as the file numbers it (from 1), and back (-1 when it is not there).
-  virtual int64_t NumeroNoArquivo(int64_t j) const = 0;
-  virtual int64_t IndiceNaBusca(int64_t numero) const = 0;
-  // Busca() holds only some of the columns: a tree found over them is checked against every
-  // column by the verifier's own pass, whatever its size.
-  virtual bool BuscaParcial() const = 0;
-  // A search of the source's own for a solution near `alvo` (the rounded bound of `raiz`, the
-  // root's exact weights), run before the solve's dives: its cost and its columns by file
-  // number, which Busca() then holds whenever it is gathered. Empty: none found, or a source
-  // that leaves the search to the solve.
-  virtual std::optional<std::pair<int64_t, std::vector<int64_t>>> Mergulhar(const TCertificado&,
-                                                                            int64_t,
-                                                                            const TControle&) {
-    return std::nullopt;
-  }
-  // A source without a file checks such a tree itself, as the verifier would (with
-  // `solucao`, whether it proves that solution); empty: the verifier's pass over the file.
-  virtual std::optional<TVeredito> VerificarArvore(const TCertificado&, bool,
-                                                   const TSolucao*) const {
-    return std::nullopt;
-  }
+  // Every column `regras` allows (and, with `corte`, that lies within it) checked against the
+  // leaf's exact weights (its rows' and its side-1 decisions' numerators over its denominator):
+  // Valido when each adds up to at most its cost (0 for an inviavel leaf). Invalido fills
+  // `acima` with columns that break them (some, not always all: those worth mending first).
+  virtual TConferencia Conferir(const TFolha& folha, const TRegrasDoNo& regras,
+                                const TCorteDaRaiz* corte, std::vector<TColunaAchada>& acima,
+                                const TControle& controle) = 0;
 };
 
 // The plan for the file `nome` (its header's count and its size): TPlanoDeMemoria's rule, the
@@ -142,19 +136,15 @@ std::unique_ptr<TFonteDeColunas> AbrirFonteEmPassagens(const std::string& nome,
                                                        const TPlanoDeMemoria& plano,
                                                        const TAjustes& a);
 
-// Which columns a list of branching decisions allows, for pricing over rows (see Precificar).
-class TRegrasDosRamos {
- public:
-  TRegrasDosRamos(const std::vector<int32_t>& tarefa_da_linha, int32_t tarefas,
-                  std::span<const TRamo> decisoes);
-  // Column `numero` (from 1) with rows `linhas`, ascending.
-  bool Permite(int64_t numero, std::span<const uint16_t> linhas) const;
+// A leaf's exact weights over one column: its rows' numerators, and the W of each side-1
+// decision of `regras` that names it (by extra row: `folha` writes them in path order).
+TSomaExata SomaNaFolha(const TFolha& folha, const TRegrasDoNo& regras,
+                       const std::vector<int32_t>& tarefa_da_linha, int64_t numero,
+                       std::span<const uint16_t> linhas);
 
- private:
-  std::vector<std::pair<uint16_t, uint16_t>> proibidas_;  // sorted
-  std::vector<int32_t> suc_, pred_;                       // by row, -1 for none
-  std::vector<int64_t> fora_;                             // sorted
-  bool nenhuma_ = true;
-};
+// One column's reduced cost under `pedido`: its cost (0 in phase one) less its rows' weights
+// and those of the extra rows that name it.
+double CustoReduzido(const TPedidoDeColunas& pedido, int32_t linhas_do_modelo, int64_t numero,
+                     int32_t custo, std::span<const uint16_t> linhas);
 
 }  // namespace vorel

@@ -1,6 +1,10 @@
-// The columns held in memory in the compact store: every phase works on all of them.
+// The columns held in memory in the compact store: every question is answered by a scan of
+// all of them, or, under a tree's root cut, of the few the cut leaves, copied out once.
 #include <algorithm>
+#include <limits>
+#include <optional>
 
+#include "common/erro.h"
 #include "solver/certificado.h"
 #include "solver/fonte.h"
 #include "solver/paralelo.h"
@@ -8,77 +12,185 @@
 namespace vorel {
 namespace {
 
+constexpr double Infinito = std::numeric_limits<double>::infinity();
+
+// The columns a root cut leaves, copied out with their rows while they are this few: every
+// node of a tree then scans them alone.
+constexpr size_t MaisNoCorte = 2'000'000;
+// Columns one check hands back to be mended at most.
+constexpr size_t MaisAcima = 1 << 20;
+
 class TFonteGuardada final : public TFonteDeColunas {
  public:
   TFonteGuardada(const std::string& nome, int64_t orcamento, int64_t reserva)
       : nome_(nome), orcamento_(orcamento), reserva_(reserva) {}
 
-  bool Ler(const TControle& controle) override {
+  bool Ler(TModelo modelo, const TControle& controle) override {
     c_ = CarregarColunas(nome_, controle.Fios(), TFormaColunas::Compacta, orcamento_, reserva_,
                          &controle);
     if (c_.NumColunas() == 0 && controle.Parar()) return false;  // stopped while reading
     controle.Registrar("%lld colunas, %d tarefas no modelo (%d no arquivo)",
                        static_cast<long long>(c_.NumColunas()), c_.NumLinhas(), c_.NumTarefas);
+    int64_t mais_barata = -1;
+    c_.ParaCadaColuna(0, c_.NumColunas(),
+                      [&](int64_t j, int32_t custo, std::span<const uint16_t> ls) {
+                        if (mais_barata < 0 || custo < menor_custo_) {
+                          menor_custo_ = custo;
+                          mais_barata = j;
+                        }
+                        if (!ls.empty())
+                          menor_coluna_ = std::min(menor_coluna_, static_cast<int32_t>(ls.size()));
+                      });
+    if (modelo == TModelo::Cobertura && menor_custo_ < 0)
+      throw EVorel(Formatar("%s, linha %lld: a coluna %lld custa %d; a cobertura so se resolve "
+                            "com custos de 0 ou mais (use --particao)",
+                            nome_.c_str(),
+                            static_cast<long long>(LerCabecalhoDoArquivo(nome_).LinhasDoCabecalho +
+                                                   mais_barata + 1),
+                            static_cast<long long>(mais_barata + 1), menor_custo_));
     return true;
   }
   int64_t NumColunas() const override { return c_.NumColunas(); }
   int32_t NumTarefas() const override { return c_.NumTarefas; }
   const std::vector<int32_t>& TarefaDaLinha() const override { return c_.TarefaDaLinha; }
-  int32_t MenorCusto() const override {
-    int32_t menor = INT32_MAX;
-    c_.ParaCadaColuna(0, c_.NumColunas(), [&](int64_t, int32_t custo, std::span<const uint16_t>) {
-      menor = std::min(menor, custo);
-    });
-    return c_.NumColunas() > 0 ? menor : 0;
+  TFigurasDaFonte Figuras() const override {
+    TFigurasDaFonte f;
+    f.Bytes = c_.Bytes() + static_cast<int64_t>(corte_.Bytes());
+    f.MenorColuna = std::max(menor_coluna_ == std::numeric_limits<int32_t>::max() ? 1 : menor_coluna_, 1);
+    f.MenorCusto = c_.NumColunas() > 0 ? menor_custo_ : 0;
+    f.Nome = nome_;
+    f.Corta = true;
+    return f;
   }
-  const TColunasCompactas& Raiz() const override { return c_; }
+  const TColunasCompactas& Guardadas() const override { return c_; }
+  int64_t NumeroDaGuardada(int64_t j) const override { return j + 1; }
 
-  TRelaxacao Relaxar(bool cobertura, const TAjustes&, const TControle& controle) override {
-    return ResolverRelaxacao(c_, cobertura, controle);
+  TColunasAchadas Precificar(const TPedidoDeColunas& pedido, const TControle& controle) override;
+  TColunaAchada Coluna(int64_t numero) const override {
+    if (numero < 1 || numero > c_.NumColunas())
+      throw EVorel(Formatar("nao ha coluna %lld", static_cast<long long>(numero)));
+    std::vector<uint16_t> espaco;
+    const auto ls = c_.LinhasDa(numero - 1, espaco);
+    return {0, numero, c_.CustoDa(numero - 1), {ls.begin(), ls.end()}};
   }
-
-  std::vector<TColunaAchada> Precificar(std::span<const double> pesos, bool fase1,
-                                        std::span<const TRamo> decisoes, double tolerancia,
-                                        size_t quantas, const TControle& controle) const override {
-    const TRegrasDosRamos regras(c_.TarefaDaLinha, c_.NumTarefas, decisoes);
-    TMelhores<TColunaAchada> melhores(controle.Fios(), quantas);
-    ParaCadaFaixa(controle.Fios(), c_.NumColunas(), [&](int f, int64_t de, int64_t ate) {
-      c_.ParaCadaColuna(de, ate, [&](int64_t j, int32_t custo, std::span<const uint16_t> ls) {
-        PrecificarColuna(melhores, f, pesos, fase1, tolerancia, regras, j, custo, ls);
-      });
-    });
-    return melhores.PorCusto();
-  }
-
-  std::optional<TCertificado> Certificar(std::span<const double> y, TProva prova, bool cobertura,
-                                         const TControle& controle) override {
-    auto k = CertificadoExato(c_, y, prova, cobertura, controle.Fios());
-    if (!k || !CertificadoValido(c_, *k, controle.Fios())) return std::nullopt;
-    return k;
-  }
-  TConferencia Conferir(const TCertificado& k, const TControle& controle) const override {
-    return CertificadoValido(c_, k, controle.Fios()) ? TConferencia::Valido
-                                                     : TConferencia::Invalido;
-  }
-
-  // The search works on every column: the first gathering only tells that it begins.
-  bool ReunirBusca(const TPedidoDaBusca&, const TControle&, std::vector<int64_t>&,
-                   bool& mudou) override {
-    mudou = !reunida_;
-    reunida_ = true;
-    return true;
-  }
-  const TColunasCompactas& Busca() const override { return c_; }
-  int64_t NumeroNoArquivo(int64_t j) const override { return j + 1; }
-  int64_t IndiceNaBusca(int64_t numero) const override { return numero - 1; }
-  bool BuscaParcial() const override { return false; }
+  TConferencia Conferir(const TFolha& folha, const TRegrasDoNo& regras, const TCorteDaRaiz* corte,
+                        std::vector<TColunaAchada>& acima, const TControle& controle) override;
 
  private:
+  // Calls fazer(fio, numero, custo, linhas) for every column, or for those the cut leaves when
+  // it has copied them out.
+  template <class F>
+  void Varrer(const TCorteDaRaiz* corte, const TControle& controle, const F& fazer) {
+    if (corte != nullptr && Cortar(*corte, controle)) {
+      ParaCadaFaixa(controle.Fios(), static_cast<int64_t>(corte_.Tamanho()),
+                    [&](int f, int64_t de, int64_t ate) {
+                      for (int64_t i = de; i < ate; ++i) {
+                        const size_t k = static_cast<size_t>(i);
+                        fazer(f, corte_.Coluna(k) + 1, corte_.Custo(k), corte_.Linhas(k));
+                      }
+                    });
+      return;
+    }
+    ParaCadaFaixa(controle.Fios(), c_.NumColunas(), [&](int f, int64_t de, int64_t ate) {
+      c_.ParaCadaColuna(de, ate, [&](int64_t j, int32_t custo, std::span<const uint16_t> ls) {
+        fazer(f, j + 1, custo, ls);
+      });
+    });
+  }
+  // Copies out the columns within `corte`, once for each cut; false when they are too many
+  // (every column is scanned then, which leaves none out).
+  bool Cortar(const TCorteDaRaiz& corte, const TControle& controle);
+
   std::string nome_;
   int64_t orcamento_, reserva_;
   TColunasCompactas c_;
-  bool reunida_ = false;
+  int32_t menor_custo_ = 0, menor_coluna_ = std::numeric_limits<int32_t>::max();
+  TConjuntoDeColunas corte_;
+  std::optional<std::pair<int64_t, const TCertificado*>> de_qual_corte_;
+  bool corte_cabe_ = false;
 };
+
+bool TFonteGuardada::Cortar(const TCorteDaRaiz& corte, const TControle& controle) {
+  const std::pair<int64_t, const TCertificado*> qual(corte.Custo, corte.Raiz);
+  if (de_qual_corte_ == qual) return corte_cabe_;
+  de_qual_corte_ = qual;
+  corte_ = TConjuntoDeColunas();
+  std::vector<std::vector<int64_t>> dentro(static_cast<size_t>(controle.Fios()));
+  const std::vector<int64_t>& raiz = corte.Raiz->Pesos;
+  ParaCadaFaixa(controle.Fios(), c_.NumColunas(), [&](int f, int64_t de, int64_t ate) {
+    c_.ParaCadaColuna(de, ate, [&](int64_t j, int32_t custo, std::span<const uint16_t> ls) {
+      TSomaExata soma = 0;
+      for (const uint16_t l : ls) soma += raiz[static_cast<size_t>(c_.TarefaDaLinha[l] - 1)];
+      if (corte.Dentro(custo, soma)) dentro[static_cast<size_t>(f)].push_back(j);
+    });
+  });
+  std::vector<int64_t> todas;
+  for (const auto& d : dentro) todas.insert(todas.end(), d.begin(), d.end());
+  corte_cabe_ = todas.size() <= MaisNoCorte;
+  if (!corte_cabe_) return false;
+  std::sort(todas.begin(), todas.end());
+  std::vector<uint16_t> espaco;
+  for (const int64_t j : todas) corte_.Acrescentar(j, c_.CustoDa(j), c_.LinhasDa(j, espaco));
+  controle.Registrar("corte da raiz em %lld: %zu colunas de %lld",
+                     static_cast<long long>(corte.Custo), todas.size(),
+                     static_cast<long long>(c_.NumColunas()));
+  return true;
+}
+
+TColunasAchadas TFonteGuardada::Precificar(const TPedidoDeColunas& pedido,
+                                           const TControle& controle) {
+  static const TRegrasDoNo nenhuma;
+  const TRegrasDoNo& regras = pedido.Regras != nullptr ? *pedido.Regras : nenhuma;
+  const int32_t m = c_.NumLinhas();
+  const bool extras = !regras.Extras().empty();
+  TMelhores<TColunaAchada> melhores(controle.Fios(), pedido.Quantas);
+  std::vector<double> menores(static_cast<size_t>(controle.Fios()), Infinito);
+  Varrer(pedido.Corte, controle, [&](int f, int64_t numero, int32_t custo,
+                                     std::span<const uint16_t> ls) {
+    double rc = pedido.Farkas ? 0.0 : custo;
+    for (const uint16_t l : ls) rc -= pedido.Pesos[l];
+    if (extras) rc = CustoReduzido(pedido, m, numero, custo, ls);
+    double& menor = menores[static_cast<size_t>(f)];
+    if (rc >= menor && (rc >= pedido.Limite || !melhores.Cabe(f, rc))) return;
+    if (!regras.Permite(numero, ls)) return;
+    menor = std::min(menor, rc);
+    if (rc < pedido.Limite && melhores.Cabe(f, rc) && !(pedido.Excluir && pedido.Excluir(numero)))
+      melhores.Achar(f, {rc, numero, custo, {ls.begin(), ls.end()}});
+  });
+  TColunasAchadas r;
+  r.Colunas = melhores.PorCusto();
+  for (const double x : menores) r.Menor = std::min(r.Menor, x);
+  return r;
+}
+
+TConferencia TFonteGuardada::Conferir(const TFolha& folha, const TRegrasDoNo& regras,
+                                      const TCorteDaRaiz* corte, std::vector<TColunaAchada>& acima,
+                                      const TControle& controle) {
+  const bool inviavel = folha.Prova == TProva::Inviavel;
+  const TSomaExata d = folha.Denominador;
+  std::vector<std::vector<TColunaAchada>> achadas(static_cast<size_t>(controle.Fios()));
+  std::atomic<size_t> quantas{0};
+  const std::vector<int64_t>* raiz = corte != nullptr ? &corte->Raiz->Pesos : nullptr;
+  Varrer(corte, controle, [&](int f, int64_t numero, int32_t custo, std::span<const uint16_t> ls) {
+    if (quantas.load(std::memory_order_relaxed) >= MaisAcima) return;
+    const TSomaExata soma = SomaNaFolha(folha, regras, c_.TarefaDaLinha, numero, ls);
+    if (soma <= (inviavel ? TSomaExata{0} : custo * d) || !regras.Permite(numero, ls)) return;
+    if (raiz != nullptr) {
+      TSomaExata s = 0;
+      for (const uint16_t l : ls) s += (*raiz)[static_cast<size_t>(c_.TarefaDaLinha[l] - 1)];
+      if (!corte->Dentro(custo, s)) return;
+    }
+    ++quantas;
+    achadas[static_cast<size_t>(f)].push_back({0, numero, custo, {ls.begin(), ls.end()}});
+  });
+  if (controle.Parar()) return TConferencia::Parado;
+  for (auto& a : achadas)
+    for (TColunaAchada& c : a) acima.push_back(std::move(c));
+  // In column order, whatever thread found them: the same weights on any number of threads.
+  std::sort(acima.begin(), acima.end(),
+            [](const TColunaAchada& x, const TColunaAchada& y) { return x.J < y.J; });
+  return acima.empty() ? TConferencia::Valido : TConferencia::Invalido;
+}
 
 }  // namespace
 

@@ -1,8 +1,13 @@
-// The columns left in the file and read in passes (solver/fluxo.h): the root works on a pool
-// that sifting grows, the search on a pool of the columns of least root reduced cost, both
-// within the memory plan.
+// The columns left in the file and read in passes (solver/fluxo.h). A pool of columns found so
+// far is the cache pricing reads first: while it holds columns that price out, they are the
+// answer (not exact: the file may hold better); when it has none, a pass over the file answers
+// exactly, and its best columns join the pool. Under a tree's root cut the pool is made of
+// every column within the cut, when the memory plan holds them, and then answers exactly.
 #include <algorithm>
+#include <limits>
+#include <optional>
 
+#include "common/erro.h"
 #include "solver/certificado.h"
 #include "solver/fluxo.h"
 #include "solver/fonte.h"
@@ -10,159 +15,246 @@
 namespace vorel {
 namespace {
 
+constexpr double Infinito = std::numeric_limits<double>::infinity();
+constexpr int64_t MaisAcima = 1 << 20;  // columns one check hands back to be mended at most
+
 class TFonteEmPassagens final : public TFonteDeColunas {
  public:
   TFonteEmPassagens(const std::string& nome, const TPlanoDeMemoria& plano, const TAjustes& a)
-      : plano_(plano), a_(a), arquivo_(nome, a.BytesPorFatia) {}
+      : nome_(nome), plano_(plano), a_(a), arquivo_(nome, a.BytesPorFatia) {}
 
-  bool Ler(const TControle& controle) override {
-    if (!plano_.Motivo.empty())
-      controle.Registrar("fluxo: %s; as colunas ficam no arquivo, lido em passagens",
-                         plano_.Motivo.c_str());
-    const double inicio = controle.Decorrido();
-    if (!arquivo_.Levantar(controle, a_.SementesDoFluxo)) return false;
-    const double s = std::max(controle.Decorrido() - inicio, 1e-9);
-    controle.Registrar(
-        "%lld colunas, %d tarefas no modelo (%d no arquivo), lidas em passagens: a primeira em "
-        "%.2f s (%.1f milhoes de colunas/s, %.2f GB/s); piso do fluxo %lld MiB",
-        static_cast<long long>(arquivo_.NumColunas()), arquivo_.NumLinhas(), arquivo_.NumTarefas(),
-        s, static_cast<double>(arquivo_.NumColunas()) / s / 1e6,
-        static_cast<double>(arquivo_.Bytes()) / s / 1e9,
-        static_cast<long long>((plano_.Piso + (1 << 20) - 1) >> 20));
-    if (arquivo_.NumLinhas() == 0) return true;
-    const std::vector<int64_t>& sementes = arquivo_.Sementes();
-    const double antes = controle.Decorrido();
-    bool parado = false;
-    piscina_ = ExtrairPiscina(
-        arquivo_, controle,
-        [&](int64_t j, int32_t, std::span<const uint16_t>) {
-          return std::binary_search(sementes.begin(), sementes.end(), j);
-        },
-        parado);
-    if (parado) return false;
-    controle.Registrar("fluxo: piscina inicial de %lld colunas, passagem em %.2f s",
-                       static_cast<long long>(piscina_.Colunas.NumColunas()),
-                       controle.Decorrido() - antes);
-    return true;
-  }
+  bool Ler(TModelo modelo, const TControle& controle) override;
   int64_t NumColunas() const override { return arquivo_.NumColunas(); }
   int32_t NumTarefas() const override { return arquivo_.NumTarefas(); }
   const std::vector<int32_t>& TarefaDaLinha() const override { return arquivo_.TarefaDaLinha(); }
-  int32_t MenorCusto() const override { return arquivo_.MenorCusto(); }
-  int Passagens() const override { return arquivo_.Passagens(); }
-  const TColunasCompactas& Raiz() const override { return piscina_.Colunas; }
-
-  TRelaxacao Relaxar(bool cobertura, const TAjustes& a, const TControle& controle) override {
-    const int64_t por = std::clamp(a.NovasPorPassagemPorLinha * NumLinhas(),
-                                   a.NovasPorPassagemMinimo, a.NovasPorPassagemMaximo);
-    return RelaxacaoPorPassagens(arquivo_, piscina_, cobertura, por, a.Tolerancia * 10, controle);
+  TFigurasDaFonte Figuras() const override {
+    TFigurasDaFonte f;
+    f.Bytes = piscina_.Colunas.Bytes() + (no_corte_ ? no_corte_->Colunas.Bytes() : 0);
+    f.MenorColuna = std::max(menor_coluna_, 1);
+    f.MenorCusto = arquivo_.MenorCusto();
+    f.Passagens = arquivo_.Passagens();
+    f.Nome = nome_;
+    f.Corta = true;
+    return f;
   }
+  const TColunasCompactas& Guardadas() const override { return piscina_.Colunas; }
+  int64_t NumeroDaGuardada(int64_t j) const override { return piscina_.DoArquivo(j) + 1; }
 
-  std::vector<TColunaAchada> Precificar(std::span<const double> pesos, bool fase1,
-                                        std::span<const TRamo> decisoes, double tolerancia,
-                                        size_t quantas, const TControle& controle) const override {
-    const TRegrasDosRamos regras(arquivo_.TarefaDaLinha(), arquivo_.NumTarefas(), decisoes);
-    TMelhores<TColunaAchada> melhores(controle.Fios(), quantas);
-    arquivo_.Passar(controle,
-                    [&](int f, int64_t, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
-                      PrecificarColuna(melhores, f, pesos, fase1, tolerancia, regras, j, custo, ls);
-                    });
-    return melhores.PorCusto();
-  }
-
-  // Made exact over the pool, then checked and lowered over every column of the file; the
-  // check of a bound's weights also counts the columns by reduced cost, for the search's pool.
-  std::optional<TCertificado> Certificar(std::span<const double> y, TProva prova, bool cobertura,
-                                         const TControle& controle) override {
-    auto k = CertificadoExato(piscina_.Colunas, y, prova, cobertura, controle.Fios());
-    if (!k || !CertificadoValido(piscina_.Colunas, *k, controle.Fios())) return std::nullopt;
-    if (ConferirNoArquivo(arquivo_, *k, true, controle,
-                          prova == TProva::Limite ? &histograma_ : nullptr) != TConferencia::Valido)
-      return std::nullopt;
-    return k;
-  }
-  TConferencia Conferir(const TCertificado& k, const TControle& controle) const override {
-    if (!CertificadoValido(piscina_.Colunas, k, controle.Fios())) return TConferencia::Invalido;
-    TCertificado copia = k;
-    return ConferirNoArquivo(arquivo_, copia, false, controle);
-  }
-
-  bool ReunirBusca(const TPedidoDaBusca& pedido, const TControle& controle,
-                   std::vector<int64_t>& usadas, bool& mudou) override;
-  const TColunasCompactas& Busca() const override { return busca_; }
-  int64_t NumeroNoArquivo(int64_t j) const override { return piscina_.DoArquivo(j) + 1; }
-  int64_t IndiceNaBusca(int64_t numero) const override { return piscina_.Indice(numero - 1); }
-  bool BuscaParcial() const override { return true; }
+  TColunasAchadas Precificar(const TPedidoDeColunas& pedido, const TControle& controle) override;
+  TColunaAchada Coluna(int64_t numero) const override;
+  TConferencia Conferir(const TFolha& folha, const TRegrasDoNo& regras, const TCorteDaRaiz* corte,
+                        std::vector<TColunaAchada>& acima, const TControle& controle) override;
 
  private:
+  // Prices the columns of a pool (its numbers from the file) under `pedido`.
+  TColunasAchadas NaPiscina(const TPiscina& p, const TPedidoDeColunas& pedido,
+                            const TControle& controle) const;
+  // The pool of every column within `corte`, when it fits the plan; null otherwise.
+  const TPiscina* DoCorte(const TCorteDaRaiz& corte, const TControle& controle);
+
+  std::string nome_;
   const TPlanoDeMemoria plano_;
   const TAjustes& a_;
   TArquivoEmFluxo arquivo_;
-  TPiscina piscina_;  // the root's pool, then the search's (its store in busca_)
-  TColunasCompactas busca_;
-  std::vector<int64_t> histograma_;  // file columns by class of root reduced cost (Classe)
-  std::vector<int64_t> usadas_;      // the relaxation's file columns, ascending
-  int64_t classe_ = -1;              // the search pool's highest class
+  TPiscina piscina_;                 // the columns found so far
+  std::optional<TPiscina> no_corte_;  // every column within the cut below
+  std::optional<int64_t> corte_de_;   // the best known cost that cut is of; -1: does not fit
+  int32_t menor_coluna_ = std::numeric_limits<int32_t>::max();
 };
 
-// The search runs over the columns of least reduced cost under the root's weights (a threshold
-// from the histogram the root's check counted) and those of the relaxation. The dive, a
-// heuristic, runs over a few per row; the rest over what the plan holds, but no more than every
-// column that a solution cheaper than the best known can use (root reduced cost within the gap).
-bool TFonteEmPassagens::ReunirBusca(const TPedidoDaBusca& pedido, const TControle& controle,
-                                    std::vector<int64_t>& usadas, bool& mudou) {
-  mudou = false;
-  const bool mergulho = pedido.ParaOMergulho;
-  const int64_t orcamento = plano_.ColunasDaBusca;
-  const int64_t cabem =
-      mergulho ? std::min(orcamento, std::max<int64_t>(a_.ColunasDoMergulhoPorLinha * NumLinhas(),
-                                                       plano_.ColunasDoInteiro))
-               : orcamento;
-  if (mergulho) {
-    usadas_ = usadas;
-    std::sort(usadas_.begin(), usadas_.end());
-  }
-  int64_t classe = -1, abaixo = 0;
-  for (size_t i = 0; i < histograma_.size(); ++i) {
-    if (abaixo + histograma_[i] + static_cast<int64_t>(usadas_.size()) > cabem) break;
-    abaixo += histograma_[i];
-    classe = static_cast<int64_t>(i);
-  }
-  if (!mergulho && pedido.Custo) {
-    const double folga = static_cast<double>(*pedido.Custo) - pedido.Limite + a_.Arredondamento;
-    classe = std::max(classe_, std::min<int64_t>(classe, Classe(folga)));
-  }
-  if (!mergulho && classe <= classe_) return true;  // the dive's pool holds them all
-  classe_ = classe;
-  const std::vector<double> y =
-      PesosPorLinha(busca_.NumLinhas() > 0 ? busca_ : piscina_.Colunas, *pedido.Raiz);
-  if (pedido.AntesDeMudar) pedido.AntesDeMudar();
-  piscina_.Colunas = TColunasCompactas();
-  busca_ = TColunasCompactas();
-  mudou = true;
-  const double antes = controle.Decorrido();
+bool TFonteEmPassagens::Ler(TModelo modelo, const TControle& controle) {
+  if (!plano_.Motivo.empty())
+    controle.Registrar("fluxo: %s; as colunas ficam no arquivo, lido em passagens",
+                       plano_.Motivo.c_str());
+  const double inicio = controle.Decorrido();
+  if (!arquivo_.Levantar(controle, a_.SementesDoFluxo)) return false;
+  const double s = std::max(controle.Decorrido() - inicio, 1e-9);
+  controle.Registrar(
+      "%lld colunas, %d tarefas no modelo (%d no arquivo), lidas em passagens: a primeira em "
+      "%.2f s (%.1f milhoes de colunas/s, %.2f GB/s); piso do fluxo %lld MiB",
+      static_cast<long long>(arquivo_.NumColunas()), arquivo_.NumLinhas(), arquivo_.NumTarefas(), s,
+      static_cast<double>(arquivo_.NumColunas()) / s / 1e6,
+      static_cast<double>(arquivo_.Bytes()) / s / 1e9,
+      static_cast<long long>((plano_.Piso + (1 << 20) - 1) >> 20));
+  if (arquivo_.NumLinhas() == 0) return true;
+  const std::vector<int64_t>& sementes = arquivo_.Sementes();
+  std::atomic<int64_t> barata{-1};
   bool parado = false;
   piscina_ = ExtrairPiscina(
       arquivo_, controle,
-      [&](int64_t j, int32_t custo, std::span<const uint16_t> ls) {
-        double rc = custo;
-        for (const uint16_t l : ls) rc -= y[l];
-        return static_cast<int64_t>(Classe(rc)) <= classe ||
-               std::binary_search(usadas_.begin(), usadas_.end(), j);
+      [&](int64_t j, int32_t custo, std::span<const uint16_t>) {
+        if (modelo == TModelo::Cobertura && custo < 0) barata = j;
+        return std::binary_search(sementes.begin(), sementes.end(), j);
       },
       parado);
   if (parado) return false;
-  busca_ = std::move(piscina_.Colunas);
-  usadas.clear();
-  for (const int64_t j : usadas_) usadas.push_back(piscina_.Indice(j));
-  controle.Registrar(
-      "fluxo: piscina %s de %lld colunas (cabem %lld), passagem em %.2f s: as de custo "
-      "reduzido abaixo de %.6g (%lld) e as %zu da relaxacao",
-      mergulho ? "do mergulho" : "da busca", static_cast<long long>(busca_.NumColunas()),
-      static_cast<long long>(cabem), controle.Decorrido() - antes,
-      classe < 0 ? 0.0 : TetoDaClasse(static_cast<uint32_t>(classe)),
-      static_cast<long long>(abaixo), usadas_.size());
+  if (barata >= 0)
+    throw EVorel(Formatar("%s: a coluna %lld custa %d; a cobertura so se resolve com custos de 0 "
+                          "ou mais (use --particao)",
+                          nome_.c_str(), static_cast<long long>(barata + 1), arquivo_.MenorCusto()));
+  const TColunasCompactas& c = piscina_.Colunas;
+  std::vector<uint16_t> espaco;
+  for (int64_t j = 0; j < c.NumColunas(); ++j)
+    menor_coluna_ = std::min(menor_coluna_, static_cast<int32_t>(c.LinhasDa(j, espaco).size()));
+  controle.Registrar("fluxo: piscina inicial de %lld colunas",
+                     static_cast<long long>(piscina_.Colunas.NumColunas()));
   return true;
+}
+
+TColunasAchadas TFonteEmPassagens::NaPiscina(const TPiscina& p, const TPedidoDeColunas& pedido,
+                                             const TControle& controle) const {
+  static const TRegrasDoNo nenhuma;
+  const TRegrasDoNo& regras = pedido.Regras != nullptr ? *pedido.Regras : nenhuma;
+  const int32_t m = arquivo_.NumLinhas();
+  TMelhores<TColunaAchada> melhores(controle.Fios(), pedido.Quantas);
+  std::vector<double> menores(static_cast<size_t>(controle.Fios()), Infinito);
+  const TColunasCompactas& c = p.Colunas;
+  ParaCadaFaixa(controle.Fios(), c.NumColunas(), [&](int f, int64_t de, int64_t ate) {
+    c.ParaCadaColuna(de, ate, [&](int64_t i, int32_t custo, std::span<const uint16_t> ls) {
+      const int64_t numero = p.DoArquivo(i) + 1;
+      const double rc = CustoReduzido(pedido, m, numero, custo, ls);
+      double& menor = menores[static_cast<size_t>(f)];
+      if (rc >= menor && (rc >= pedido.Limite || !melhores.Cabe(f, rc))) return;
+      if (!regras.Permite(numero, ls)) return;
+      menor = std::min(menor, rc);
+      if (rc < pedido.Limite && melhores.Cabe(f, rc) && !(pedido.Excluir && pedido.Excluir(numero)))
+        melhores.Achar(f, {rc, numero, custo, {ls.begin(), ls.end()}});
+    });
+  });
+  TColunasAchadas r;
+  r.Colunas = melhores.PorCusto();
+  for (const double x : menores) r.Menor = std::min(r.Menor, x);
+  return r;
+}
+
+const TPiscina* TFonteEmPassagens::DoCorte(const TCorteDaRaiz& corte, const TControle& controle) {
+  if (corte_de_ == corte.Custo) return no_corte_ ? &*no_corte_ : nullptr;
+  const std::vector<int32_t>& tarefa = arquivo_.TarefaDaLinha();
+  const auto dentro = [&](int32_t custo, std::span<const uint16_t> ls) {
+    TSomaExata soma = 0;
+    for (const uint16_t l : ls) soma += corte.Raiz->Pesos[static_cast<size_t>(tarefa[l] - 1)];
+    return corte.Dentro(custo, soma);
+  };
+  // Counted first, so that a cut too large for the plan is never gathered.
+  std::atomic<int64_t> quantas{0};
+  if (!arquivo_.Passar(controle, [&](int, int64_t, int64_t, int32_t custo, std::span<const uint16_t> ls) {
+        if (dentro(custo, ls)) ++quantas;
+      }))
+    return nullptr;
+  corte_de_ = corte.Custo;
+  no_corte_.reset();
+  controle.Registrar("fluxo: corte da raiz em %lld: %lld colunas (cabem %lld)",
+                     static_cast<long long>(corte.Custo), static_cast<long long>(quantas.load()),
+                     static_cast<long long>(plano_.ColunasDaBusca));
+  if (quantas > plano_.ColunasDaBusca) return nullptr;
+  bool parado = false;
+  TPiscina p = ExtrairPiscina(
+      arquivo_, controle,
+      [&](int64_t, int32_t custo, std::span<const uint16_t> ls) { return dentro(custo, ls); },
+      parado);
+  if (parado) {
+    corte_de_.reset();
+    return nullptr;
+  }
+  no_corte_ = std::move(p);
+  return &*no_corte_;
+}
+
+TColunasAchadas TFonteEmPassagens::Precificar(const TPedidoDeColunas& pedido,
+                                              const TControle& controle) {
+  if (pedido.Corte != nullptr)
+    if (const TPiscina* p = DoCorte(*pedido.Corte, controle)) return NaPiscina(*p, pedido, controle);
+  if (controle.Parar()) return {};
+  TColunasAchadas cache = NaPiscina(piscina_, pedido, controle);
+  if (!cache.Colunas.empty()) {
+    cache.Exata = false;
+    return cache;
+  }
+  // The pool has nothing: a pass over the file, whose best columns (many of them: a pass is
+  // dear) join the pool for the rounds to come.
+  const size_t por_passagem = static_cast<size_t>(std::clamp(
+      a_.NovasPorPassagemPorLinha * arquivo_.NumLinhas(), a_.NovasPorPassagemMinimo,
+      a_.NovasPorPassagemMaximo));
+  static const TRegrasDoNo nenhuma;
+  const TRegrasDoNo& regras = pedido.Regras != nullptr ? *pedido.Regras : nenhuma;
+  const int32_t m = arquivo_.NumLinhas();
+  TMelhores<TColunaAchada> melhores(controle.Fios(), std::max(pedido.Quantas, por_passagem));
+  std::vector<double> menores(static_cast<size_t>(controle.Fios()), Infinito);
+  const double inicio = controle.Decorrido();
+  const bool inteira = arquivo_.Passar(
+      controle, [&](int f, int64_t, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
+        const double rc = CustoReduzido(pedido, m, j + 1, custo, ls);
+        double& menor = menores[static_cast<size_t>(f)];
+        if (rc >= menor && (rc >= pedido.Limite || !melhores.Cabe(f, rc))) return;
+        if (!regras.Permite(j + 1, ls)) return;
+        menor = std::min(menor, rc);
+        if (rc < pedido.Limite && melhores.Cabe(f, rc) && piscina_.Indice(j) < 0)
+          melhores.Achar(f, {rc, j + 1, custo, {ls.begin(), ls.end()}});
+      });
+  if (!inteira) return {};
+  TColunasAchadas r;
+  for (const double x : menores) r.Menor = std::min(r.Menor, x);
+  std::vector<TColunaAchada> todas = melhores.PorCusto();
+  controle.Registrar("fluxo: passagem em %.2f s: %zu colunas novas (custo reduzido %.4f), %lld na "
+                     "piscina",
+                     controle.Decorrido() - inicio, todas.size(), todas.empty() ? 0.0 : todas[0].Rc,
+                     static_cast<long long>(piscina_.Colunas.NumColunas()));
+  for (const TColunaAchada& c : todas) {
+    if (r.Colunas.size() >= pedido.Quantas) break;
+    if (!(pedido.Excluir && pedido.Excluir(c.J))) r.Colunas.push_back(c);
+  }
+  if (!todas.empty()) piscina_ = Juntar(arquivo_, piscina_, todas, controle.Fios());
+  return r;
+}
+
+TColunaAchada TFonteEmPassagens::Coluna(int64_t numero) const {
+  if (numero < 1 || numero > NumColunas())
+    throw EVorel(Formatar("nao ha coluna %lld", static_cast<long long>(numero)));
+  const int64_t i = piscina_.Indice(numero - 1);
+  if (i >= 0) {
+    std::vector<uint16_t> espaco;
+    const auto ls = piscina_.Colunas.LinhasDa(i, espaco);
+    return {0, numero, piscina_.Colunas.CustoDa(i), {ls.begin(), ls.end()}};
+  }
+  TColunaAchada c;
+  const TControle uma(0, nullptr, true, 1);
+  arquivo_.Passar(uma, [&](int, int64_t, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
+    if (j == numero - 1) c = {0, numero, custo, {ls.begin(), ls.end()}};
+  });
+  return c;
+}
+
+TConferencia TFonteEmPassagens::Conferir(const TFolha& folha, const TRegrasDoNo& regras,
+                                         const TCorteDaRaiz* corte,
+                                         std::vector<TColunaAchada>& acima,
+                                         const TControle& controle) {
+  const bool inviavel = folha.Prova == TProva::Inviavel;
+  const TSomaExata d = folha.Denominador;
+  const std::vector<int32_t>& tarefa = arquivo_.TarefaDaLinha();
+  std::vector<std::vector<TColunaAchada>> achadas(static_cast<size_t>(controle.Fios()));
+  std::atomic<int64_t> quantas{0};
+  const double inicio = controle.Decorrido();
+  const bool inteira = arquivo_.Passar(
+      controle, [&](int f, int64_t, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
+        if (quantas.load(std::memory_order_relaxed) >= MaisAcima) return;
+        const TSomaExata soma = SomaNaFolha(folha, regras, tarefa, j + 1, ls);
+        if (soma <= (inviavel ? TSomaExata{0} : custo * d) || !regras.Permite(j + 1, ls)) return;
+        if (corte != nullptr) {
+          TSomaExata s = 0;
+          for (const uint16_t l : ls) s += corte->Raiz->Pesos[static_cast<size_t>(tarefa[l] - 1)];
+          if (!corte->Dentro(custo, s)) return;
+        }
+        ++quantas;
+        achadas[static_cast<size_t>(f)].push_back({0, j + 1, custo, {ls.begin(), ls.end()}});
+      });
+  if (!inteira) return TConferencia::Parado;
+  controle.Registrar("fluxo: pesos conferidos no arquivo em %.2f s: %lld colunas acima",
+                     controle.Decorrido() - inicio, static_cast<long long>(quantas.load()));
+  for (auto& a : achadas)
+    for (TColunaAchada& c : a) acima.push_back(std::move(c));
+  std::sort(acima.begin(), acima.end(),
+            [](const TColunaAchada& x, const TColunaAchada& y) { return x.J < y.J; });
+  return acima.empty() ? TConferencia::Valido : TConferencia::Invalido;
 }
 
 }  // namespace

@@ -68,39 +68,24 @@ class TSaidaDesviada {
 
 }  // namespace
 
-bool Cobre(const TColunasCompactas& c, const std::vector<int64_t>& colunas, bool cobertura,
-           int64_t& custo) {
-  std::vector<int32_t> vezes(static_cast<size_t>(c.NumLinhas()), 0);
-  custo = 0;
-  std::vector<uint16_t> espaco;
-  for (const int64_t j : colunas) {
-    custo += c.CustoDa(j);
-    for (const uint16_t l : c.LinhasDa(j, espaco)) ++vezes[l];
-  }
-  for (const int32_t v : vezes)
-    if (v == 0 || (!cobertura && v > 1)) return false;
-  return true;
-}
-
-TInteiro ResolverInteiro(const TColunasCompactas& c, const std::vector<int64_t>& conjunto,
-                         bool cobertura, std::optional<int64_t> ate, int64_t alvo, int64_t nos,
+TInteiro ResolverInteiro(std::span<const TColunaAchada> conjunto, int32_t linhas, bool cobertura,
+                         std::optional<int64_t> ate, int64_t alvo, int64_t nos,
                          const TControle& controle) {
   TInteiro r;
-  const int m = c.NumLinhas();
+  const int m = linhas;
   const int n = static_cast<int>(conjunto.size());
   std::vector<CoinBigIndex> inicio{0};
-  std::vector<int> linhas;
+  std::vector<int> indices;
   std::vector<double> valores, custo(static_cast<size_t>(n)), baixo(static_cast<size_t>(n), 0.0),
       alto(static_cast<size_t>(n), 1.0);
-  std::vector<uint16_t> espaco;
   for (int i = 0; i < n; ++i) {
-    const int64_t j = conjunto[static_cast<size_t>(i)];
-    custo[static_cast<size_t>(i)] = c.CustoDa(j);
-    for (const uint16_t l : c.LinhasDa(j, espaco)) {
-      linhas.push_back(l);
+    const TColunaAchada& c = conjunto[static_cast<size_t>(i)];
+    custo[static_cast<size_t>(i)] = c.Custo;
+    for (const uint16_t l : c.Linhas) {
+      indices.push_back(l);
       valores.push_back(1.0);
     }
-    inicio.push_back(static_cast<CoinBigIndex>(linhas.size()));
+    inicio.push_back(static_cast<CoinBigIndex>(indices.size()));
   }
   std::vector<double> linha_baixo(static_cast<size_t>(m), 1.0),
       linha_alto(static_cast<size_t>(m), cobertura ? COIN_DBL_MAX : 1.0);
@@ -108,8 +93,8 @@ TInteiro ResolverInteiro(const TColunasCompactas& c, const std::vector<int64_t>&
   for (int i = 0; i < n; ++i)
     tamanhos[static_cast<size_t>(i)] =
         static_cast<int>(inicio[static_cast<size_t>(i) + 1] - inicio[static_cast<size_t>(i)]);
-  const CoinPackedMatrix matriz(true, m, n, static_cast<CoinBigIndex>(linhas.size()),
-                                valores.data(), linhas.data(), inicio.data(), tamanhos.data());
+  const CoinPackedMatrix matriz(true, m, n, static_cast<CoinBigIndex>(indices.size()),
+                                valores.data(), indices.data(), inicio.data(), tamanhos.data());
   OsiClpSolverInterface solver;
   solver.messageHandler()->setLogLevel(0);
   solver.loadProblem(matriz, baixo.data(), alto.data(), custo.data(), linha_baixo.data(),
@@ -150,15 +135,26 @@ TInteiro ResolverInteiro(const TColunasCompactas& c, const std::vector<int64_t>&
   r.Provado = !parou && (modelo.isProvenOptimal() || modelo.isProvenInfeasible());
   const double* x = modelo.bestSolution();
   if (x != nullptr) {
-    for (int i = 0; i < n; ++i)
-      if (x[i] > 0.5) r.Colunas.push_back(conjunto[static_cast<size_t>(i)]);
-    std::sort(r.Colunas.begin(), r.Colunas.end());
+    std::vector<int> vezes(static_cast<size_t>(m), 0);
+    std::vector<std::pair<int64_t, int32_t>> escolhidas;
     int64_t total = 0;
-    if (Cobre(c, r.Colunas, cobertura, total) && (!ate || total <= *ate)) {
+    for (int i = 0; i < n; ++i) {
+      if (x[i] <= 0.5) continue;
+      const TColunaAchada& c = conjunto[static_cast<size_t>(i)];
+      escolhidas.emplace_back(c.J, c.Custo);
+      total += c.Custo;
+      for (const uint16_t l : c.Linhas) ++vezes[l];
+    }
+    const bool cobre = std::all_of(vezes.begin(), vezes.end(),
+                                   [&](int v) { return v > 0 && (cobertura || v == 1); });
+    if (cobre && (!ate || total <= *ate)) {
+      std::sort(escolhidas.begin(), escolhidas.end());
+      for (const auto& [j, c] : escolhidas) {
+        r.Colunas.push_back(j);
+        r.Custos.push_back(c);
+      }
       r.Encontrada = true;
       r.Custo = total;
-    } else {
-      r.Colunas.clear();
     }
   }
   return r;

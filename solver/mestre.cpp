@@ -1,177 +1,211 @@
 #include "solver/mestre.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <coin/ClpSimplex.hpp>
+#include <functional>
 
 #include "common/erro.h"
-#include "solver/precos.h"
 #include "solver/simplex.h"
 
 namespace vorel {
-namespace {
 
-constexpr double Tolerancia = 1e-7;
-
-// A few cheap columns for every row, by cost per task: a covering to start from.
-std::vector<int64_t> Sementes(const TColunasCompactas& c, int por_linha) {
-  const size_t m = static_cast<size_t>(c.NumLinhas());
-  const size_t k = static_cast<size_t>(por_linha);
-  std::vector<std::pair<double, int64_t>> melhores(m * k, {DBL_MAX, -1});
-  std::vector<uint16_t> espaco;
-  for (int64_t j = 0; j < c.NumColunas(); ++j) {
-    const auto linhas = c.LinhasDa(j, espaco);
-    if (linhas.empty()) continue;
-    const double razao = c.CustoDa(j) / static_cast<double>(linhas.size());
-    for (const uint16_t l : linhas) {
-      auto* lista = &melhores[l * k];
-      if (razao >= lista[k - 1].first) continue;
-      size_t i = k - 1;
-      while (i > 0 && lista[i - 1].first > razao) {
-        lista[i] = lista[i - 1];
-        --i;
-      }
-      lista[i] = {razao, j};
-    }
+TMestre::TMestre(int32_t linhas, TModelo modelo, double penalidade)
+    : lp_(new ClpSimplex), m_(linhas), modelo_(modelo), penal_(penalidade) {
+  lp_->setLogLevel(0);
+  lp_->resize(m_, 0);
+  const bool cobertura = modelo == TModelo::Cobertura;
+  for (int i = 0; i < m_; ++i) {
+    lp_->setRowLower(i, 1.0);
+    lp_->setRowUpper(i, cobertura ? COIN_DBL_MAX : 1.0);
   }
-  std::vector<int64_t> sementes;
-  for (const auto& p : melhores)
-    if (p.second >= 0) sementes.push_back(p.second);
-  std::sort(sementes.begin(), sementes.end());
-  sementes.erase(std::unique(sementes.begin(), sementes.end()), sementes.end());
-  return sementes;
+  for (int i = 0; i < m_; ++i) {
+    const CoinBigIndex inicio[2] = {0, 1};
+    const double um = 1.0, baixo = 0.0, alto = COIN_DBL_MAX;
+    artificial_.push_back(lp_->numberColumns());
+    lp_->addColumns(1, &baixo, &alto, &penal_, inicio, &i, &um);
+  }
+  regras_ = TRegrasDoNo(m_, modelo_, {});
 }
 
-class TMestre {
- public:
-  TMestre(const TColunasCompactas& c, bool cobertura) : c_(c), no_mestre_(static_cast<size_t>(c.NumColunas()), 0) {
-    lp_.setLogLevel(0);
-    const int m = c.NumLinhas();
-    std::vector<double> baixo(static_cast<size_t>(m), 1.0),
-        alto(static_cast<size_t>(m), cobertura ? COIN_DBL_MAX : 1.0);
-    lp_.resize(m, 0);
-    for (int i = 0; i < m; ++i) {
-      lp_.setRowLower(i, baixo[static_cast<size_t>(i)]);
-      lp_.setRowUpper(i, alto[static_cast<size_t>(i)]);
+TMestre::~TMestre() { delete lp_; }
+
+void TMestre::Acrescentar(std::span<const TColunaAchada> novas) {
+  std::vector<double> baixo, alto, custo, valores;
+  std::vector<CoinBigIndex> inicio{0};
+  std::vector<int> linhas;
+  const auto& extras = regras_.Extras();
+  for (const TColunaAchada& c : novas) {
+    if (!posicao_.emplace(c.J, colunas_.size()).second) continue;
+    colunas_.push_back({c.J, c.Custo, c.Linhas});
+    lp_col_.push_back(lp_->numberColumns() + static_cast<int>(baixo.size()));
+    const bool fixa = std::binary_search(regras_.Fixadas().begin(), regras_.Fixadas().end(), c.J);
+    baixo.push_back(fixa ? 1.0 : 0.0);
+    alto.push_back(fixa || regras_.Permite(c.J, c.Linhas) ? COIN_DBL_MAX : 0.0);
+    custo.push_back(fase1_ ? 0.0 : c.Custo);
+    for (const uint16_t l : c.Linhas) {
+      linhas.push_back(l);
+      valores.push_back(1.0);
     }
-  }
-
-  // Artificial columns for phase one: one short and (in the partition) one excess per row.
-  void Artificiais(bool excesso) {
-    const int m = c_.NumLinhas();
-    for (int i = 0; i < m; ++i)
-      for (int s = 0; s < (excesso ? 2 : 1); ++s) {
-        const int linha = i;
-        const double valor = s == 0 ? 1.0 : -1.0;
-        const CoinBigIndex inicio[2] = {0, 1};
-        const double custo = 1.0, baixo = 0.0, alto = COIN_DBL_MAX;
-        lp_.addColumns(1, &baixo, &alto, &custo, inicio, &linha, &valor);
-        ++artificiais_;
-      }
-  }
-
-  void Acrescentar(const std::vector<int64_t>& colunas, bool fase1) {
-    std::vector<double> baixo, alto, custo, valores;
-    std::vector<CoinBigIndex> inicio{0};
-    std::vector<int> linhas;
-    std::vector<uint16_t> espaco;
-    for (const int64_t j : colunas) {
-      if (no_mestre_[static_cast<size_t>(j)]) continue;
-      no_mestre_[static_cast<size_t>(j)] = 1;
-      indice_.push_back(j);
-      baixo.push_back(0);
-      alto.push_back(COIN_DBL_MAX);
-      custo.push_back(fase1 ? 0.0 : c_.CustoDa(j));
-      for (const uint16_t l : c_.LinhasDa(j, espaco)) {
-        linhas.push_back(l);
+    for (size_t k = 0; k < extras.size(); ++k)
+      if (TRegrasDoNo::Nomeia(extras[k], c.J, c.Linhas)) {
+        linhas.push_back(m_ + static_cast<int>(k));
         valores.push_back(1.0);
       }
-      inicio.push_back(static_cast<CoinBigIndex>(linhas.size()));
-    }
-    if (baixo.empty()) return;
-    lp_.addColumns(static_cast<int>(baixo.size()), baixo.data(), alto.data(), custo.data(),
-                   inicio.data(), linhas.data(), valores.data());
+    inicio.push_back(static_cast<CoinBigIndex>(linhas.size()));
   }
+  if (baixo.empty()) return;
+  lp_->addColumns(static_cast<int>(baixo.size()), baixo.data(), alto.data(), custo.data(),
+                  inicio.data(), linhas.data(), valores.data());
+}
 
-  // Phase two: the artificials leave, the columns get their costs.
-  void FaseDois() {
-    for (int k = 0; k < artificiais_; ++k) lp_.setColumnUpper(k, 0.0);
-    for (size_t i = 0; i < indice_.size(); ++i)
-      lp_.setObjectiveCoefficient(artificiais_ + static_cast<int>(i),
-                                  c_.CustoDa(indice_[i]));
+void TMestre::Aplicar(const TRegrasDoNo& regras) {
+  regras_ = regras;
+  // In the covering a dive's taken rows are freed: what is left may overlap them at no charge.
+  const bool cobertura = modelo_ == TModelo::Cobertura;
+  for (int i = 0; i < m_; ++i) {
+    const bool livre = cobertura && regras_.Tomada(static_cast<uint16_t>(i));
+    lp_->setRowLower(i, livre ? -COIN_DBL_MAX : 1.0);
+    lp_->setRowUpper(i, livre || cobertura ? COIN_DBL_MAX : 1.0);
   }
+  LinhasExtras();
+  for (size_t i = 0; i < colunas_.size(); ++i) Limites(i);
+}
 
-  void Resolver(const TControle& controle) {
-    ResolverNoTempo(lp_, controle, [&] { lp_.primal(); });
-  }
-  double Valor() const { return lp_.objectiveValue(); }
-  std::vector<double> Duais() const {
-    const double* y = lp_.getRowPrice();
-    return {y, y + c_.NumLinhas()};
-  }
-  std::vector<int64_t> Usadas() const {
-    std::vector<int64_t> usadas;
-    const double* x = lp_.getColSolution();
-    for (size_t i = 0; i < indice_.size(); ++i)
-      if (x[artificiais_ + static_cast<int>(i)] > 1e-9) usadas.push_back(indice_[i]);
-    return usadas;
-  }
-  const std::vector<uint8_t>& NoMestre() const { return no_mestre_; }
-  int64_t Tamanho() const { return static_cast<int64_t>(indice_.size()); }
-  int Status() const { return lp_.status(); }
+void TMestre::Limites(size_t i) {
+  const TColunaDoMestre& c = colunas_[i];
+  const auto& fixadas = regras_.Fixadas();
+  const bool fixa = std::binary_search(fixadas.begin(), fixadas.end(), c.Numero);
+  lp_->setColumnLower(lp_col_[i], fixa ? 1.0 : 0.0);
+  lp_->setColumnUpper(lp_col_[i],
+                      fixa || regras_.Permite(c.Numero, c.Linhas) ? COIN_DBL_MAX : 0.0);
+}
 
- private:
-  const TColunasCompactas& c_;
-  ClpSimplex lp_;
-  std::vector<uint8_t> no_mestre_;
-  std::vector<int64_t> indice_;  // file column of each master column after the artificials
-  int artificiais_ = 0;
-};
-
-}  // namespace
-
-TRelaxacao ResolverRelaxacao(const TColunasCompactas& c, bool cobertura, const TControle& controle,
-                             const std::vector<int64_t>& iniciais) {
-  TRelaxacao r;
-  TMestre mestre(c, cobertura);
-  const size_t por_rodada = std::clamp<size_t>(5 * static_cast<size_t>(c.NumLinhas()), 300, 2000);
-  bool fase1 = !cobertura;
-  if (fase1) mestre.Artificiais(true);
-  mestre.Acrescentar(Sementes(c, 3), fase1);
-  mestre.Acrescentar(iniciais, fase1);
-  for (;;) {
-    mestre.Resolver(controle);
-    ++r.Iteracoes;
-    if (mestre.Status() != 0 && mestre.Status() != 3)
-      throw EVorel(Formatar("o simplex terminou com a situacao %d", mestre.Status()));
-    r.Valor = mestre.Valor();
-    r.Duais = mestre.Duais();
-    if (controle.Parar()) break;
-    double menor = 0;
-    const std::vector<int64_t> novas = MelhoresColunas(
-        c, r.Duais, fase1, mestre.NoMestre(), Tolerancia * 10, por_rodada, controle.Fios(), menor);
-    controle.Registrar(
-        "%s iteracao %d: valor %.6f, %zu colunas novas (custo reduzido %.4f), %lld no mestre",
-        fase1 ? "fase 1" : "relaxacao", r.Iteracoes, r.Valor, novas.size(), menor,
-        static_cast<long long>(mestre.Tamanho()));
-    if (novas.empty()) {
-      if (fase1) {
-        if (r.Valor > 1e-6) {
-          r.Viavel = false;
-          r.Completa = true;
-          break;
-        }
-        fase1 = false;
-        mestre.FaseDois();
-        continue;
-      }
-      r.Completa = true;
-      break;
-    }
-    mestre.Acrescentar(novas, fase1);
+// The extra rows of the rules now in force, each with its artificial; the rows of the rules
+// before go, their artificials stay at 0 for the next node to take.
+void TMestre::LinhasExtras() {
+  if (lp_->numberRows() > m_) {
+    std::vector<int> quais;
+    for (int i = m_; i < lp_->numberRows(); ++i) quais.push_back(i);
+    lp_->deleteRows(static_cast<int>(quais.size()), quais.data());
   }
-  r.Usadas = mestre.Usadas();
-  return r;
+  const auto& extras = regras_.Extras();
+  while (artificiais_extras_.size() < extras.size()) {
+    const CoinBigIndex inicio[1] = {0};
+    const double baixo = 0.0, alto = 0.0;
+    artificiais_extras_.push_back(lp_->numberColumns());
+    lp_->addColumns(1, &baixo, &alto, &penal_, inicio, nullptr, nullptr);
+  }
+  for (size_t k = 0; k < extras.size(); ++k) {
+    std::vector<int> colunas;
+    for (size_t i = 0; i < colunas_.size(); ++i)
+      if (TRegrasDoNo::Nomeia(extras[k], colunas_[i].Numero, colunas_[i].Linhas))
+        colunas.push_back(lp_col_[i]);
+    colunas.push_back(artificiais_extras_[k]);
+    const std::vector<double> uns(colunas.size(), 1.0);
+    lp_->addRow(static_cast<int>(colunas.size()), colunas.data(), uns.data(), 1.0, COIN_DBL_MAX);
+  }
+  for (size_t k = 0; k < artificiais_extras_.size(); ++k) {
+    lp_->setColumnUpper(artificiais_extras_[k], k < extras.size() ? COIN_DBL_MAX : 0.0);
+    lp_->setObjectiveCoefficient(artificiais_extras_[k], fase1_ ? 1.0 : penal_);
+  }
+}
+
+void TMestre::Custo(size_t i) {
+  lp_->setObjectiveCoefficient(lp_col_[i], fase1_ ? 0.0 : colunas_[i].Custo);
+}
+
+void TMestre::FaseUm(bool fase1) {
+  if (fase1 == fase1_) return;
+  fase1_ = fase1;
+  for (size_t i = 0; i < colunas_.size(); ++i) Custo(i);
+  Penalizar(penal_);
+}
+
+void TMestre::Penalizar(double penalidade) {
+  penal_ = penalidade;
+  const double a = fase1_ ? 1.0 : penal_;
+  for (const int c : artificial_) lp_->setObjectiveCoefficient(c, a);
+  for (const int c : artificiais_extras_) lp_->setObjectiveCoefficient(c, a);
+}
+
+bool TMestre::Resolver(const TControle& controle) {
+  // The primal simplex from the last basis, also when new rules leave it infeasible: over these
+  // degenerate masters the dual simplex took several times as long.
+  ResolverNoTempo(*lp_, controle, [&] { lp_->primal(); });
+  if (controle.Parar()) return false;
+  if (lp_->status() != 0)
+    throw EVorel(Formatar("o simplex do mestre terminou com a situacao %d", lp_->status()));
+  return true;
+}
+
+double TMestre::Valor() const { return lp_->objectiveValue(); }
+
+double TMestre::Artificial() const {
+  const double* x = lp_->getColSolution();
+  double soma = 0;
+  for (const int c : artificial_) soma += x[c];
+  for (size_t k = 0; k < regras_.Extras().size(); ++k) soma += x[artificiais_extras_[k]];
+  return soma;
+}
+
+std::vector<double> TMestre::Duais() const {
+  const double* y = lp_->getRowPrice();
+  return {y, y + lp_->numberRows()};
+}
+
+std::vector<std::pair<size_t, double>> TMestre::Positivas(double acima) const {
+  const double* x = lp_->getColSolution();
+  std::vector<std::pair<size_t, double>> p;
+  for (size_t i = 0; i < colunas_.size(); ++i)
+    if (x[lp_col_[i]] > acima) p.emplace_back(i, x[lp_col_[i]]);
+  return p;
+}
+
+double TMestre::CustoReduzido(size_t i) const { return lp_->getReducedCost()[lp_col_[i]]; }
+
+void TMestre::Podar(size_t teto) {
+  if (colunas_.size() <= teto) return;
+  const double* d = lp_->getReducedCost();
+  const auto& fixadas = regras_.Fixadas();
+  std::vector<std::pair<double, size_t>> candidatas;
+  for (size_t i = 0; i < colunas_.size(); ++i) {
+    const int c = lp_col_[i];
+    if (lp_->getColumnStatus(c) == ClpSimplex::basic || d[c] <= 0) continue;
+    const TColunaDoMestre& col = colunas_[i];
+    if (std::binary_search(fixadas.begin(), fixadas.end(), col.Numero)) continue;
+    bool nomeada = false;
+    for (const TDecisao& e : regras_.Extras()) nomeada |= TRegrasDoNo::Nomeia(e, col.Numero, col.Linhas);
+    if (!nomeada) candidatas.emplace_back(d[c], i);
+  }
+  const size_t quantas = std::min(candidatas.size(), colunas_.size() / 2);
+  if (quantas == 0) return;
+  std::nth_element(candidatas.begin(), candidatas.begin() + static_cast<std::ptrdiff_t>(quantas),
+                   candidatas.end(), std::greater<>());
+  std::vector<uint8_t> sai(colunas_.size(), 0);
+  std::vector<int> apagar;
+  for (size_t k = 0; k < quantas; ++k) {
+    sai[candidatas[k].second] = 1;
+    apagar.push_back(lp_col_[candidatas[k].second]);
+  }
+  std::sort(apagar.begin(), apagar.end());
+  lp_->deleteColumns(static_cast<int>(apagar.size()), apagar.data());
+  // Every LP column after a deleted one moves down by the deleted ones before it.
+  const auto nova = [&](int c) {
+    return c - static_cast<int>(std::lower_bound(apagar.begin(), apagar.end(), c) - apagar.begin());
+  };
+  for (int& c : artificial_) c = nova(c);
+  for (int& c : artificiais_extras_) c = nova(c);
+  std::vector<TColunaDoMestre> ficam;
+  std::vector<int> lp_col;
+  posicao_.clear();
+  for (size_t i = 0; i < colunas_.size(); ++i) {
+    if (sai[i]) continue;
+    posicao_.emplace(colunas_[i].Numero, ficam.size());
+    lp_col.push_back(nova(lp_col_[i]));
+    ficam.push_back(std::move(colunas_[i]));
+  }
+  colunas_ = std::move(ficam);
+  lp_col_ = std::move(lp_col);
 }
 
 }  // namespace vorel

@@ -1,6 +1,7 @@
 #include "solver/resolucao.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <coin/CoinError.hpp>
 #include <cstdlib>
@@ -13,7 +14,6 @@
 
 #include "common/arquivo.h"
 #include "common/erro.h"
-#include "common/temporario.h"
 #include "proof/provas.h"
 #include "solver/arvore.h"
 #include "solver/carga.h"
@@ -21,68 +21,18 @@
 #include "solver/controle.h"
 #include "solver/curta.h"
 #include "solver/fonte.h"
+#include "solver/geracao.h"
 #include "solver/inteiro.h"
 #include "solver/memoria.h"
+#include "solver/mergulho.h"
 #include "solver/mestre.h"
-#include "solver/paralelo.h"
-#include "solver/precos.h"
 
 namespace vorel {
 namespace {
 
-int64_t Contar(const std::vector<double>& rc, double limiar, int fios) {
-  std::vector<int64_t> n(static_cast<size_t>(fios), 0);
-  ParaCadaFaixa(fios, static_cast<int64_t>(rc.size()), [&](int f, int64_t de, int64_t ate) {
-    int64_t k = 0;
-    for (int64_t j = de; j < ate; ++j) k += rc[static_cast<size_t>(j)] <= limiar;
-    n[static_cast<size_t>(f)] += k;
-  });
-  int64_t total = 0;
-  for (const int64_t k : n) total += k;
-  return total;
-}
-
-// The reduced cost under which about `quantas` columns lie.
-double Limiar(const std::vector<double>& rc, int64_t quantas, int fios) {
-  if (static_cast<int64_t>(rc.size()) <= quantas) return std::numeric_limits<double>::infinity();
-  double baixo = 0, alto = 1;
-  while (Contar(rc, alto, fios) < quantas) alto *= 2;
-  for (int passo = 0; passo < 60 && alto - baixo > 1e-9; ++passo) {
-    const double meio = (baixo + alto) / 2;
-    const int64_t k = Contar(rc, meio, fios);
-    if (k >= quantas && k <= quantas + quantas / 8) return meio;
-    (k < quantas ? baixo : alto) = meio;
-  }
-  return alto;
-}
-
-// `tambem` joined to `s`, ascending and without repeats.
-void Juntar(std::vector<int64_t>& s, const std::vector<int64_t>& tambem) {
-  s.insert(s.end(), tambem.begin(), tambem.end());
-  std::sort(s.begin(), s.end());
-  s.erase(std::unique(s.begin(), s.end()), s.end());
-}
-
-std::vector<int64_t> Abaixo(const std::vector<double>& rc, double limiar,
-                            const std::vector<int64_t>& tambem) {
-  std::vector<int64_t> s;
-  for (size_t j = 0; j < rc.size(); ++j)
-    if (rc[j] <= limiar) s.push_back(static_cast<int64_t>(j));
-  Juntar(s, tambem);
-  return s;
-}
-
-// Keeps the `quantas` columns of `s` of least reduced cost (ties: the lower number), ascending.
-void Menores(std::vector<int64_t>& s, const std::vector<double>& rc, int64_t quantas) {
-  if (static_cast<int64_t>(s.size()) <= quantas) return;
-  const auto menor = [&](int64_t x, int64_t y) {
-    const double a = rc[static_cast<size_t>(x)], b = rc[static_cast<size_t>(y)];
-    return a < b || (a == b && x < y);
-  };
-  std::nth_element(s.begin(), s.begin() + quantas, s.end(), menor);
-  s.resize(static_cast<size_t>(quantas));
-  std::sort(s.begin(), s.end());
-}
+constexpr int64_t MiB = int64_t{1} << 20;
+// What a master holds at its largest, beyond what the plan counts per column: its LP, its rows.
+constexpr int64_t ReservaDoMestre = 64 * MiB;
 
 double Dividir(TSomaExata numerador, int64_t denominador) {
   return static_cast<double>(numerador) / static_cast<double>(denominador);
@@ -104,6 +54,34 @@ void Gravar(const TOpcoesResolucao& o, TResposta& r, const std::optional<TCertif
   r.CertificadoEscrito = !o.Certificado.empty() && k.has_value();
 }
 
+// A few cheap columns for every row of `c`, by cost per task: the first master's columns.
+std::vector<int64_t> Sementes(const TColunasCompactas& c, size_t por_linha) {
+  const size_t m = static_cast<size_t>(c.NumLinhas());
+  const size_t k = por_linha;
+  std::vector<std::pair<double, int64_t>> melhores(m * k, {DBL_MAX, -1});
+  std::vector<uint16_t> espaco;
+  c.ParaCadaColuna(0, c.NumColunas(), [&](int64_t j, int32_t custo, std::span<const uint16_t> ls) {
+    if (ls.empty()) return;
+    const double razao = custo / static_cast<double>(ls.size());
+    for (const uint16_t l : ls) {
+      auto* lista = &melhores[l * k];
+      if (razao >= lista[k - 1].first) continue;
+      size_t i = k - 1;
+      while (i > 0 && lista[i - 1].first > razao) {
+        lista[i] = lista[i - 1];
+        --i;
+      }
+      lista[i] = {razao, j};
+    }
+  });
+  std::vector<int64_t> sementes;
+  for (const auto& p : melhores)
+    if (p.second >= 0) sementes.push_back(p.second);
+  std::sort(sementes.begin(), sementes.end());
+  sementes.erase(std::unique(sementes.begin(), sementes.end()), sementes.end());
+  return sementes;
+}
+
 // A solve in its phases, in order: each phase either answers (and the rest is skipped) or
 // leaves what it found for the next.
 class TResolucao {
@@ -111,6 +89,7 @@ class TResolucao {
   explicit TResolucao(const TOpcoesResolucao& o)
       : opcoes_(o),
         ajustes_(o.Ajustes),
+        modelo_(o.Cobertura ? TModelo::Cobertura : TModelo::Particao),
         controle_(o.Tempo.value_or(0), o.Interromper, o.Silencioso,
                   o.Fios > 0
                       ? o.Fios
@@ -120,454 +99,61 @@ class TResolucao {
   TResolucao& operator=(const TResolucao&) = delete;
 
   TResposta Executar() {
-    if (Carregar() || SemLinhas() || ProvaCurta() || Limitar()) return Escrever();
-    FaseDeBusca();
+    if (Carregar() || SemLinhas() || ProvaCurta() || Raiz()) return Escrever();
+    Busca();
     return Escrever();
   }
 
  private:
   // Each returns true when the answer is settled.
-  bool Carregar() {
-    Entrar(&resposta_.Tempos.Carga);
-    TPlanoDeMemoria plano;
-    if (opcoes_.Fonte) {
-      fonte_ = opcoes_.Fonte(ajustes_);
-      plano = fonte_->Planejar(opcoes_.Memoria > 0 ? opcoes_.Memoria : OrcamentoPadrao(), ajustes_);
-    } else {
-      plano = PlanejarFonte(opcoes_.Colunas, controle_.Fios(), opcoes_.Memoria, opcoes_.Fluxo,
-                            opcoes_.ColunasDoFluxo, ajustes_);
-      fonte_ = AbrirFonte(opcoes_.Colunas, plano, ajustes_);
-    }
-    colunas_do_inteiro_ = plano.ColunasDoInteiro;
-    if (colunas_do_inteiro_ < ajustes_.MaxColunasInteiro)
-      controle_.Registrar(
-          "plano de memoria: o passo inteiro toma ate %lld colunas (o maximo e %lld)",
-          static_cast<long long>(colunas_do_inteiro_),
-          static_cast<long long>(ajustes_.MaxColunasInteiro));
-    if (fonte_->Ler(controle_)) {
-      resposta_.NumColunas = fonte_->NumColunas();
-      resposta_.NumLinhas = fonte_->NumLinhas();
-    }
-    return ParouComMotivo();
+  bool Carregar();
+  bool SemLinhas();
+  bool ProvaCurta();
+  bool Raiz();
+  bool CertificarRaiz(const TNoResolvido& r);
+  void Busca();
+  bool MergulhosDaRaiz();
+  bool PassosLimitados();
+  void Arvore();
+  std::optional<std::string> ConferirArvore(const TCertificado& k) const;
+  TInteiro Inteiro(const std::vector<TColunaAchada>& conjunto, std::optional<int64_t> teto,
+                   int64_t nos, bool completo);
+  TResposta Escrever();
+
+  // The memory plan of a source the caller opened (a file's sources are planned before they
+  // are opened): its own bytes and the reserves first, then of what is left a third to the
+  // integer step's set and a third to one pricing answer. Throws EMemoria with the figures.
+  void Planejar() {
+    const int64_t orcamento = opcoes_.Memoria > 0 ? opcoes_.Memoria : OrcamentoPadrao();
+    const TFigurasDaFonte f = fonte_->Figuras();
+    const int64_t piso = f.Bytes + ajustes_.ReservaEmMemoria + ReservaDoMestre +
+                         ajustes_.MinColunasInteiro * ajustes_.BytesPorColunaDoInteiro / 4;
+    if (piso > orcamento)
+      throw EMemoria(Formatar("%s: memoria insuficiente: pede ao menos %s, e o limite e %s",
+                              f.Nome.c_str(), EmMiB(piso, true).c_str(),
+                              EmMiB(std::max<int64_t>(orcamento, 0), false).c_str()),
+                     fonte_->NumColunas(), 0, orcamento);
+    const int64_t terco = (orcamento - piso) / 3;
+    colunas_do_inteiro_ = ColunasDoInteiro(terco, ajustes_);
+    bytes_por_resposta_ = static_cast<size_t>(std::max<int64_t>(terco, 16 * MiB));
   }
 
-  // The columns the search works on, as the source gathered them.
-  const TColunasCompactas& Busca() const { return fonte_->Busca(); }
-
-  // A file whose columns hold no task (none at all, when no chain could be drawn) has a model
-  // without rows: choosing no column covers everything, and all-zero weights prove it when no
-  // column costs less than 0. The linear step cannot take a model without rows.
-  bool SemLinhas() {
-    if (fonte_->NumLinhas() > 0) return false;
-    if (fonte_->MenorCusto() < 0) {
-      resposta_.Motivo = "o modelo nao tem linhas e ha colunas de custo abaixo de 0";
-      return true;
-    }
-    TCertificado k;
-    k.Modelo = opcoes_.Cobertura ? TModelo::Cobertura : TModelo::Particao;
-    k.Prova = TProva::Limite;
-    k.Pesos.assign(static_cast<size_t>(fonte_->NumTarefas()), 0);
-    certificado_ = k;
-    resposta_.TemLimite = resposta_.TemSolucao = true;
-    resposta_.Custo = resposta_.LimiteProvado = resposta_.LimiteCertificado = 0;
-    resposta_.Situacao = TSituacao::Otimo;
-    controle_.Registrar("modelo sem linhas: nenhuma coluna, custo 0");
-    return true;
-  }
-
-  bool ProvaCurta() {
-    if (opcoes_.Cobertura) return false;
-    Entrar(&resposta_.Tempos.Curta);
-    // Over a pool, three tasks are only a candidate, which the pass over the file settles.
-    const auto t = ProcurarTrinca(fonte_->Raiz(), controle_.Fios());
-    if (!t) return false;
-    TCertificado k = CertificadoDaTrinca(fonte_->Raiz(), *t);
-    const TConferencia v = fonte_->Conferir(k, controle_);
-    if (v == TConferencia::Parado) return ParouComMotivo();
-    if (v != TConferencia::Valido) return false;
-    controle_.Registrar("inviavel pelas tarefas %d, %d e %d", t->A, t->B, t->C);
-    resposta_.Prova = DescreverTrinca(*t);
-    resposta_.Situacao = TSituacao::Inviavel;
-    certificado_ = std::move(k);
-    return true;
-  }
-
-  bool Limitar() {
-    Entrar(&resposta_.Tempos.Limite);
-    relaxacao_ = fonte_->Relaxar(opcoes_.Cobertura, ajustes_, controle_);
-    if (!relaxacao_.Viavel) {
-      // A pool without a solution says nothing of the file until a pass has priced phase
-      // one's weights over every column.
-      if (!relaxacao_.Completa) {
-        resposta_.Motivo = MotivoDeParada();
-        return true;
-      }
-      auto k = fonte_->Certificar(relaxacao_.Duais, TProva::Inviavel, false, controle_);
-      if (k) {
-        int64_t nao_nulos = 0;
-        for (const int64_t p : k->Pesos) nao_nulos += p != 0;
-        resposta_.Prova = Formatar(
-            "pesos em %lld tarefas, com soma %.6g > 0, e nenhuma coluna com soma acima de 0 "
-            "(o certificado)",
-            static_cast<long long>(nao_nulos), Dividir(Total(*k), k->Denominador));
-        resposta_.Situacao = TSituacao::Inviavel;
-        certificado_ = std::move(k);
-      } else {
-        if (!ParouComMotivo())
-          resposta_.Motivo =
-              "a fase 1 ficou acima de 0, mas seus pesos nao deram um certificado exato";
-      }
-      return true;
-    }
-    // Any weights lowered until every column respects them prove a bound, complete or not.
-    raiz_ = fonte_->Certificar(relaxacao_.Duais, TProva::Limite, opcoes_.Cobertura, controle_);
-    if (!raiz_) {
-      if (ParouComMotivo()) return true;
-      resposta_.Motivo = "os duais nao deram um certificado exato";
-      return true;
-    }
-    certificado_ = raiz_;
-    resposta_.TemLimite = true;
-    limite_linear_ = Dividir(Total(*raiz_), raiz_->Denominador);
-    resposta_.LimiteRelaxacao = limite_linear_;
-    resposta_.LimiteProvado = LimiteProvado(*raiz_);
-    resposta_.LimiteCertificado = resposta_.LimiteProvado;
-    controle_.Registrar("limite %.6f (relaxacao %.6f), arredondado %lld", limite_linear_,
-                        relaxacao_.Valor, static_cast<long long>(resposta_.LimiteProvado));
-    if (!relaxacao_.Completa) {
-      resposta_.RelaxacaoIncompleta = true;
-      resposta_.Motivo = MotivoDeParada();
-      return true;
-    }
-    return false;
-  }
-
-  void FaseDeBusca() {
-    Entrar(&resposta_.Tempos.Busca);
-    if (auto s = fonte_->Mergulhar(*raiz_, resposta_.LimiteProvado, controle_)) {
-      GuardarPorNumeros(s->first, std::move(s->second));
-      if (resposta_.Custo <= resposta_.LimiteProvado) {
-        resposta_.Situacao = TSituacao::Otimo;  // the root's weights prove it
-        return;
-      }
-    }
-    if (ParouComMotivo() || !ReunirBusca(true)) return;
-    MergulhosLimitadaEArvore();
-    if (rapido_ && resposta_.Situacao == TSituacao::Incompleto &&
-        GuardarPorNumeros(rapido_->Custo, std::move(rapido_->Numeros), std::move(rapido_->Custos)))
-      controle_.Registrar("mergulho rapido: a melhor solucao, de custo %lld",
-                          static_cast<long long>(resposta_.Custo));
-  }
-
-  void MergulhosLimitadaEArvore() {
-    MergulhoRapido();
-    if (resposta_.Situacao == TSituacao::Otimo) return;
-    Mergulho();
-    if (resposta_.TemSolucao && resposta_.Custo <= resposta_.LimiteProvado) {
-      resposta_.Situacao = TSituacao::Otimo;  // the root's weights prove it
-      return;
-    }
-    if (ParouComMotivo() || !ReunirBusca(false) || PassosLimitados() || ParouComMotivo()) return;
-    if (!resposta_.TemSolucao && ajustes_.NosHeuristica > 0) Heuristica();
-    if (ParouComMotivo()) return;
-    Arvore();
-  }
-
-  // The search's columns from the source: all of them, or a pool of those of least root
-  // reduced cost (for the dives, a few a row). False when stopped.
-  bool ReunirBusca(bool mergulho) {
-    TPedidoDaBusca pedido;
-    pedido.Raiz = &*raiz_;
-    pedido.Limite = limite_linear_;
-    pedido.ParaOMergulho = mergulho;
-    if (resposta_.TemSolucao) pedido.Custo = resposta_.Custo;
-    pedido.AntesDeMudar = [this] {
-      custos_da_raiz_.clear();
-      custos_da_raiz_.shrink_to_fit();
-    };
-    bool mudou = false;
-    if (!fonte_->ReunirBusca(pedido, controle_, relaxacao_.Usadas, mudou)) {
-      custos_da_raiz_.clear();
-      ParouComMotivo();
-      return false;
-    }
-    if (mudou)
-      custos_da_raiz_ = CustosReduzidos(Busca(), PesosPorLinha(Busca(), *raiz_), controle_.Fios());
-    return !ParouComMotivo();
-  }
-  // A column of the search as the file numbers it (from 1), and back.
-  int64_t NumeroNoArquivo(int64_t j) const { return fonte_->NumeroNoArquivo(j); }
-  int64_t IndiceNaBusca(int64_t numero) const { return fonte_->IndiceNaBusca(numero); }
-
-  // The master of the root and its cheapest columns, for the dive and the tree.
-  std::vector<int64_t> Mestre() const {
-    const int64_t quantas = ajustes_.ColunasDoMestrePorLinha * Busca().NumLinhas();
-    return Abaixo(custos_da_raiz_, Limiar(custos_da_raiz_, quantas, controle_.Fios()),
-                  relaxacao_.Usadas);
-  }
-
-  // Quick dives over the columns of least root reduced cost alone
-  // (TAjustes::FolgasDoMergulhoRapido), each while none has reached the rounded bound. Their
-  // best solution, in file numbers (a file read in passes changes its pool after them), is
-  // kept apart: the search's own dives must not see it.
-  void MergulhoRapido() {
-    if (ajustes_.FolgasDoMergulhoRapido.empty()) return;
-    // The master holds the cheapest columns and no more: a degenerate file ties tens of
-    // thousands at exactly 0, and CLP's dual simplex over them is most of every relaxation.
-    const int64_t quantas = ajustes_.ColunasDoMestrePorLinha * Busca().NumLinhas();
-    std::vector<int64_t> mestre =
-        Abaixo(custos_da_raiz_, Limiar(custos_da_raiz_, quantas, controle_.Fios()), {});
-    Menores(mestre, custos_da_raiz_, quantas);
-    Juntar(mestre, relaxacao_.Usadas);
-    for (const double folga : ajustes_.FolgasDoMergulhoRapido) {
-      if (ParouComMotivo()) return;
-      TMergulho m;
-      m.Folga = static_cast<double>(resposta_.LimiteProvado) - limite_linear_ +
-                ajustes_.Arredondamento + std::max(1.0, folga * std::abs(limite_linear_));
-      m.Voltas = ajustes_.VoltasDoMergulhoRapido;
-      const TBuscaArvore b = vorel::Mergulhar(Busca(), opcoes_.Cobertura, ajustes_, controle_,
-                                              mestre, custos_da_raiz_, limite_linear_, {}, m);
-      if (!b.TemSolucao || (rapido_ && b.Custo >= rapido_->Custo)) continue;
-      if (b.Custo <= resposta_.LimiteProvado) {
-        GuardarDaBusca(b.Custo, b.Colunas, b.PrimeiraSolucao);
-        resposta_.Situacao = TSituacao::Otimo;  // the root's weights prove it
-        rapido_.reset();
-        return;
-      }
-      Achada(b.PrimeiraSolucao);
-      rapido_ = DaBusca(b.Custo, b.Colunas);
-    }
-  }
-
-  // A dive by column generation, fixing the columns the relaxation takes: a good solution
-  // early, often at the rounded bound itself.
-  // When it stops above the bound, a second one fixes a single column at a time over the
-  // columns that leave room below that solution (few, and quick), and a third over every
-  // column: slower, and closer to the relaxation.
-  void Mergulho() {
-    const std::vector<int64_t> mestre = Mestre();
-    // (fixing threshold, over the columns below the best solution only)
-    const std::pair<double, bool> mergulhos[] = {
-        {ajustes_.FixarNoMergulho, false}, {1.0, true}, {1.0, false}};
-    for (const auto& [fixar, no_corte] : mergulhos) {
-      if ((resposta_.TemSolucao && resposta_.Custo <= resposta_.LimiteProvado) || ParouComMotivo())
-        return;
-      if (no_corte && !resposta_.TemSolucao) continue;
-      TAjustes a = ajustes_;
-      a.FixarNoMergulho = fixar;
-      std::optional<std::vector<int64_t>> solucao;
-      if (resposta_.TemSolucao) {
-        solucao.emplace();
-        for (const int64_t j : resposta_.Colunas) solucao->push_back(IndiceNaBusca(j));
-      }
-      TMergulho m;
-      m.NoCorte = no_corte;
-      const TBuscaArvore b = vorel::Mergulhar(Busca(), opcoes_.Cobertura, a, controle_, mestre,
-                                              custos_da_raiz_, limite_linear_, solucao, m);
-      if (b.TemSolucao) GuardarDaBusca(b.Custo, b.Colunas, b.PrimeiraSolucao);
-    }
-  }
-
-  // The cheapest cost the bound allows first: a branch and cut capped at it prunes almost
-  // everything, and a solution found there is optimal at once, by the root's weights alone.
-  // The set starts with the columns of least reduced cost and grows while nothing turns up.
-  bool PassosLimitados() {
-    const int64_t alvo = resposta_.LimiteProvado;
-    const double exato = static_cast<double>(alvo) - limite_linear_ + ajustes_.Arredondamento;
-    int64_t quantas =
-        std::max(ajustes_.ColunasIniciais, ajustes_.ColunasPorLinha * Busca().NumLinhas());
-    int64_t nos = ajustes_.NosIniciais, anterior = 0;
-    for (;;) {
-      double limiar = std::min(Limiar(custos_da_raiz_, quantas, controle_.Fios()), exato);
-      if (Contar(custos_da_raiz_, limiar, controle_.Fios()) > colunas_do_inteiro_)
-        limiar = Limiar(custos_da_raiz_, colunas_do_inteiro_, controle_.Fios());
-      // A threshold below the exact one may still take every column under it.
-      const bool completo =
-          limiar >= exato || Contar(custos_da_raiz_, exato, controle_.Fios()) <=
-                                 Contar(custos_da_raiz_, limiar, controle_.Fios());
-      std::vector<int64_t> conjunto = Abaixo(custos_da_raiz_, limiar, relaxacao_.Usadas);
-      // The threshold overshoots a little: the largest set the step takes, and no more.
-      Menores(conjunto, custos_da_raiz_, colunas_do_inteiro_);
-      const int64_t tamanho = static_cast<int64_t>(conjunto.size());
-      if (tamanho <= anterior) return false;  // no larger set
-      anterior = tamanho;
-      for (;;) {
-        const TInteiro s = Inteiro(conjunto, alvo, nos, completo);
-        if (resposta_.TemSolucao && resposta_.Custo <= alvo) {
-          resposta_.Situacao = TSituacao::Otimo;
-          return true;
-        }
-        // An exact set searched to the end says that nothing costs `alvo`, but only the
-        // branch and cut says so: the tree must show it. One not searched to the end gets
-        // more nodes while its work stays within bounds.
-        if (ParouComMotivo() || !completo || s.Provado) break;
-        nos *= ajustes_.CrescimentoDosNos;
-        if (static_cast<double>(nos) * static_cast<double>(tamanho) >
-            ajustes_.TrabalhoNoConjuntoExato)
-          break;
-      }
-      if (ParouComMotivo() || completo || tamanho >= colunas_do_inteiro_) return false;
-      quantas *= ajustes_.Crescimento;
-      nos *= ajustes_.CrescimentoDosNos;
-    }
-  }
-
-  // A first good solution, with no cap, from the columns of least reduced cost.
-  void Heuristica() {
-    const int64_t quantas =
-        std::max(ajustes_.ColunasIniciais, ajustes_.ColunasPorLinha * Busca().NumLinhas());
-    std::vector<int64_t> conjunto = Abaixo(
-        custos_da_raiz_, Limiar(custos_da_raiz_, quantas, controle_.Fios()), relaxacao_.Usadas);
-    Menores(conjunto, custos_da_raiz_, colunas_do_inteiro_);
-    Inteiro(conjunto, std::nullopt, ajustes_.NosHeuristica, false);
-  }
-
-  void Arvore() {
-    // The root's master: the columns of the last relaxation, the best solution's and the
-    // cheapest in reduced cost.
-    const std::vector<int64_t> mestre = Mestre();
-    std::optional<std::vector<int64_t>> solucao;
-    if (resposta_.TemSolucao) {
-      solucao.emplace();
-      for (const int64_t j : resposta_.Colunas) solucao->push_back(IndiceNaBusca(j));
-    }
-    const TBuscaArvore b = BuscarComArvore(Busca(), opcoes_.Cobertura, ajustes_, controle_, mestre,
-                                           custos_da_raiz_, limite_linear_, &*raiz_, solucao);
-    resposta_.Nos += b.Nos;
-    if (b.TemSolucao) GuardarDaBusca(b.Custo, b.Colunas, b.PrimeiraSolucao);
-    if (!b.Completa) {
-      resposta_.Motivo = b.Motivo.empty() ? MotivoDeParada() : b.Motivo;
-      return;
-    }
-    if (b.TemSolucao && resposta_.Custo <= resposta_.LimiteProvado) {
-      resposta_.Situacao = TSituacao::Otimo;  // the root's weights prove it
-      return;
-    }
-    if (!b.Certificado) {
-      resposta_.Motivo = b.Motivo;
-      return;
-    }
-    TCertificado k = *b.Certificado;
-    if (const auto falha = ConferirArvore(k)) {
-      resposta_.Motivo = "a arvore de busca nao passou na conferencia: " + *falha;
-      controle_.Registrar("%s", resposta_.Motivo.c_str());
-      return;
-    }
-    certificado_ = k;
-    resposta_.Folhas = b.Folhas;
-    if (b.TemSolucao) {
-      resposta_.Situacao = TSituacao::Otimo;
-      resposta_.LimiteBusca = resposta_.Custo;
-      resposta_.LimiteCertificado = resposta_.Custo;
-    } else {
-      resposta_.Situacao = TSituacao::Inviavel;
-      resposta_.Prova =
-          Formatar("a arvore de busca (o certificado) tem %lld folhas, nenhuma com solucao",
-                   static_cast<long long>(b.Folhas));
-    }
-  }
-
-  // The tree checked before anyone reads it: its shape, every leaf against every column, and
-  // what it proves; when small enough, by the verifier's own pass over the file.
-  // A search over some of the columns only: always by that pass, once the decisions name file
-  // columns.
-  std::optional<std::string> ConferirArvore(TCertificado& k) {
-    if (auto falha = ConferirFormaDaArvore(k)) return falha;
-    if (!ArvoreValida(Busca(), k, controle_.Fios())) return "uma folha nao vale para alguma coluna";
-    for (TFolha& f : k.Folhas)
-      for (TRamo& d : f.Ramos)
-        if (d.Tipo == TRamo::TTipo::Coluna) d.A = NumeroNoArquivo(d.A - 1);
-    const std::optional<int64_t> limite = LimiteDaArvore(k);
-    if (resposta_.TemSolucao ? (!limite || *limite < resposta_.Custo) : limite.has_value())
-      return std::string("a arvore prova menos do que se afirma");
-    const double trabalho =
-        static_cast<double>(k.Folhas.size()) * static_cast<double>(Busca().NumColunas());
-    if (fonte_->BuscaParcial() || trabalho <= static_cast<double>(ajustes_.ConferirNoArquivoAte)) {
-      TSolucao s;
-      s.Modelo = k.Modelo;
-      s.Custo = resposta_.Custo;
-      s.Colunas = resposta_.Colunas;
-      const TSolucao* const provada = resposta_.TemSolucao ? &s : nullptr;
-      const std::optional<TVeredito> propria =
-          fonte_->VerificarArvore(k, opcoes_.Cobertura, provada);
-      const TVeredito v =
-          propria ? *propria : VerificarCertificado(opcoes_.Colunas, k, opcoes_.Cobertura, provada);
-      if (!v.Valido) return v.Mensagem;
-    }
-    return std::nullopt;
-  }
-
-  TInteiro Inteiro(const std::vector<int64_t>& conjunto, std::optional<int64_t> teto, int64_t nos,
-                   bool completo) {
-    resposta_.ColunasInteiro = static_cast<int64_t>(conjunto.size());
-    controle_.Registrar("passo inteiro: %zu colunas%s, custo ate %s, ate %lld nos", conjunto.size(),
-                        completo ? " (conjunto exato)" : "",
-                        teto ? Formatar("%lld", static_cast<long long>(*teto)).c_str() : "qualquer",
-                        static_cast<long long>(nos));
-    const TInteiro s = ResolverInteiro(Busca(), conjunto, opcoes_.Cobertura, teto,
-                                       resposta_.LimiteProvado, nos, controle_);
-    if (s.Encontrada) GuardarDaBusca(s.Custo, s.Colunas);
-    controle_.Registrar("passo inteiro: %s, melhor %s", s.Provado ? "completo" : "parado",
-                        resposta_.TemSolucao
-                            ? Formatar("%lld", static_cast<long long>(resposta_.Custo)).c_str()
-                            : "nenhum");
-    return s;
-  }
-
-  // A phase found a solution at `quando` seconds (a search hands its solutions over only when it
-  // ends, so it keeps the time itself): the answer's first solution is the earliest.
-  void Achada(double quando) {
-    if (quando >= 0 && (resposta_.PrimeiraSolucao < 0 || quando < resposta_.PrimeiraSolucao))
-      resposta_.PrimeiraSolucao = quando;
-  }
-  // `quando`: seconds into the run at which the search found its first solution, if known.
-  void GuardarDaBusca(int64_t custo, const std::vector<int64_t>& colunas, double quando = -1) {
-    Achada(quando);
-    if (resposta_.TemSolucao && custo >= resposta_.Custo) return;
-    TSolucaoGuardada s = DaBusca(custo, colunas);
-    GuardarPorNumeros(s.Custo, std::move(s.Numeros), std::move(s.Custos));
-  }
-  // Columns of Busca() by file number, with their costs, while Busca() still holds them.
-  struct TSolucaoGuardada {
-    int64_t Custo = 0;
-    std::vector<int64_t> Numeros;
-    std::vector<int32_t> Custos;
-  };
-  TSolucaoGuardada DaBusca(int64_t custo, const std::vector<int64_t>& colunas) const {
-    TSolucaoGuardada s{custo, {}, {}};
-    for (const int64_t j : colunas) {
-      s.Numeros.push_back(NumeroNoArquivo(j));
-      s.Custos.push_back(Busca().CustoDa(j));
-    }
-    return s;
-  }
-  // A solution by file numbers, with its columns' costs when known (so that no summary has to
-  // read the file again for them); false when it is no better than the best.
-  bool GuardarPorNumeros(int64_t custo, std::vector<int64_t> numeros,
-                         std::vector<int32_t> custos = {}) {
+  // A solution by column numbers with their costs; false when no better than the best.
+  bool Guardar(int64_t custo, std::vector<int64_t> numeros, std::vector<int32_t> custos) {
     if (resposta_.TemSolucao && custo >= resposta_.Custo) return false;
-    Achada(controle_.Decorrido());
+    if (resposta_.PrimeiraSolucao < 0) resposta_.PrimeiraSolucao = controle_.Decorrido();
     resposta_.TemSolucao = true;
     resposta_.Custo = custo;
     resposta_.Colunas = std::move(numeros);
     resposta_.CustosDasColunas = std::move(custos);
     return true;
   }
-
-  TResposta Escrever() {
-    Entrar(&resposta_.Tempos.Escrita);
-    if (resposta_.Situacao == TSituacao::Incompleto && resposta_.Motivo.empty()) {
-      if (ParouComMotivo())
-        resposta_.Motivo = MotivoDeParada();
-      else
-        resposta_.Motivo =
-            resposta_.TemSolucao ? "a busca nao provou a solucao" : "a busca nao achou solucao";
-    }
-    Gravar(opcoes_, resposta_, certificado_);
-    if (fonte_) resposta_.Passagens = fonte_->Passagens();
-    Entrar(nullptr);
-    resposta_.Segundos = controle_.Decorrido();
-    return resposta_;
+  std::optional<TSolucaoConhecida> Conhecida() const {
+    if (!resposta_.TemSolucao) return std::nullopt;
+    return TSolucaoConhecida{resposta_.Custo, resposta_.Colunas, resposta_.CustosDasColunas};
+  }
+  bool NoLimite() const {
+    return resposta_.TemSolucao && resposta_.Custo <= resposta_.LimiteProvado;
   }
 
   // Whether the clock or an interruption ends the solve; the first time it does, its reason
@@ -590,21 +176,381 @@ class TResolucao {
 
   const TOpcoesResolucao& opcoes_;
   const TAjustes& ajustes_;
+  const TModelo modelo_;
   const TControle controle_;
   TResposta resposta_;
   std::unique_ptr<TFonteDeColunas> fonte_;
-  TRelaxacao relaxacao_;
+  std::unique_ptr<TMestre> mestre_;
   std::optional<TCertificado> raiz_, certificado_;
-  // The quick dive's solution when above the rounded bound, by file numbers: kept apart while
-  // the pool it came from may change.
-  std::optional<TSolucaoGuardada> rapido_;
-  std::vector<double> custos_da_raiz_;
-  // The integer step's largest set, as the memory plan (the file's or the source's own) sizes it.
+  std::vector<double> pesos_da_raiz_;  // the root's exact weights by row, as doubles
+  // The integer step's largest set, as the memory plan (the file's or the engine's) sizes it.
   int64_t colunas_do_inteiro_ = ajustes_.MaxColunasInteiro;
+  size_t bytes_por_resposta_ = 0;  // one pricing answer's memory, 0 for no cap
   double limite_linear_ = 0;
   double marco_ = 0;
   double* fase_ = nullptr;
 };
+
+bool TResolucao::Carregar() {
+  Entrar(&resposta_.Tempos.Carga);
+  if (opcoes_.Fonte) {
+    fonte_ = opcoes_.Fonte(ajustes_);
+    Planejar();
+  } else {
+    const TPlanoDeMemoria plano =
+        PlanejarFonte(opcoes_.Colunas, controle_.Fios(), opcoes_.Memoria, opcoes_.Fluxo,
+                      opcoes_.ColunasDoFluxo, ajustes_);
+    fonte_ = AbrirFonte(opcoes_.Colunas, plano, ajustes_);
+    colunas_do_inteiro_ = plano.ColunasDoInteiro;
+  }
+  if (colunas_do_inteiro_ < ajustes_.MaxColunasInteiro)
+    controle_.Registrar("plano de memoria: o passo inteiro toma ate %lld colunas (o maximo e %lld)",
+                        static_cast<long long>(colunas_do_inteiro_),
+                        static_cast<long long>(ajustes_.MaxColunasInteiro));
+  if (fonte_->Ler(modelo_, controle_)) {
+    resposta_.NumColunas = fonte_->NumColunas();
+    resposta_.NumLinhas = fonte_->NumLinhas();
+  }
+  return ParouComMotivo();
+}
+
+// A model whose columns hold no task (none at all, when no chain could be drawn) has no rows:
+// choosing no column covers everything, and all-zero weights prove it when no column costs
+// less than 0. The linear step cannot take a model without rows.
+bool TResolucao::SemLinhas() {
+  if (fonte_->NumLinhas() > 0) return false;
+  if (fonte_->Figuras().MenorCusto < 0) {
+    resposta_.Motivo = "o modelo nao tem linhas e ha colunas de custo abaixo de 0";
+    return true;
+  }
+  TCertificado k;
+  k.Modelo = modelo_;
+  k.Prova = TProva::Limite;
+  k.Pesos.assign(static_cast<size_t>(fonte_->NumTarefas()), 0);
+  certificado_ = k;
+  resposta_.TemLimite = resposta_.TemSolucao = true;
+  resposta_.Custo = resposta_.LimiteProvado = resposta_.LimiteCertificado = 0;
+  resposta_.Situacao = TSituacao::Otimo;
+  controle_.Registrar("modelo sem linhas: nenhuma coluna, custo 0");
+  return true;
+}
+
+// Three tasks found over the columns at hand are only a candidate, which the source's check
+// over every column settles.
+bool TResolucao::ProvaCurta() {
+  if (modelo_ == TModelo::Cobertura) return false;
+  Entrar(&resposta_.Tempos.Curta);
+  const auto t = ProcurarTrinca(fonte_->Guardadas(), controle_.Fios());
+  if (!t) return false;
+  const TCertificado k = CertificadoDaTrinca(fonte_->Guardadas(), *t);
+  TFolha folha;
+  folha.Prova = TProva::Inviavel;
+  folha.Denominador = k.Denominador;
+  folha.Pesos = k.Pesos;
+  std::vector<TColunaAchada> acima;
+  const TConferencia v = fonte_->Conferir(folha, TRegrasDoNo(fonte_->NumLinhas(), modelo_, {}),
+                                          nullptr, acima, controle_);
+  if (v == TConferencia::Parado) return ParouComMotivo();
+  if (v != TConferencia::Valido) return false;
+  controle_.Registrar("inviavel pelas tarefas %d, %d e %d", t->A, t->B, t->C);
+  resposta_.Prova = DescreverTrinca(*t);
+  resposta_.Situacao = TSituacao::Inviavel;
+  certificado_ = k;
+  return true;
+}
+
+// The root's column generation from a few cheap columns a row, on the master every later
+// phase keeps working on.
+bool TResolucao::Raiz() {
+  Entrar(&resposta_.Tempos.Limite);
+  const TColunasCompactas& guardadas = fonte_->Guardadas();
+  int32_t maior = 1;
+  std::vector<TColunaAchada> sementes;
+  std::vector<uint16_t> espaco;
+  for (const int64_t j : Sementes(guardadas, 3)) {
+    const auto ls = guardadas.LinhasDa(j, espaco);
+    sementes.push_back({0, fonte_->NumeroDaGuardada(j), guardadas.CustoDa(j), {ls.begin(), ls.end()}});
+    maior = std::max(maior, std::abs(guardadas.CustoDa(j)));
+  }
+  mestre_ = std::make_unique<TMestre>(fonte_->NumLinhas(), modelo_, 100.0 * maior + 1);
+  mestre_->Acrescentar(sementes);
+  const TRegrasDoNo nenhuma(fonte_->NumLinhas(), modelo_, {});
+  TPedidoDaGeracao g;
+  g.Regras = &nenhuma;
+  g.Rotulo = "raiz";
+  const double inicio = controle_.Decorrido();
+  const TNoResolvido r = Gerar(*mestre_, *fonte_, g, ajustes_, controle_);
+  controle_.Registrar("raiz em %.2f s: %lld rodadas, valor %.6f, limite %.6f, %zu colunas no mestre",
+                      controle_.Decorrido() - inicio, static_cast<long long>(r.Rodadas),
+                      r.Valor, r.Limite, mestre_->NumColunas());
+  if (r.Estado == TNoResolvido::TEstado::Inviavel) {
+    auto k = CertificadoExato(*fonte_, r.Pesos, modelo_, TProva::Inviavel, controle_);
+    if (!k) {
+      if (!ParouComMotivo())
+        resposta_.Motivo = "a fase 1 ficou acima de 0, mas seus pesos nao deram um certificado exato";
+      return true;
+    }
+    int64_t nao_nulos = 0;
+    for (const int64_t p : k->Pesos) nao_nulos += p != 0;
+    resposta_.Prova = Formatar(
+        "pesos em %lld tarefas, com soma %.6g > 0, e nenhuma coluna com soma acima de 0 (o "
+        "certificado)",
+        static_cast<long long>(nao_nulos), Dividir(Total(*k), k->Denominador));
+    resposta_.Situacao = TSituacao::Inviavel;
+    certificado_ = std::move(k);
+    return true;
+  }
+  return CertificarRaiz(r);
+}
+
+// Any weights whose Lagrangian bound holds prove a bound, the root settled or not.
+bool TResolucao::CertificarRaiz(const TNoResolvido& r) {
+  if (r.Pesos.empty() || !std::isfinite(r.Limite)) {
+    if (!ParouComMotivo()) resposta_.Motivo = "a raiz nao deu limite";
+    return true;
+  }
+  const std::vector<double> pesos =
+      PesosDoLimite(r.Pesos, r.Menor, modelo_, fonte_->NumLinhas(), fonte_->Figuras());
+  TControle sem_relogio(0, opcoes_.Interromper, opcoes_.Silencioso, controle_.Fios());
+  // A bound found before the clock ran out is still made exact: the check is quick.
+  raiz_ = CertificadoExato(*fonte_, pesos, modelo_, TProva::Limite,
+                           r.Estado == TNoResolvido::TEstado::Parado ? sem_relogio : controle_);
+  if (!raiz_) {
+    if (!ParouComMotivo()) resposta_.Motivo = "os duais nao deram um certificado exato";
+    return true;
+  }
+  certificado_ = raiz_;
+  resposta_.TemLimite = true;
+  limite_linear_ = Dividir(Total(*raiz_), raiz_->Denominador);
+  resposta_.LimiteRelaxacao = limite_linear_;
+  resposta_.LimiteProvado = LimiteProvado(*raiz_);
+  resposta_.LimiteCertificado = resposta_.LimiteProvado;
+  pesos_da_raiz_ = PesosPorLinha(fonte_->TarefaDaLinha(), *raiz_);
+  controle_.Registrar("limite %.6f (relaxacao %.6f), arredondado %lld", limite_linear_, r.Valor,
+                      static_cast<long long>(resposta_.LimiteProvado));
+  if (r.Estado == TNoResolvido::TEstado::Parado) {
+    resposta_.RelaxacaoIncompleta = true;
+    resposta_.Motivo = MotivoDeParada();
+    return true;
+  }
+  return false;
+}
+
+void TResolucao::Busca() {
+  Entrar(&resposta_.Tempos.Busca);
+  if ((ajustes_.MergulharNaRaiz && MergulhosDaRaiz()) || ParouComMotivo()) return;
+  if (PassosLimitados() || ParouComMotivo()) return;
+  Arvore();
+}
+
+// Dives from the root's master: over a source that keeps to a cut, first over the columns
+// whose root reduced cost leaves room for a solution a little above the bound (few, and
+// quick), then over every column. A solution at the rounded bound is optimal by the root's
+// weights.
+bool TResolucao::MergulhosDaRaiz() {
+  std::vector<std::optional<double>> folgas;
+  if (fonte_->Figuras().Corta)
+    for (const double f : ajustes_.FolgasDoMergulhoRapido) folgas.emplace_back(f);
+  folgas.emplace_back();
+  for (const std::optional<double>& folga : folgas) {
+    if (ParouComMotivo()) return false;
+    std::optional<TCorteDaRaiz> corte;
+    if (folga) {
+      TCertificado k = *raiz_;
+      k.Corte = resposta_.LimiteProvado + 1 +
+                static_cast<int64_t>(std::floor(*folga * std::abs(limite_linear_)));
+      corte = TCorteDaRaiz{&*raiz_, k.Corte, FolgaDoCorte(k)};
+    }
+    TPedidoDoMergulho m;
+    m.Alvo = resposta_.LimiteProvado;
+    if (resposta_.TemSolucao) m.Teto = resposta_.Custo;
+    m.Corte = corte ? &*corte : nullptr;
+    m.Voltas = ajustes_.VoltasDoMergulhoRapido;
+    m.Discrepancias = folga ? 0 : ajustes_.DiscrepanciasNaRaiz;
+    m.PesosDaRaiz = pesos_da_raiz_;
+    m.Rotulo = folga ? "mergulho rapido" : "mergulho";
+    const double inicio = controle_.Decorrido();
+    TResultadoDoMergulho d = Mergulhar(*mestre_, *fonte_, m, ajustes_, controle_);
+    controle_.Registrar(
+        "%s em %.2f s: %lld passos, %lld fixadas, %lld voltas, %lld discrepancias, %lld rodadas; %s",
+        m.Rotulo, controle_.Decorrido() - inicio, static_cast<long long>(d.Passos),
+        static_cast<long long>(d.Fixadas), static_cast<long long>(d.Voltas),
+        static_cast<long long>(d.Discrepancias), static_cast<long long>(d.Rodadas),
+        d.Achou ? Formatar("custo %lld", static_cast<long long>(d.Custo)).c_str() : "sem solucao");
+    if (d.Achou) Guardar(d.Custo, std::move(d.Numeros), std::move(d.Custos));
+    if (NoLimite()) {
+      resposta_.Situacao = TSituacao::Otimo;  // the root's weights prove it
+      return true;
+    }
+  }
+  return false;
+}
+
+// The cheapest cost the bound allows first: a branch and cut capped at it prunes almost
+// everything, and a solution found there is optimal at once, by the root's weights alone. The
+// set, the columns of least reduced cost under the root's weights, grows while nothing turns up.
+bool TResolucao::PassosLimitados() {
+  const int64_t alvo = resposta_.LimiteProvado;
+  // No column of root reduced cost above this is in a solution costing the bound.
+  const double exato = static_cast<double>(alvo) - limite_linear_ + ajustes_.Arredondamento;
+  int64_t quantas = std::max(ajustes_.ColunasIniciais,
+                             ajustes_.ColunasPorLinha * static_cast<int64_t>(fonte_->NumLinhas()));
+  int64_t nos = ajustes_.NosIniciais, anterior = 0;
+  const TRegrasDoNo nenhuma(fonte_->NumLinhas(), modelo_, {});
+  const auto positivas = mestre_->Positivas();
+  const int64_t cabem = colunas_do_inteiro_;
+  for (;;) {
+    quantas = std::min(quantas, cabem);
+    TPedidoDeColunas p;
+    p.Pesos = pesos_da_raiz_;
+    p.Regras = &nenhuma;
+    p.Limite = exato + 1e-9;
+    p.Quantas = static_cast<size_t>(quantas);
+    p.MaxBytes = bytes_por_resposta_;
+    TColunasAchadas achadas = fonte_->Precificar(p, controle_);
+    if (ParouComMotivo()) return false;
+    // Every column that a solution at the bound may hold, when the set took them all.
+    const bool completo = achadas.Exata && !achadas.Cortada && achadas.Colunas.size() < p.Quantas;
+    std::vector<TColunaAchada> conjunto = std::move(achadas.Colunas);
+    for (const auto& [i, x] : positivas) {
+      const TColunaDoMestre& c = mestre_->Coluna(i);
+      conjunto.push_back({0, c.Numero, c.Custo, c.Linhas});
+    }
+    std::sort(conjunto.begin(), conjunto.end(),
+              [](const TColunaAchada& a, const TColunaAchada& b) { return a.J < b.J; });
+    conjunto.erase(std::unique(conjunto.begin(), conjunto.end(),
+                               [](const TColunaAchada& a, const TColunaAchada& b) { return a.J == b.J; }),
+                   conjunto.end());
+    // The largest set the plan takes: those of least root reduced cost.
+    if (static_cast<int64_t>(conjunto.size()) > cabem) {
+      for (TColunaAchada& c : conjunto) {
+        c.Rc = c.Custo;
+        for (const uint16_t l : c.Linhas) c.Rc -= pesos_da_raiz_[l];
+      }
+      std::nth_element(conjunto.begin(), conjunto.begin() + cabem, conjunto.end(),
+                       [](const TColunaAchada& a, const TColunaAchada& b) {
+                         return a.Rc != b.Rc ? a.Rc < b.Rc : a.J < b.J;
+                       });
+      conjunto.resize(static_cast<size_t>(cabem));
+      std::sort(conjunto.begin(), conjunto.end(),
+                [](const TColunaAchada& a, const TColunaAchada& b) { return a.J < b.J; });
+    }
+    const int64_t tamanho = static_cast<int64_t>(conjunto.size());
+    if (tamanho <= anterior) return false;  // no larger set
+    anterior = tamanho;
+    for (;;) {
+      const TInteiro s = Inteiro(conjunto, alvo, nos, completo);
+      if (NoLimite()) {
+        resposta_.Situacao = TSituacao::Otimo;
+        return true;
+      }
+      // An exact set searched to the end says that nothing costs `alvo`, but only the branch
+      // and cut says so: the tree must show it. One not searched to the end gets more nodes
+      // while its work stays within bounds.
+      if (ParouComMotivo() || !completo || s.Provado) break;
+      nos *= ajustes_.CrescimentoDosNos;
+      if (static_cast<double>(nos) * static_cast<double>(tamanho) > ajustes_.TrabalhoNoConjuntoExato)
+        break;
+    }
+    if (ParouComMotivo() || completo || quantas >= cabem) return false;
+    quantas *= ajustes_.Crescimento;
+    nos *= ajustes_.CrescimentoDosNos;
+  }
+}
+
+TInteiro TResolucao::Inteiro(const std::vector<TColunaAchada>& conjunto,
+                             std::optional<int64_t> teto, int64_t nos, bool completo) {
+  resposta_.ColunasInteiro = static_cast<int64_t>(conjunto.size());
+  controle_.Registrar("passo inteiro: %zu colunas%s, custo ate %s, ate %lld nos", conjunto.size(),
+                      completo ? " (conjunto exato)" : "",
+                      teto ? Formatar("%lld", static_cast<long long>(*teto)).c_str() : "qualquer",
+                      static_cast<long long>(nos));
+  TInteiro s = ResolverInteiro(conjunto, fonte_->NumLinhas(), modelo_ == TModelo::Cobertura, teto,
+                               resposta_.LimiteProvado, nos, controle_);
+  if (s.Encontrada) Guardar(s.Custo, s.Colunas, s.Custos);
+  controle_.Registrar("passo inteiro: %s, melhor %s", s.Provado ? "completo" : "parado",
+                      resposta_.TemSolucao
+                          ? Formatar("%lld", static_cast<long long>(resposta_.Custo)).c_str()
+                          : "nenhum");
+  return s;
+}
+
+void TResolucao::Arvore() {
+  TPedidoDaArvore p;
+  p.Raiz = &*raiz_;
+  p.Alvo = resposta_.LimiteProvado;
+  p.PesosDaRaiz = pesos_da_raiz_;
+  p.Solucao = Conhecida();
+  TResultadoDaArvore b = BuscarComArvore(*mestre_, *fonte_, p, ajustes_, controle_);
+  resposta_.Nos += b.Nos;
+  if (b.Solucao) {
+    const double antes = resposta_.PrimeiraSolucao;
+    if (Guardar(b.Solucao->Custo, b.Solucao->Numeros, b.Solucao->Custos) && antes < 0)
+      resposta_.PrimeiraSolucao = b.PrimeiraSolucao;
+  }
+  if (NoLimite()) {
+    resposta_.Situacao = TSituacao::Otimo;  // the root's weights prove it
+    return;
+  }
+  if (!b.Completa || !b.Certificado) {
+    resposta_.Motivo = b.Motivo.empty() ? MotivoDeParada() : b.Motivo;
+    return;
+  }
+  if (const auto falha = ConferirArvore(*b.Certificado)) {
+    resposta_.Motivo = "a arvore de busca nao passou na conferencia: " + *falha;
+    controle_.Registrar("%s", resposta_.Motivo.c_str());
+    return;
+  }
+  certificado_ = std::move(b.Certificado);
+  resposta_.Folhas = b.Folhas;
+  if (resposta_.TemSolucao) {
+    resposta_.Situacao = TSituacao::Otimo;
+    resposta_.LimiteBusca = resposta_.Custo;
+    resposta_.LimiteCertificado = resposta_.Custo;
+  } else {
+    resposta_.Situacao = TSituacao::Inviavel;
+    resposta_.Prova = Formatar("a arvore de busca (o certificado) tem %lld folhas, nenhuma com solucao",
+                               static_cast<long long>(b.Folhas));
+  }
+}
+
+// The tree checked before anyone reads it: its shape and what it proves; a columns file's tree
+// also by the verifier's own pass over the file, when small enough. (Every leaf was checked by
+// the source against every column it allows; from the parameters, that check is the verifier's.)
+std::optional<std::string> TResolucao::ConferirArvore(const TCertificado& k) const {
+  if (auto falha = ConferirFormaDaArvore(k)) return falha;
+  const std::optional<int64_t> limite = LimiteDaArvore(k);
+  if (resposta_.TemSolucao ? (!limite || *limite < resposta_.Custo) : limite.has_value())
+    return std::string("a arvore prova menos do que se afirma");
+  if (opcoes_.Colunas.empty()) return std::nullopt;
+  const double trabalho =
+      static_cast<double>(k.Folhas.size()) * static_cast<double>(fonte_->NumColunas());
+  if (trabalho > static_cast<double>(ajustes_.ConferirNoArquivoAte)) return std::nullopt;
+  TSolucao s;
+  s.Modelo = k.Modelo;
+  s.Custo = resposta_.Custo;
+  s.Colunas = resposta_.Colunas;
+  const TVeredito v = VerificarCertificado(opcoes_.Colunas, k, opcoes_.Cobertura,
+                                           resposta_.TemSolucao ? &s : nullptr);
+  if (!v.Valido) return v.Mensagem;
+  return std::nullopt;
+}
+
+TResposta TResolucao::Escrever() {
+  Entrar(&resposta_.Tempos.Escrita);
+  if (resposta_.Situacao == TSituacao::Incompleto && resposta_.Motivo.empty()) {
+    if (ParouComMotivo())
+      resposta_.Motivo = MotivoDeParada();
+    else
+      resposta_.Motivo =
+          resposta_.TemSolucao ? "a busca nao provou a solucao" : "a busca nao achou solucao";
+  }
+  Gravar(opcoes_, resposta_, certificado_);
+  if (fonte_) resposta_.Passagens = fonte_->Figuras().Passagens;
+  Entrar(nullptr);
+  resposta_.Segundos = controle_.Decorrido();
+  return resposta_;
+}
 
 }  // namespace
 

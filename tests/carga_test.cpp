@@ -113,24 +113,17 @@ TEST(CarregarColunas, BothFormsHoldTheFileAndGiveTheSameCertificate) {
     // The chains the generator writes take a few bytes each.
     EXPECT_LE(compacta.Bytes(), 8 * compacta.NumColunas()) << compacta.Bytes();
 
-    for (const bool cobertura : {true, false}) {
-      const TControle controle(0, nullptr, true, 3);
-      const TRelaxacao a = ResolverRelaxacao(compacta, cobertura, controle);
-      const TRelaxacao b = ResolverRelaxacao(larga, cobertura, controle);
-      ASSERT_EQ(a.Viavel, b.Viavel);
-      EXPECT_EQ(a.Valor, b.Valor);
-      EXPECT_EQ(a.Duais, b.Duais);
-      const TProva prova = a.Viavel ? TProva::Limite : TProva::Inviavel;
-      const auto ka = CertificadoExato(compacta, a.Duais, prova, cobertura, 3);
-      const auto kb = CertificadoExato(larga, b.Duais, prova, cobertura, 3);
-      ASSERT_EQ(ka.has_value(), kb.has_value());
-      if (ka) {
-        EXPECT_EQ(ka->Denominador, kb->Denominador);
-        EXPECT_EQ(ka->Pesos, kb->Pesos);
-        EXPECT_TRUE(CertificadoValido(compacta, *ka, 3));
-        EXPECT_TRUE(CertificadoValido(larga, *kb, 3));
-      }
-      EXPECT_EQ(CustosReduzidos(compacta, a.Duais, 3), CustosReduzidos(larga, a.Duais, 3));
+    // Every scan sees the same columns in both forms: the same reduced costs, and the same
+    // columns of least reduced cost, ties by number.
+    std::vector<double> y(static_cast<size_t>(compacta.NumLinhas()));
+    for (size_t l = 0; l < y.size(); ++l) y[l] = 300.0 + 37.0 * static_cast<double>(l % 11);
+    EXPECT_EQ(CustosReduzidos(compacta, y, 3), CustosReduzidos(larga, y, 3));
+    for (const bool fase1 : {false, true}) {
+      std::vector<uint8_t> fora(static_cast<size_t>(compacta.NumColunas()), 0);
+      double menor_a = 0, menor_b = 0;
+      EXPECT_EQ(MelhoresColunas(compacta, y, fase1, fora, 1e-7, 200, 3, menor_a),
+                MelhoresColunas(larga, y, fase1, fora, 1e-7, 200, 3, menor_b));
+      EXPECT_EQ(menor_a, menor_b);
     }
   }
 }

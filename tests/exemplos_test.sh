@@ -37,7 +37,7 @@ cat > docs/a.md << 'FIM'
 <!-- exemplo: resolve -->
 
     otimo 62900
-    limite da relaxacao linear: 62899.138683 (arredondado: 62900)
+    limite da relaxacao linear: 62899.138682 (arredondado: 62900)
     colunas escolhidas: 31
     solucao escrita em solucao.txt
     certificado escrito em certificado.txt

@@ -1,17 +1,25 @@
-// The two column sources behind solver/fonte.h give the same columns, prices and verdicts on
-// certificates, the memory plan chooses between them from the figures alone, and a budget too
-// small to hold a file switches its solve to the passes with the same answer.
+// The three column sources behind solver/fonte.h give the same prices and verdicts on a leaf's
+// weights under a node's decisions, the memory plan chooses between the file's two from the
+// figures alone, and a budget too small to hold a file switches its solve to the passes with the
+// same answer.
 #include "solver/fonte.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+#include <set>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/erro.h"
+#include "fontegrafo/fonte_grafo.h"
+#include "grafo/grafo.h"
+#include "solver/certificado.h"
+#include "solver/geracao.h"
+#include "solver/mestre.h"
 #include "solver/resolucao.h"
 #include "tests/apoio.h"
 #include "tests/geracao.h"
@@ -31,21 +39,26 @@ constexpr TInstancia Instancias[] = {{40, 100, 1}, {60, 50, 2}, {80, 100, 4}};
 
 TControle Controle(int fios = 3) { return TControle(0, nullptr, true, fios); }
 
-// Both sources of colunas.txt, read: held, and in passes over stretches of 300 bytes.
-struct TDuas {
+// Every source of colunas.txt, read: held, in passes over stretches of 300 bytes, and (when
+// every candidate is accepted) the graph of its parameters.
+struct TFontes {
   TAjustes a;
-  std::unique_ptr<TFonteDeColunas> guardada, passagens;
-  explicit TDuas(const TControle& controle) {
+  std::vector<std::pair<const char*, std::unique_ptr<TFonteDeColunas>>> todas;
+  TFontes(const TInstancia& i, TModelo modelo, const TControle& controle) {
     a.BytesPorFatia = 300;
     a.SementesDoFluxo = 1;
     TPlanoDeMemoria plano;
     plano.EmPassagens = true;
     plano.ColunasDaBusca = 1'000'000;
-    guardada = AbrirFonteGuardada("colunas.txt", int64_t{1} << 34);
-    passagens = AbrirFonteEmPassagens("colunas.txt", plano, a);
-    EXPECT_TRUE(guardada->Ler(controle));
-    EXPECT_TRUE(passagens->Ler(controle));
+    todas.emplace_back("guardada", AbrirFonteGuardada("colunas.txt", int64_t{1} << 34));
+    todas.emplace_back("passagens", AbrirFonteEmPassagens("colunas.txt", plano, a));
+    if (i.aceite == 100)
+      todas.emplace_back("grafo", AbrirFonteDoGrafo(ParametrosDoComando(
+                                      {"--tarefas", std::to_string(i.tarefas), "--semente",
+                                       std::to_string(i.semente)})));
+    for (auto& [nome, f] : todas) EXPECT_TRUE(f->Ler(modelo, controle)) << nome;
   }
+  TFonteDeColunas& Guardada() const { return *todas[0].second; }
 };
 
 // Weights by row drawn around each column's cost per task, so that some columns price out.
@@ -57,109 +70,145 @@ std::vector<double> Pesos(int32_t linhas, uint32_t semente) {
   return y;
 }
 
-TEST(FonteDeColunas, BothSourcesPriceAlike) {
-  for (const TInstancia& i : Instancias) {
-    SCOPED_TRACE(Formatar("%d tarefas, aceite %d, semente %d", i.tarefas, i.aceite, i.semente));
-    TDiretorioTemporario dir;
-    GerarColunas(i.tarefas, i.aceite, i.semente);
-    const TControle controle = Controle();
-    const TDuas d(controle);
-    ASSERT_EQ(d.guardada->NumColunas(), d.passagens->NumColunas());
-    ASSERT_EQ(d.guardada->TarefaDaLinha(), d.passagens->TarefaDaLinha());
-    EXPECT_EQ(d.guardada->MenorCusto(), d.passagens->MenorCusto());
-    const std::vector<double> y = Pesos(d.guardada->NumLinhas(), static_cast<uint32_t>(i.semente));
-    // The first column's first pair of tasks, forbidden and then forced.
-    std::vector<uint16_t> espaco;
-    const auto linhas = d.guardada->Raiz().LinhasDa(0, espaco);
-    ASSERT_GE(linhas.size(), 2u);
-    const auto& tarefa = d.guardada->TarefaDaLinha();
-    const int64_t a = tarefa[linhas[0]], b = tarefa[linhas[1]];
-    using T = TRamo::TTipo;
-    const std::vector<TRamo> decisoes[] = {
-        {},
-        {{.Tipo = T::Seguida, .A = a, .B = b, .Lado = false}},
-        {{.Tipo = T::Seguida, .A = a, .B = b, .Lado = true}, {.Tipo = T::Coluna, .A = 1}},
-    };
-    for (const auto& ramos : decisoes)
-      for (const bool fase1 : {false, true}) {
-        SCOPED_TRACE(Formatar("%zu decisoes%s", ramos.size(), fase1 ? ", fase 1" : ""));
-        const auto g = d.guardada->Precificar(y, fase1, ramos, 1e-7, 50, controle);
-        const auto p = d.passagens->Precificar(y, fase1, ramos, 1e-7, 50, Controle(2));
-        ASSERT_EQ(g.size(), p.size());
-        EXPECT_FALSE(g.empty());
-        for (size_t k = 0; k < g.size(); ++k) {
-          EXPECT_EQ(g[k].J, p[k].J);
-          EXPECT_EQ(g[k].Rc, p[k].Rc);
-          EXPECT_EQ(g[k].Custo, p[k].Custo);
-          EXPECT_EQ(g[k].Linhas, p[k].Linhas);
-          if (k > 0) {
-            EXPECT_LE(g[k - 1].Rc, g[k].Rc);
-          }
-          EXPECT_EQ(g[k].Custo, d.guardada->Raiz().CustoDa(g[k].J - 1));
-        }
-        for (const auto& c : g) {
-          const bool tem_a = std::count(c.Linhas.begin(), c.Linhas.end(), linhas[0]) > 0;
-          const bool seguida = std::search(c.Linhas.begin(), c.Linhas.end(), linhas.begin(),
-                                           linhas.begin() + 2) != c.Linhas.end();
-          if (!ramos.empty() && !ramos[0].Lado) {
-            EXPECT_FALSE(seguida) << c.J;
-          }
-          if (!ramos.empty() && ramos[0].Lado && tem_a) {
-            EXPECT_TRUE(seguida) << c.J;
-          }
-        }
-      }
+// The decisions on the first column's first pair of rows: none, forbidden, forced with the
+// first column chosen.
+std::vector<std::vector<TDecisao>> Decisoes(const TFonteDeColunas& f) {
+  const TColunaAchada c = f.Coluna(1);
+  EXPECT_GE(c.Linhas.size(), 2u);
+  TDecisao par;
+  par.A = c.Linhas[0];
+  par.B = c.Linhas[1];
+  TDecisao coluna;
+  coluna.Tipo = TDecisao::TTipo::Coluna;
+  coluna.Numero = 1;
+  coluna.Lado = true;
+  TDecisao forcado = par;
+  forcado.Lado = true;
+  return {{}, {par}, {forcado, coluna}};
+}
+
+// A pricing answer, from a source that keeps a cache asked again without what it gave until
+// it answers from every column.
+TColunasAchadas Exata(TFonteDeColunas& f, TPedidoDeColunas p, const TControle& controle) {
+  std::set<int64_t> dadas;
+  p.Excluir = [&](int64_t n) { return dadas.count(n) != 0; };
+  for (;;) {
+    TColunasAchadas r = f.Precificar(p, controle);
+    if (r.Exata) return r;
+    for (const TColunaAchada& c : r.Colunas) dadas.insert(c.J);
   }
 }
 
-TEST(FonteDeColunas, BothSourcesJudgeACertificateAlike) {
+TEST(FonteDeColunas, EverySourcePricesAlike) {
   for (const TInstancia& i : Instancias)
-    for (const bool cobertura : {false, true}) {
-      SCOPED_TRACE(Formatar("%d tarefas, %s", i.tarefas, cobertura ? "cobertura" : "particao"));
+    for (const TModelo modelo : {TModelo::Particao, TModelo::Cobertura}) {
+      SCOPED_TRACE(Formatar("%d tarefas, aceite %d, semente %d, %s", i.tarefas, i.aceite,
+                            i.semente, NomeDoModelo(modelo)));
       TDiretorioTemporario dir;
       GerarColunas(i.tarefas, i.aceite, i.semente);
       const TControle controle = Controle();
-      TDuas d(controle);
-      const TRelaxacao g = d.guardada->Relaxar(cobertura, d.a, controle);
-      const TRelaxacao p = d.passagens->Relaxar(cobertura, d.a, controle);
-      ASSERT_TRUE(g.Completa && p.Completa);
-      ASSERT_EQ(g.Viavel, p.Viavel);
-      EXPECT_NEAR(g.Valor, p.Valor, 1e-6 * std::abs(g.Valor));
-      const TProva prova = g.Viavel ? TProva::Limite : TProva::Inviavel;
-      // Each source's weights hold over the other's columns; raised, they fail in both.
-      const auto kg = d.guardada->Certificar(g.Duais, prova, cobertura && g.Viavel, controle);
-      const auto kp = d.passagens->Certificar(p.Duais, prova, cobertura && g.Viavel, controle);
-      ASSERT_TRUE(kg && kp);
-      EXPECT_EQ(d.passagens->Conferir(*kg, controle), TConferencia::Valido);
-      EXPECT_EQ(d.guardada->Conferir(*kp, controle), TConferencia::Valido);
-      if (prova == TProva::Limite) {
-        EXPECT_EQ(LimiteProvado(*kg), LimiteProvado(*kp));
+      const TFontes f(i, modelo, controle);
+      TFonteDeColunas& guardada = f.Guardada();
+      const int32_t m = guardada.NumLinhas();
+      std::vector<double> y = Pesos(m, static_cast<uint32_t>(i.semente));
+      y.push_back(150);  // the weight of an extra row, where the decisions make one
+      y.push_back(100);
+      for (const auto& decisoes : Decisoes(guardada))
+        for (const bool fase1 : {false, true}) {
+          SCOPED_TRACE(Formatar("%zu decisoes%s", decisoes.size(), fase1 ? ", fase 1" : ""));
+          const TRegrasDoNo regras(m, modelo, decisoes);
+          TPedidoDeColunas p;
+          p.Pesos = y;
+          p.Regras = &regras;
+          p.Farkas = fase1;
+          p.Limite = -1e-7;
+          p.Quantas = 50;
+          const TColunasAchadas g = guardada.Precificar(p, controle);
+          EXPECT_FALSE(g.Colunas.empty());
+          for (size_t k = 0; k < g.Colunas.size(); ++k) {
+            const TColunaAchada& c = g.Colunas[k];
+            EXPECT_TRUE(regras.Permite(c.J, c.Linhas)) << c.J;
+            EXPECT_NEAR(c.Rc, CustoReduzido(p, m, c.J, c.Custo, c.Linhas), 1e-9) << c.J;
+            if (k > 0) {
+              EXPECT_LE(g.Colunas[k - 1].Rc, c.Rc);
+            }
+          }
+          EXPECT_LE(g.Menor, g.Colunas.empty() ? 0.0 : g.Colunas[0].Rc);
+          for (size_t o = 1; o < f.todas.size(); ++o) {
+            SCOPED_TRACE(f.todas[o].first);
+            TFonteDeColunas& outra = *f.todas[o].second;
+            ASSERT_EQ(outra.NumColunas(), guardada.NumColunas());
+            ASSERT_EQ(outra.TarefaDaLinha(), guardada.TarefaDaLinha());
+            EXPECT_EQ(outra.Figuras().MenorCusto, guardada.Figuras().MenorCusto);
+            const TColunasAchadas r = Exata(outra, p, Controle(2));
+            EXPECT_NEAR(r.Menor, g.Menor, 1e-6 * std::max(1.0, std::abs(g.Menor)));
+            for (const TColunaAchada& c : r.Colunas) {
+              const TColunaAchada na_guardada = guardada.Coluna(c.J);
+              EXPECT_EQ(c.Custo, na_guardada.Custo) << c.J;
+              EXPECT_EQ(c.Linhas, na_guardada.Linhas) << c.J;
+              EXPECT_TRUE(regras.Permite(c.J, c.Linhas)) << c.J;
+              EXPECT_NEAR(c.Rc, CustoReduzido(p, m, c.J, c.Custo, c.Linhas), 1e-6) << c.J;
+            }
+            // The exact sources give the same columns, ties aside.
+            if (o == 2 && !g.Colunas.empty() && !r.Colunas.empty()) {
+              EXPECT_NEAR(r.Colunas[0].Rc, g.Colunas[0].Rc, 1e-6);
+            }
+          }
+        }
+    }
+}
+
+TEST(FonteDeColunas, EverySourceJudgesALeafAlike) {
+  for (const TInstancia& i : Instancias)
+    for (const TModelo modelo : {TModelo::Particao, TModelo::Cobertura}) {
+      SCOPED_TRACE(Formatar("%d tarefas, %s", i.tarefas, NomeDoModelo(modelo)));
+      TDiretorioTemporario dir;
+      GerarColunas(i.tarefas, i.aceite, i.semente);
+      const TControle controle = Controle();
+      TFontes f(i, modelo, controle);
+      TFonteDeColunas& guardada = f.Guardada();
+      const int32_t m = guardada.NumLinhas();
+      for (const auto& decisoes : Decisoes(guardada)) {
+        SCOPED_TRACE(Formatar("%zu decisoes", decisoes.size()));
+        const TRegrasDoNo regras(m, modelo, decisoes);
+        // Weights of a node's relaxation, made exact by the held source: every source passes
+        // them; raised, every source refuses them.
+        TMestre mestre(m, modelo, 1e6);
+        TPedidoDeColunas todas;
+        std::vector<double> zero(static_cast<size_t>(m) + regras.Extras().size(), 0.0);
+        todas.Pesos = zero;
+        todas.Limite = std::numeric_limits<double>::infinity();
+        todas.Quantas = 100'000;
+        mestre.Acrescentar(guardada.Precificar(todas, controle).Colunas);
+        TPedidoDaGeracao g;
+        g.Regras = &regras;
+        const TNoResolvido r = Gerar(mestre, guardada, g, f.a, controle);
+        ASSERT_NE(r.Estado, TNoResolvido::TEstado::Parado);
+        const bool inviavel = r.Estado == TNoResolvido::TEstado::Inviavel;
+        const TProva prova = inviavel ? TProva::Inviavel : TProva::Limite;
+        const std::vector<double> pesos =
+            inviavel ? r.Pesos : PesosDoLimite(r.Pesos, r.Menor, modelo, m, guardada.Figuras());
+        const std::optional<TFolha> folha =
+            FolhaExata(guardada, pesos, regras, prova, nullptr, controle);
+        ASSERT_TRUE(folha.has_value());
+        TFolha estragada = *folha;
+        for (int64_t& peso : estragada.Pesos) peso += estragada.Denominador * 100'000;
+        for (auto& [nome, fonte] : f.todas) {
+          SCOPED_TRACE(nome);
+          std::vector<TColunaAchada> acima;
+          EXPECT_EQ(fonte->Conferir(*folha, regras, nullptr, acima, controle), TConferencia::Valido);
+          EXPECT_EQ(fonte->Conferir(estragada, regras, nullptr, acima, controle),
+                    TConferencia::Invalido);
+          EXPECT_FALSE(acima.empty());
+          for (const TColunaAchada& c : acima) EXPECT_TRUE(regras.Permite(c.J, c.Linhas)) << c.J;
+        }
+        if (!inviavel) {
+          const std::optional<TFolha> outra =
+              FolhaExata(*f.todas[1].second, pesos, regras, prova, nullptr, controle);
+          ASSERT_TRUE(outra.has_value());
+          EXPECT_EQ(LimiteDaFolha(*outra), LimiteDaFolha(*folha));
+        }
       }
-      TCertificado estragado = *kg;
-      for (int64_t& peso : estragado.Pesos) peso += estragado.Denominador * 100'000;
-      EXPECT_EQ(d.guardada->Conferir(estragado, controle), TConferencia::Invalido);
-      EXPECT_EQ(d.passagens->Conferir(estragado, controle), TConferencia::Invalido);
-      if (!g.Viavel) continue;
-      // The search's pool: columns of the file, as the file has them.
-      TPedidoDaBusca pedido;
-      pedido.Raiz = &*kp;
-      pedido.Limite = static_cast<double>(LimiteProvado(*kp));
-      std::vector<int64_t> usadas = p.Usadas;
-      bool mudou = false;
-      ASSERT_TRUE(d.passagens->ReunirBusca(pedido, controle, usadas, mudou));
-      EXPECT_TRUE(mudou);
-      const TColunasCompactas& piscina = d.passagens->Busca();
-      EXPECT_GE(piscina.NumColunas(), static_cast<int64_t>(p.Usadas.size()));
-      std::vector<uint16_t> e1, e2;
-      for (int64_t j = 0; j < piscina.NumColunas(); ++j) {
-        const int64_t n = d.passagens->NumeroNoArquivo(j);
-        ASSERT_EQ(d.passagens->IndiceNaBusca(n), j);
-        const auto l1 = piscina.LinhasDa(j, e1);
-        const auto l2 = d.guardada->Busca().LinhasDa(n - 1, e2);
-        EXPECT_EQ(piscina.CustoDa(j), d.guardada->Busca().CustoDa(n - 1)) << n;
-        EXPECT_TRUE(std::equal(l1.begin(), l1.end(), l2.begin(), l2.end())) << n;
-      }
-      for (const int64_t u : usadas) EXPECT_GE(u, 0);
     }
 }
 
@@ -268,6 +317,7 @@ TEST(PlanoDeMemoria, ASmallBudgetShrinksTheIntegerStepAndStillSolves) {
   TOpcoesResolucao o = OpcoesDeUmArquivoPequeno(true, 32 * MiB);
   o.Ajustes.MinColunasInteiro = 1;
   o.Ajustes.BytesPorColunaDoInteiro = MiB;
+  o.Ajustes.MergulharNaRaiz = false;  // the step itself is what this shows
   const TResposta folga = Resolver(o);
   ASSERT_EQ(folga.Situacao, TSituacao::Otimo) << folga.Motivo;
   ASSERT_GT(folga.ColunasInteiro, 0);

@@ -15,7 +15,10 @@
 
 #include "common/erro.h"
 #include "fontegrafo/fonte_grafo.h"
-#include "fontegrafo/mergulho.h"
+#include "solver/certificado.h"
+#include "solver/geracao.h"
+#include "solver/mergulho.h"
+#include "solver/mestre.h"
 #include "grafo/grafo.h"
 #include "grafo/verificacao.h"
 #include "proof/provas.h"
@@ -163,24 +166,38 @@ TEST(FonteDoGrafo, SpoiledTreesAreRefusedFromTheParametersAsAgainstTheFile) {
   EXPECT_EQ(julgar(sem_folha, "uma folha removida").status, 1);
 }
 
-// The root of a solve from the parameters, as the solve reaches it: the source, its relaxation
-// and its exact weights.
+// The root of a solve from the parameters, as the solve reaches it: the source, the master
+// its column generation left, and the root's exact weights.
 struct TRaizDoGrafo {
   std::unique_ptr<TFonteDeColunas> Fonte;
+  std::unique_ptr<TMestre> Mestre;
   std::optional<TCertificado> Raiz;
-  std::vector<double> Pesos;  // by task
+  std::vector<double> Pesos;  // by row
 };
 
 TRaizDoGrafo Raiz(const TParametrosInstancia& p, bool cobertura, const TControle& controle) {
   TRaizDoGrafo r;
+  const TModelo modelo = cobertura ? TModelo::Cobertura : TModelo::Particao;
   r.Fonte = AbrirFonteDoGrafo(p);
-  if (!r.Fonte->Ler(controle) || r.Fonte->NumLinhas() == 0) return r;
-  const TRelaxacao relaxacao = r.Fonte->Relaxar(cobertura, TAjustes{}, controle);
-  if (!relaxacao.Viavel) return r;
-  r.Raiz = r.Fonte->Certificar(relaxacao.Duais, TProva::Limite, cobertura, controle);
-  if (!r.Raiz) return r;
-  for (const int64_t n : r.Raiz->Pesos)
-    r.Pesos.push_back(static_cast<double>(n) / static_cast<double>(r.Raiz->Denominador));
+  if (!r.Fonte->Ler(modelo, controle) || r.Fonte->NumLinhas() == 0) return r;
+  r.Mestre = std::make_unique<TMestre>(r.Fonte->NumLinhas(), modelo, 1e6);
+  const TColunasCompactas& g = r.Fonte->Guardadas();
+  std::vector<TColunaAchada> iniciais;
+  std::vector<uint16_t> espaco;
+  for (int64_t j = 0; j < g.NumColunas(); ++j) {
+    const auto ls = g.LinhasDa(j, espaco);
+    iniciais.push_back({0, r.Fonte->NumeroDaGuardada(j), g.CustoDa(j), {ls.begin(), ls.end()}});
+  }
+  r.Mestre->Acrescentar(iniciais);
+  const TRegrasDoNo nenhuma(r.Fonte->NumLinhas(), modelo, {});
+  TPedidoDaGeracao pedido;
+  pedido.Regras = &nenhuma;
+  const TNoResolvido no = Gerar(*r.Mestre, *r.Fonte, pedido, TAjustes{}, controle);
+  if (no.Estado != TNoResolvido::TEstado::Resolvido) return r;
+  const std::vector<double> pesos = PesosDoLimite(no.Pesos, no.Menor, modelo, r.Fonte->NumLinhas(),
+                                                  r.Fonte->Figuras());
+  r.Raiz = CertificadoExato(*r.Fonte, pesos, modelo, TProva::Limite, controle);
+  if (r.Raiz) r.Pesos = PesosPorLinha(r.Fonte->TarefaDaLinha(), *r.Raiz);
   return r;
 }
 
@@ -191,70 +208,18 @@ std::vector<std::string> Palavras(const std::string& texto) {
   return ps;
 }
 
-TPedidoDoMergulho PedidoDoMergulho(const TRaizDoGrafo& raiz, bool cobertura) {
+// The dive from the root's master, as the solve makes it, taking back at most `voltas` fixes.
+TResultadoDoMergulho Mergulho(TRaizDoGrafo& raiz, int64_t voltas, const TControle& controle) {
   TPedidoDoMergulho pedido;
-  pedido.Cobertura = cobertura;
-  pedido.TarefaDaLinha = raiz.Fonte->TarefaDaLinha();
-  pedido.PesosDaRaiz = raiz.Pesos;
   pedido.Alvo = LimiteProvado(*raiz.Raiz);
-  return pedido;
+  pedido.Voltas = voltas;
+  pedido.PesosDaRaiz = raiz.Pesos;
+  return Mergulhar(*raiz.Mestre, *raiz.Fonte, pedido, TAjustes{}, controle);
 }
 
-// The chains of the search's set by number, with their reduced costs under `pesos` (by task).
-std::map<int64_t, double> ConjuntoDaBusca(TFonteDeColunas& fonte, const TCertificado& raiz,
-                                          const std::vector<double>& pesos,
-                                          const TControle& controle) {
-  TPedidoDaBusca pedido;
-  pedido.Raiz = &raiz;
-  std::vector<int64_t> usadas;
-  bool mudou = false;
-  EXPECT_TRUE(fonte.ReunirBusca(pedido, controle, usadas, mudou));
-  std::map<int64_t, double> conjunto;
-  const TColunasCompactas& c = fonte.Busca();
-  std::vector<uint16_t> espaco;
-  for (int64_t j = 0; j < c.NumColunas(); ++j) {
-    double rc = c.CustoDa(j);
-    for (const uint16_t l : c.LinhasDa(j, espaco))
-      rc -= pesos[static_cast<size_t>(fonte.TarefaDaLinha()[l] - 1)];
-    conjunto[fonte.NumeroNoArquivo(j)] = rc;
-  }
-  return conjunto;
-}
-
-// From the parameters the budget sizes the search's set and the labelling walk that gathers
-// it: a small one still gives every chain below the last it holds, and one below the floor is
-// refused with its figures before anything is solved or written.
-TEST(FonteDoGrafo, TheSearchsSetKeepsToTheBudget) {
-  const TControle controle(0, nullptr, true, 1);
-  const TParametrosInstancia p = ParametrosDoComando(Palavras("--tarefas 80 --semente 2"));
-  TAjustes a;
-  a.MinColunasInteiro = 200;
-  a.ReservaEmMemoria = 0;
-  const TRaizDoGrafo folgada = Raiz(p, true, controle);
-  const TRaizDoGrafo apertada = Raiz(p, true, controle);
-  ASSERT_TRUE(folgada.Raiz && apertada.Raiz);
-  const TPlanoDeMemoria grande = folgada.Fonte->Planejar(int64_t{32} << 30, a);
-  EXPECT_EQ(grande.ColunasDoInteiro, a.MaxColunasInteiro);
-  const TPlanoDeMemoria pequeno = apertada.Fonte->Planejar(grande.Piso + 3 * 300 * 512, a);
-  EXPECT_EQ(pequeno.ColunasDoInteiro, a.MinColunasInteiro);
-  EXPECT_EQ(pequeno.ColunasDaBusca, 500);
-  EXPECT_THROW(apertada.Fonte->Planejar(grande.Piso - 1, a), EMemoria);
-
-  const auto todas = ConjuntoDaBusca(*folgada.Fonte, *folgada.Raiz, folgada.Pesos, controle);
-  const auto parte = ConjuntoDaBusca(*apertada.Fonte, *apertada.Raiz, apertada.Pesos, controle);
-  ASSERT_GT(todas.size(), 4 * parte.size()) << "the instance must outgrow the small set";
-  EXPECT_LE(parte.size(), 500u);
-  double ultima = -std::numeric_limits<double>::infinity();
-  for (const auto& [n, rc] : parte) {
-    ASSERT_TRUE(todas.contains(n)) << "coluna " << n;
-    ultima = std::max(ultima, rc);
-  }
-  for (const auto& [n, rc] : todas) {
-    if (rc < ultima - 1e-9) {
-      EXPECT_TRUE(parte.contains(n)) << "coluna " << n << ", " << rc;
-    }
-  }
-
+// From the parameters a budget below the source's floor (the graph, its tables and the
+// reserves) is refused with both figures before anything is solved or written.
+TEST(FonteDoGrafo, ABudgetBelowTheFloorIsRefusedWithItsFigures) {
   const teste::TDiretorioTemporario pasta;
   const teste::TSaida r =
       Executar(Resolve("--cobertura --tarefas 40 --memoria 0.1 --solucao s.txt --certificado k.txt "
@@ -274,7 +239,7 @@ TEST(FonteDoGrafo, TheSearchsSetKeepsToTheBudget) {
 
 // The dive's answer is a solution of the instance with the costs the graph gives: checked from
 // the parameters and against the written file, never below the root's bound.
-TEST(FonteDoGrafo, TheDiveByLabellingGivesValidSolutions) {
+TEST(FonteDoGrafo, TheDiveGivesValidSolutions) {
   const TControle controle(0, nullptr, true, 1);
   std::mt19937 sorteio(20261226);
   const auto entre = [&](int de, int ate) {
@@ -292,19 +257,19 @@ TEST(FonteDoGrafo, TheDiveByLabellingGivesValidSolutions) {
         minimo + entre(3, 8), entre(0, 999));
     SCOPED_TRACE((cobertura ? "--cobertura " : "") + instancia);
     const TParametrosInstancia p = ParametrosDoComando(Palavras(instancia));
-    const TRaizDoGrafo raiz = Raiz(p, cobertura, controle);
+    TRaizDoGrafo raiz = Raiz(p, cobertura, controle);
     if (!raiz.Raiz) continue;
     const int64_t alvo = LimiteProvado(*raiz.Raiz);
-    const auto r = raiz.Fonte->Mergulhar(*raiz.Raiz, alvo, controle);
-    if (!r) continue;
+    const TResultadoDoMergulho r = Mergulho(raiz, 20, controle);
+    if (!r.Achou) continue;
     ++achadas;
     particoes += !cobertura;
-    no_limite += r->first == alvo;
-    EXPECT_GE(r->first, alvo);
+    no_limite += r.Custo == alvo;
+    EXPECT_GE(r.Custo, alvo);
     TSolucao s;
     s.Modelo = cobertura ? TModelo::Cobertura : TModelo::Particao;
-    s.Custo = r->first;
-    s.Colunas = r->second;
+    s.Custo = r.Custo;
+    s.Colunas = r.Numeros;
     const TGrafo grafo(p);
     const TVeredito pelo_grafo = VerificarPeloGrafo(grafo, nullptr, &s, cobertura);
     EXPECT_TRUE(pelo_grafo.Valido) << pelo_grafo.Mensagem;
@@ -322,29 +287,27 @@ TEST(FonteDoGrafo, TheDiveByLabellingGivesValidSolutions) {
 // none allowed it ends above it. (Found by a search over seeded random instances.)
 TEST(FonteDoGrafo, ATakeBackLetsTheDiveReachTheBound) {
   const std::string instancia =
-      "--tarefas 34 --locais 7 --garagens 2 --min-tarefas 1 --max-tarefas 5 --semente 28";
+      "--tarefas 42 --locais 3 --garagens 2 --min-tarefas 3 --max-tarefas 6 --semente 358";
   const TControle controle(0, nullptr, true, 1);
   const TParametrosInstancia p = ParametrosDoComando(Palavras(instancia));
-  const TRaizDoGrafo raiz = Raiz(p, true, controle);
-  ASSERT_TRUE(raiz.Raiz);
-  const TGrafo grafo(p);
-  TPrecificadorGrafo precos(grafo);
-  TPedidoDoMergulho pedido = PedidoDoMergulho(raiz, true);
-  pedido.Voltas = 0;
-  const TResultadoDoMergulho sem = MergulharNoGrafo(grafo, precos, pedido, controle);
-  pedido.Voltas = 20;
-  const TResultadoDoMergulho com = MergulharNoGrafo(grafo, precos, pedido, controle);
+  // Each dive from a root of its own: a dive leaves its columns in the master.
+  TRaizDoGrafo raiz = Raiz(p, true, controle), outra = Raiz(p, true, controle);
+  ASSERT_TRUE(raiz.Raiz && outra.Raiz);
+  const int64_t alvo = LimiteProvado(*raiz.Raiz);
+  const TResultadoDoMergulho sem = Mergulho(raiz, 0, controle);
+  const TResultadoDoMergulho com = Mergulho(outra, 20, controle);
   ASSERT_TRUE(sem.Achou);
   ASSERT_TRUE(com.Achou);
-  EXPECT_GT(sem.Custo, pedido.Alvo);
-  EXPECT_EQ(com.Custo, pedido.Alvo);
+  EXPECT_GT(sem.Custo, alvo);
+  EXPECT_EQ(com.Custo, alvo);
   EXPECT_GT(com.Voltas, 0);
+  const TGrafo grafo(p);
   const TSolucao s{TModelo::Cobertura, com.Custo, com.Numeros};
   const TVeredito v = VerificarPeloGrafo(grafo, nullptr, &s, true);
   EXPECT_TRUE(v.Valido) << v.Mensagem;
   const teste::TDiretorioTemporario pasta;
   const teste::TSaida r = Executar(Resolve("--cobertura " + instancia));
-  EXPECT_EQ(r.Primeira(), Formatar("otimo %lld", static_cast<long long>(pedido.Alvo))) << r.erros;
+  EXPECT_EQ(r.Primeira(), Formatar("otimo %lld", static_cast<long long>(alvo))) << r.erros;
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST(JsonResolve, ProvenOptimumMatchesTheText) {
   EXPECT_EQ(j["limite_linear"], j["limite_pesos"]);
   EXPECT_LE(j["tempos"]["primeira_solucao"].get<double>(), j["tempos"]["total"].get<double>());
   // Not when the search handed it over, but when it found it (the log rounds to 10 ms).
-  const std::string achada = Achar(r.erros, "\\[ *([0-9.]+) s\\] arvore: solucao de custo");
+  const std::string achada = Achar(r.erros, "\\[ *([0-9.]+) s\\] [a-z: ]*solucao de custo");
   ASSERT_FALSE(achada.empty()) << r.erros;
   EXPECT_LE(j["tempos"]["primeira_solucao"].get<double>(), std::stod(achada) + 0.005) << r.erros;
   EXPECT_EQ(j["opcoes"], TJson::parse(

@@ -9,7 +9,9 @@
 
 #include "common/erro.h"
 #include "proof/provas.h"
-#include "solver/arvore.h"
+#include "solver/fonte.h"
+#include "solver/mergulho.h"
+#include "solver/mestre.h"
 #include "solver/carga.h"
 #include "solver/controle.h"
 #include "solver/resolucao.h"
@@ -113,46 +115,57 @@ TEST(SolverArvore, TheSamePathOnAnyNumberOfThreads) {
   EXPECT_EQ(um.Nos, quatro.Nos);
 }
 
-// The quick dive's solution is kept from the search: with the dive or without, the same
-// nodes, the same answer and the same certificate.
-TEST(SolverArvore, TheQuickDiveChangesNothingInTheSearch) {
+// A dive is a heuristic: with the root's dives or without them, the same optimum, and a
+// certificate the verifier accepts.
+TEST(SolverArvore, TheDivesChangeNoVerdict) {
   for (const bool cobertura : {false, true}) {
     SCOPED_TRACE(cobertura ? "cobertura" : "particao");
     TDiretorioTemporario dir;
     Escrever("colunas.txt", Triangulos());
     TOpcoesResolucao o = Opcoes(cobertura, "com.txt");
     const TResposta com = vorel::Resolver(o);
-    o.Ajustes.FolgasDoMergulhoRapido.clear();
+    o.Ajustes.MergulharNaRaiz = false;
     o.Certificado = "sem.txt";
     const TResposta sem = vorel::Resolver(o);
-    EXPECT_EQ(com.Situacao, sem.Situacao);
-    EXPECT_EQ(com.Custo, sem.Custo);
-    EXPECT_EQ(com.Colunas, sem.Colunas);
-    EXPECT_EQ(com.Nos, sem.Nos);
-    EXPECT_EQ(teste::LerArquivo("com.txt"), teste::LerArquivo("sem.txt"));
+    ASSERT_EQ(com.Situacao, TSituacao::Otimo);
+    EXPECT_EQ(sem.Situacao, com.Situacao);
+    EXPECT_EQ(sem.Custo, com.Custo);
+    const TSolucao s = LerSolucao("sol.txt");
+    for (const char* k : {"com.txt", "sem.txt"})
+      EXPECT_TRUE(VerificarCertificado("colunas.txt", LerCertificado(k), cobertura, &s).Valido) << k;
   }
 }
 
-// Five tasks whose cheapest covering, {1, 2, 4, 5} and {3}, costs 9: a dive that fixes what
-// its relaxation takes ends at 10, and one that may take back a batch that raised its rounded
-// bound (forbidding the batch's column instead) finds 9.
-TEST(SolverArvore, ADiveTakesBackTheBatchThatRaisedItsBound) {
-  const std::vector<std::pair<int32_t, std::vector<uint16_t>>> colunas = {
-      {3, {0}},          {7, {1}},           {6, {2}},          {4, {3}},          {8, {4}},
-      {7, {0, 1, 2, 4}}, {11, {0, 2, 3, 4}}, {8, {0, 2, 3, 4}}, {3, {0, 1, 3, 4}}, {11, {3, 4}}};
-  std::vector<TPedacoDeColunas> pedacos(1);
-  for (const auto& [custo, linhas] : colunas) pedacos[0].Acrescentar(custo, linhas);
-  const TColunasCompactas c = MontarColunas(5, {1, 2, 3, 4, 5}, pedacos, 1);
-  std::vector<int64_t> todas(colunas.size());
-  std::iota(todas.begin(), todas.end(), 0);
-  const std::vector<double> rc(colunas.size(), 0.0);
+// Five tasks whose cheapest covering, {1, 3, 4} and {2, 4, 5}, costs 7: a dive that fixes what
+// its relaxation takes ends at 8, and one that may take back a fix that raised its rounded
+// bound (forbidding the column instead) finds 7.
+TEST(SolverArvore, ADiveTakesBackTheFixThatRaisedItsBound) {
+  const std::vector<std::pair<int32_t, std::vector<int>>> colunas = {
+      {4, {1}}, {4, {2}},          {3, {3}},       {6, {4}},       {7, {5}},
+      {5, {1, 3, 4, 5}}, {3, {1, 2, 3}}, {2, {1, 3, 4}}, {4, {5}},       {7, {4}},
+      {5, {2, 4, 5}},    {5, {2}},       {9, {1, 2}}};
+  std::string texto = "5\n13        \n1 1 1.000000\n";
+  int n = 0;
+  for (const auto& [custo, tarefas] : colunas) {
+    texto += Formatar("%d %d 1 60 %zu", ++n, custo, tarefas.size());
+    for (const int t : tarefas) texto += Formatar(" %d", t);
+    texto += "\n";
+  }
+  TDiretorioTemporario dir;
+  Escrever("colunas.txt", texto);
   const TControle controle(0, nullptr, true, 1);
-  for (const auto& [voltas, custo] : {std::pair<int64_t, int64_t>{0, 10}, {20, 9}}) {
+  const std::unique_ptr<TFonteDeColunas> fonte = AbrirFonteGuardada("colunas.txt", int64_t{1} << 30);
+  ASSERT_TRUE(fonte->Ler(TModelo::Cobertura, controle));
+  for (const auto& [voltas, custo] : {std::pair<int64_t, int64_t>{0, 8}, {20, 7}}) {
     SCOPED_TRACE(Formatar("%lld voltas", static_cast<long long>(voltas)));
-    TMergulho m;
+    TMestre mestre(fonte->NumLinhas(), TModelo::Cobertura, 1e4);
+    std::vector<TColunaAchada> todas;
+    for (int64_t j = 1; j <= fonte->NumColunas(); ++j) todas.push_back(fonte->Coluna(j));
+    mestre.Acrescentar(todas);
+    TPedidoDoMergulho m;
     m.Voltas = voltas;
-    const TBuscaArvore b = Mergulhar(c, true, TAjustes(), controle, todas, rc, 0, std::nullopt, m);
-    ASSERT_TRUE(b.TemSolucao);
+    const TResultadoDoMergulho b = Mergulhar(mestre, *fonte, m, TAjustes(), controle);
+    ASSERT_TRUE(b.Achou);
     EXPECT_EQ(b.Custo, custo);
   }
 }

@@ -148,7 +148,7 @@ void AbrirDoGrafo(vorel::TOpcoesResolucao& o, const vorel::TParametrosInstancia&
   // The generators name their fields; the user gave options, as vorel-gera says.
   auto fonte = std::make_shared<std::unique_ptr<TFonteDeColunas>>([&] {
     try {
-      return AbrirFonteDoGrafo(p, o.Ajustes);
+      return AbrirFonteDoGrafo(p);
     } catch (const EVorel& e) {
       throw EVorel(ComNomesDeOpcao(e.what()));
     }
