@@ -41,7 +41,6 @@ std::vector<std::string> Campos(const std::string& linha) {
 }
 
 TEST(Familia, OneRowPerMemberFromItsCardAndAnswer) {
-  if (!Tem("jq")) GTEST_SKIP() << "sem jq";
   teste::TDiretorioTemporario dir;
   teste::Escrever("familia.txt",
                   "# two members\n--tarefas 40 --semente 1\n\n--tarefas 60   # and a comment\n");
@@ -280,9 +279,10 @@ TEST(VorelFamilia, TheLibraryIsCheckedFromItsProofs) {
   const std::string otimos = LerArquivo("lib/otimos.csv");
   EXPECT_EQ(otimos.substr(0, otimos.find('\n')),
             "membro,tarefas,locais,garagens,aceite,min_tarefas,max_tarefas,semente,modelo,"
-            "colunas,otimo,limite,digesto");
+            "colunas,otimo,limite,digesto,melhor,linhas,limite_linear,estado");
   EXPECT_NE(otimos.find("\nt80_l10_g3_a100_min2_max13_s2,80,10,3,100,2,13,2,cobertura,8438,39072,"
-                        "39072,fd6f878d4178851a81add4966bafb029e0a5b9b4dac5ae4ad29a60d6af8fd62e\n"),
+                        "39072,fd6f878d4178851a81add4966bafb029e0a5b9b4dac5ae4ad29a60d6af8fd62e,"
+                        "39072,80,39071.5,otimo\n"),
             std::string::npos)
       << otimos;
   for (const char* f : {"lib/t40_l10_g3_a100_min2_max13_s1.solucao.txt",
@@ -319,7 +319,6 @@ TEST(VorelFamilia, TheLibraryIsCheckedFromItsProofs) {
 // generation time. An --aceite below 99 cannot be drawn from the graph, so that member keeps
 // its file.
 TEST(VorelFamilia, MembersFromTheirParametersGiveTheFileRoutesRows) {
-  if (!Tem("jq")) GTEST_SKIP() << "sem jq";
   teste::TDiretorioTemporario dir;
   fs::create_directory("tmp");
   teste::Escrever("f.txt",
@@ -366,7 +365,6 @@ TEST(VorelFamilia, MembersFromTheirParametersGiveTheFileRoutesRows) {
 // A library published from the parameters has no digests and is checked from them, with no
 // file; a file library is too when asked. A raised weight is refused, naming the chain.
 TEST(VorelFamilia, TheLibraryIsCheckedFromTheParametersWithoutAFile) {
-  if (!Tem("jq")) GTEST_SKIP() << "sem jq";
   teste::TDiretorioTemporario dir;
   fs::create_directory("tmp");
   teste::Escrever("b.txt", "--tarefas 40 --semente 1\n--tarefas 70 --semente 2\n");
@@ -374,7 +372,7 @@ TEST(VorelFamilia, TheLibraryIsCheckedFromTheParametersWithoutAFile) {
   ASSERT_EQ(teste::Executar(Ferramenta + " --publicar p lib").status, 0);
   const std::string otimos = LerArquivo("lib/otimos.csv");
   EXPECT_NE(otimos.find("\nt40_l10_g3_a100_min2_max13_s1,40,10,3,100,2,13,1,cobertura,110,28267,"
-                        "28267,\n"),
+                        "28267,,28267,37,28267,otimo\n"),
             std::string::npos)
       << otimos;
   const std::string conferir = "TMPDIR=tmp " + Ferramenta + " --conferir ./lib";
