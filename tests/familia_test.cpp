@@ -405,5 +405,121 @@ TEST(VorelFamilia, TheLibraryIsCheckedFromTheParametersWithoutAFile) {
   EXPECT_TRUE(fs::is_empty("tmp"));
 }
 
+// Two runners on one folder: the second is refused at once, naming the first, and the first's
+// answer stands.
+TEST(VorelFamilia, ASecondRunnerOnTheSameFolderIsRefused) {
+  teste::TDiretorioTemporario dir;
+  fs::create_directory("tmp");
+  teste::Escrever("f.txt", "--tarefas 175 --semente 1\n");
+  const teste::TSaida r = teste::Executar(
+      "(TMPDIR=tmp " + Ferramenta + " f.txt c3 2> primeiro.txt & p=$!; "
+      "until [ -n \"$(ls tmp)\" ]; do sleep 0.02; done; "
+      "TMPDIR=tmp " + Ferramenta + " --tempo 8 f.txt c3; echo \"segundo $? $p\"; wait $p; "
+      "echo \"primeiro $?\")");
+  const std::string pid = r.saida.substr(r.saida.find("segundo 1 ") + 10,
+                                         r.saida.find('\n') - r.saida.find("segundo 1 ") - 10);
+  EXPECT_TRUE(r.Diz("segundo 1 " + pid)) << r.saida << r.erros;
+  EXPECT_TRUE(r.Diz("primeiro 0")) << r.saida << LerArquivo("primeiro.txt");
+  EXPECT_NE(r.erros.find("vorel-familia: a pasta '"), std::string::npos) << r.erros;
+  EXPECT_NE(r.erros.find("c3' ja esta com outro vorel-familia (processo " + pid + " em "),
+            std::string::npos)
+      << r.erros;
+  const auto resposta =
+      nlohmann::json::parse(LerArquivo("c3/t175_l10_g3_a100_min2_max13_s1.json"));
+  EXPECT_EQ(resposta["resposta"], "otimo");
+  EXPECT_TRUE(fs::exists("c3/t175_l10_g3_a100_min2_max13_s1.solucao.txt"));
+  EXPECT_EQ(resposta["opcoes"]["tempo"], nullptr);
+}
+
+// SIGKILL to the runner: its member's programs end with it and nothing is written into the
+// folder after it is gone; the next runner takes the dead one's lock, removes its scratch and
+// runs the member.
+TEST(VorelFamilia, AKilledRunnersMemberEndsWithItAndItsLockIsTakenOver) {
+  teste::TDiretorioTemporario dir;
+  fs::create_directory("tmp");
+  teste::Escrever("f.txt", "--tarefas 175 --semente 1\n");
+  const teste::TSaida r = teste::Executar(
+      "(TMPDIR=tmp " + Ferramenta + " f.txt t 2> /dev/null & p=$!; "
+      "until [ -n \"$(ls tmp)\" ] && [ -n \"$(pgrep -P $p)\" ]; do sleep 0.02; done; "
+      "filhos=$(pgrep -P $p); kill -KILL $p; wait $p; "
+      "for i in $(seq 100); do vivos=; for f in $filhos; do kill -0 $f 2> /dev/null && "
+      "vivos=\"$vivos $f\"; done; [ -z \"$vivos\" ] && break; sleep 0.1; done; "
+      "echo \"vivos:$vivos\"; sleep 3; ls t)");
+  EXPECT_TRUE(r.Diz("vivos:")) << r.saida;
+  EXPECT_EQ(r.saida.find("t175_l10_g3_a100_min2_max13_s1.json"), std::string::npos) << r.saida;
+  EXPECT_EQ(r.saida.find("t175_l10_g3_a100_min2_max13_s1.solucao.txt"), std::string::npos);
+
+  const teste::TSaida outra = teste::Executar("TMPDIR=tmp " + Ferramenta + " f.txt t");
+  EXPECT_EQ(outra.status, 0) << outra.erros;
+  EXPECT_NE(outra.erros.find("t175_l10_g3_a100_min2_max13_s1: otimo 71952"), std::string::npos)
+      << outra.erros;
+  EXPECT_TRUE(fs::is_empty("tmp"));
+}
+
+// A stand-in for vorel-resolve that answers what the test asks (RESPOSTA, CUSTO, LIMITE,
+// MOTIVO), with its files.
+void EscreverResolveFalso(const fs::path& pasta) {
+  fs::create_directories(pasta);
+  for (const char* p : {"vorel-gera", "vorel-verifica"})
+    fs::create_symlink(fs::path(GERA).parent_path() / p, pasta / p);
+  teste::Escrever(pasta / "vorel-resolve",
+                  "#!/bin/sh\n"
+                  "while [ $# -gt 0 ]; do case $1 in --json) j=$2; shift;; --solucao) s=$2; "
+                  "shift;; --certificado) c=$2; shift;; esac; shift; done\n"
+                  "printf 'vorel certificado\\nlimite %s\\n' \"$LIMITE\" > \"$c\"\n"
+                  "sol=null; if [ \"$CUSTO\" != null ]; then sol=\"\\\"$s\\\"\"; "
+                  "printf 'vorel solucao\\ncusto %s\\n' \"$CUSTO\" > \"$s\"; fi\n"
+                  "printf '{\"arquivo\": \"x.txt\", \"resposta\": \"%s\", \"custo\": %s, "
+                  "\"limite\": %s, \"motivo\": %s, \"arquivos\": {\"solucao\": %s, "
+                  "\"certificado\": \"%s\", \"json\": \"%s\"}}\\n' \"$RESPOSTA\" \"$CUSTO\" "
+                  "\"$LIMITE\" \"$MOTIVO\" \"$sol\" \"$c\" \"$j\" > \"$j\"\n"
+                  "echo \"$RESPOSTA\"\n");
+  fs::permissions(pasta / "vorel-resolve", fs::perms::owner_all);
+}
+
+// A member's answer is never replaced by a weaker one of the same member: the one stored
+// here was cut short (so the member runs again), and the new answer replaces it only when it
+// proves as much with a bound and a solution no worse, or more.
+TEST(VorelFamilia, AnAnswerIsNeverReplacedByAWeakerOne) {
+  teste::TDiretorioTemporario dir;
+  EscreverResolveFalso("falso");
+  teste::Escrever("f.txt", "--tarefas 40 --semente 1\n");
+  const std::string guardada =
+      "RESPOSTA=sem_prova CUSTO=100 LIMITE=90 MOTIVO='\"interrompido\"' ";
+  const struct {
+    const char *nova, *resposta;
+    int custo;
+    bool fica;
+  } casos[] = {
+      {.nova = "RESPOSTA=sem_solucao CUSTO=null LIMITE=95 MOTIVO=null",
+       .resposta = "sem_prova", .custo = 100, .fica = true},
+      {.nova = "RESPOSTA=sem_resposta CUSTO=null LIMITE=null MOTIVO=null",
+       .resposta = "sem_prova", .custo = 100, .fica = true},
+      {.nova = "RESPOSTA=sem_prova CUSTO=110 LIMITE=95 MOTIVO=null",
+       .resposta = "sem_prova", .custo = 100, .fica = true},
+      {.nova = "RESPOSTA=sem_prova CUSTO=100 LIMITE=95 MOTIVO=null",
+       .resposta = "sem_prova", .custo = 100, .fica = false},
+      {.nova = "RESPOSTA=otimo CUSTO=97 LIMITE=97 MOTIVO=null",
+       .resposta = "otimo", .custo = 97, .fica = false},
+  };
+  for (const auto& c : casos) {
+    fs::remove_all("t");
+    ASSERT_EQ(teste::Executar(guardada + "TMPDIR=. " + Ferramenta + " --bin falso f.txt t").status,
+              1);
+    const teste::TSaida r =
+        teste::Executar(std::string(c.nova) + " TMPDIR=. " + Ferramenta + " --bin falso f.txt t");
+    const auto j = nlohmann::json::parse(LerArquivo("t/t40_l10_g3_a100_min2_max13_s1.json"));
+    EXPECT_EQ(j["resposta"], c.resposta) << c.nova;
+    EXPECT_EQ(j["custo"], c.custo) << c.nova;
+    EXPECT_EQ(r.erros.find(": a resposta guardada (sem_prova, custo 100, limite 90) vale mais "
+                           "que a nova") != std::string::npos,
+              c.fica)
+        << c.nova << "\n" << r.erros;
+    EXPECT_EQ(LerArquivo("t/t40_l10_g3_a100_min2_max13_s1.solucao.txt"),
+              "vorel solucao\ncusto " + std::to_string(c.custo) + "\n")
+        << c.nova;
+  }
+}
+
 }  // namespace
 }  // namespace vorel
