@@ -3,6 +3,7 @@
 // the disk budget, a cancelled run's scratch, and the library of optima checked again.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -519,6 +520,78 @@ TEST(VorelFamilia, AnAnswerIsNeverReplacedByAWeakerOne) {
               "vorel solucao\ncusto " + std::to_string(c.custo) + "\n")
         << c.nova;
   }
+}
+
+// A full disk: SAIDA on a tmpfs of 512 kB in a private mount namespace, filled to leave from
+// 0 to 200 kB, a run in each. Whatever the point where the space ends, every output is whole
+// under its name or absent, no temporary stays, the failure names the file and the reason,
+// the exit is 1, and the table is reported only when written.
+TEST(VorelFamilia, AFullDiskLeavesOnlyWholeOutputsAndSaysWhichFile) {
+  teste::TDiretorioTemporario dir;
+  for (const char* d : {"tmp", "disco", "copias"}) fs::create_directory(d);
+  teste::Escrever("fam.txt", "--tarefas 40 --semente 1\n--tarefas 60\n");
+  teste::Escrever("roda.sh",
+                  "mount -t tmpfs -o size=512k tmpfs disco || exit 77\n"
+                  "for livre in $(seq 0 8 200); do\n"
+                  "  rm -rf disco/*\n"
+                  "  dd if=/dev/zero of=disco/cheio bs=1k count=$((512 - livre)) 2> /dev/null\n"
+                  "  TMPDIR=$PWD/tmp " + Ferramenta + " --tempo 60 fam.txt disco/s < /dev/null "
+                  "> /dev/null 2> copias/$livre.err\n"
+                  "  echo $? > copias/$livre.status\n"
+                  "  (cd disco && find s -printf '%p %s\\n') > copias/$livre.lista\n"
+                  "  cp -r disco/s copias/$livre\n"
+                  "done\n");
+  // A private mount namespace: as root directly, else as root of a user namespace.
+  const std::string unshare = geteuid() == 0 ? "unshare -m" : "unshare -rm";
+  const teste::TSaida r = teste::Executar(unshare + " sh roda.sh");
+  if (r.status != 0)
+    GTEST_SKIP() << "sem um tmpfs num espaco de montagem proprio (" << unshare
+                 << " e mount): " << r.erros;
+  for (int livre = 0; livre <= 200; livre += 8) {
+    const std::string caso = "copias/" + std::to_string(livre);
+    const std::string erros = LerArquivo(caso + ".err");
+    const int status = std::stoi(LerArquivo(caso + ".status"));
+    EXPECT_EQ(erros.find("Traceback"), std::string::npos) << livre << " kB\n" << erros;
+    std::stringstream lista(LerArquivo(caso + ".lista"));
+    bool tabela = false;
+    for (std::string arquivo, tamanho; lista >> arquivo >> tamanho;) {
+      const fs::path p(arquivo);
+      const std::string nome = p.filename().string();
+      EXPECT_TRUE(nome[0] != '.' || nome == ".vorel-familia") << livre << " kB: " << arquivo;
+      const std::string copia = caso + "/" + p.lexically_relative("s").string();
+      if (fs::is_directory(copia)) continue;
+      const bool trava = nome == "trava" || nome == "publicacao";
+      EXPECT_TRUE(tamanho != "0" || trava) << livre << " kB: " << arquivo;
+      const std::string texto = LerArquivo(copia);
+      if (p.extension() == ".json") {
+        EXPECT_TRUE(nlohmann::json::accept(texto)) << livre << " kB: " << arquivo;
+      }
+      if (p.extension() == ".svg") {
+        EXPECT_NE(texto.find("</svg>"), std::string::npos) << livre << " kB: " << arquivo;
+      }
+      if (nome == "familia.csv") {
+        tabela = true;
+        std::stringstream linhas(texto);
+        for (std::string l; std::getline(linhas, l);)
+          EXPECT_EQ(Campos(l).size(), 29u) << livre << " kB: " << l;
+        EXPECT_TRUE(texto.ends_with("\n")) << livre << " kB";
+      }
+    }
+    EXPECT_EQ(erros.find("tabela em ") != std::string::npos, tabela) << livre << " kB\n" << erros;
+    if (status == 0) {
+      EXPECT_TRUE(tabela) << livre << " kB";
+      continue;
+    }
+    EXPECT_EQ(status, 1) << livre << " kB\n" << erros;
+    EXPECT_NE(erros.find("vorel-familia: nao consigo escrever '"), std::string::npos)
+        << livre << " kB\n" << erros;
+    EXPECT_NE(erros.find("': No space left on device\n"), std::string::npos)
+        << livre << " kB\n" << erros;
+  }
+  // With room enough the same run succeeds, and no scratch is left either way.
+  EXPECT_EQ(LerArquivo("copias/200.status"), "0\n");
+  EXPECT_TRUE(fs::exists("copias/200/memoria.svg"));
+  EXPECT_TRUE(fs::is_empty("tmp"));
 }
 
 }  // namespace
