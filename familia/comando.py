@@ -243,12 +243,13 @@ def _classificar(ctx, o, lista, temporario):
             m.rota = "parametros"
         elif cap:
             saidas.anotar_erro(ctx.saida, m.nome, "recusado: as colunas passam do limite do "
-                               "arquivo e --aceite abaixo de 99 nao se resolve pelos parametros")
+                               "arquivo e --aceite abaixo de 99 nao se resolve pelos parametros",
+                               m.estimativa())
             continue
         m.disco = 0 if m.rota == "parametros" else m.bytes
         if o.disco is not None and m.disco > o.disco:
             saidas.anotar_erro(ctx.saida, m.nome, f"recusado: o arquivo estimado ({m.bytes} "
-                               f"bytes) passa de --disco ({o.disco} bytes)")
+                               f"bytes) passa de --disco ({o.disco} bytes)", m.estimativa())
             continue
         pendentes.append(m)
     return pendentes

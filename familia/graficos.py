@@ -35,7 +35,7 @@ def _rotulos(linhas):
     none do), as in the member's name."""
     variam = [k for k in membros.PARAMETROS if len({l.get(k) for l in linhas}) > 1]
     chaves = variam or ["tarefas", "semente"]
-    return ["_".join(_PREFIXOS[k] + (l.get(k) or "") for k in chaves) for l in linhas]
+    return [" ".join(_PREFIXOS[k] + (l.get(k) or "") for k in chaves) for l in linhas]
 
 
 def _faixa(valores):
@@ -62,6 +62,45 @@ def _pontos(pasta):
     return pontos
 
 
+# The plot's area in pixels and a label's character, roughly: enough to keep labels apart.
+_LARGURA, _ALTURA, _LETRA, _LINHA = 570.0, 360.0, 4.9, 10.0
+# Where a label may sit beside its point: offset in characters of the plot's font, alignment.
+_LUGARES = ((0.6, 0.5, "left"), (0.6, -0.9, "left"), (-0.6, 0.5, "right"),
+            (-0.6, -0.9, "right"), (0.6, 1.4, "left"), (-0.6, 1.4, "right"))
+
+
+def _posicionar(pontos, faixa_x, faixa_y):
+    """One `set label` per point, each put where it covers no label placed before it (the
+    least covered place when none is free)."""
+    def fracao(v, faixa):
+        return (math.log(v) - math.log(faixa[0])) / (math.log(faixa[1]) - math.log(faixa[0]))
+
+    centros = [(fracao(x, faixa_x) * _LARGURA, fracao(y, faixa_y) * _ALTURA)
+               for x, y, _ in sorted(pontos)]
+    # The marks themselves are covered by no label either.
+    caixas = [(px - 5, py - 5, px + 5, py + 5) for px, py in centros]
+    comandos = []
+    for n, ((x, y, rotulo), (px, py)) in enumerate(zip(sorted(pontos), centros), 1):
+        largura = len(rotulo) * _LETRA
+        melhor = None
+        for dx, dy, lado in _LUGARES:
+            x0 = px + dx * 7 - (largura if lado == "right" else 0)
+            caixa = (x0, py + dy * 14 - 2, x0 + largura, py + dy * 14 + _LINHA - 2)
+            fora = caixa[0] < 0 or caixa[2] > _LARGURA or caixa[3] > _ALTURA or caixa[1] < 0
+            coberto = sum(max(0, min(a[2], caixa[2]) - max(a[0], caixa[0])) *
+                          max(0, min(a[3], caixa[3]) - max(a[1], caixa[1])) for a in caixas)
+            custo = coberto + (1e6 if fora else 0)
+            if melhor is None or custo < melhor[0]:
+                melhor = (custo, caixa, dx, dy, lado)
+            if custo == 0:
+                break
+        _, caixa, dx, dy, lado = melhor
+        caixas.append(caixa)
+        comandos.append(f'set label {n} "{rotulo}" at {x:.10g},{y:.10g} {lado} offset character '
+                        f'{dx},{dy} font "sans,8" textcolor rgb "#444444" noenhanced front')
+    return comandos
+
+
 def _script(pontos, indice, titulo, ylabel, tempo):
     """The gnuplot script of one plot (`indice` 2 time, 3 memory), the SVG to standard
     output. A member without a count or a figure (a failure before it ran) sits on the
@@ -72,15 +111,15 @@ def _script(pontos, indice, titulo, ylabel, tempo):
         ys.append(float(tempo))
     (xlo, xhi), (ylo, yhi) = _faixa(xs), _faixa(ys)
     blocos, series = [], []
+    marcados = [(grupo, p[1] or xlo * 1.02, p[indice] or ylo * 1.02, p[4])
+                for grupo, *_ in _GRUPOS for p in pontos if p[0] == grupo]
+    rotulos = _posicionar([(x, y, r) for _, x, y, r in marcados], (xlo, xhi), (ylo, yhi))
     for grupo, legenda, marca in _GRUPOS:
-        dados = [f'{p[1] or xlo:.10g} {p[indice] or ylo:.10g} "{p[4]}"'
-                 for p in pontos if p[0] == grupo]
-        if not dados:
-            continue
-        blocos.append(f"${grupo} << FIM\n" + "\n".join(dados) + "\nFIM")
-        series.append(f'${grupo} using 1:2 with points {marca} title "{legenda}"')
-        series.append(f"${grupo} using 1:2:3 with labels noenhanced offset character 0.6,0.6 "
-                      'left font "sans,8" textcolor rgb "#444444" notitle')
+        # A hair inside the edge: a point on it is clipped.
+        linhas = [f"{x:.10g} {y:.10g}" for g, x, y, _ in marcados if g == grupo]
+        if linhas:
+            blocos.append(f"${grupo} << FIM\n" + "\n".join(linhas) + "\nFIM")
+            series.append(f'${grupo} using 1:2 with points {marca} title "{legenda}"')
     if indice == 2 and tempo:
         series.append(f'{tempo} with lines dashtype 2 linecolor rgb "#888888" '
                       f'title "limite de tempo ({tempo} s)"')
@@ -95,6 +134,7 @@ def _script(pontos, indice, titulo, ylabel, tempo):
         'set xlabel "colunas"', 'set format x "10^{%L}"',
         f'set title "{titulo}" noenhanced', f'set ylabel "{ylabel}"',
         f"set xrange [{xlo:.10g}:{xhi:.10g}]", f"set yrange [{ylo:.10g}:{yhi:.10g}]",
+        *rotulos,
         "plot " + ", \\\n     ".join(series), ""])
 
 

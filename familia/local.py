@@ -118,5 +118,6 @@ def disco_livre(temporario, pendentes, ctx):
     for m in pendentes:
         if m.disco > disco:
             saidas.anotar_erro(ctx.saida, m.nome, f"recusado: o arquivo estimado ({m.bytes} bytes) "
-                               f"nao cabe no espaco livre de '{temporario}' ({disco} bytes)")
+                               f"nao cabe no espaco livre de '{temporario}' ({disco} bytes)",
+                               m.estimativa())
     return disco

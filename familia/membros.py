@@ -62,6 +62,11 @@ class TMembro:
         self.rota = "arquivo"
         self.disco = 0
 
+    def estimativa(self):
+        """A refused member's estimated counts, for its row and its mark on the plots."""
+        return {"segundos": None, "memoria_pico": None, "colunas": self.colunas,
+                "bytes": self.bytes}
+
 
 def ler_familia(caminho):
     """The members in the family's order; a line that is wrong or names a member twice stops

@@ -203,6 +203,7 @@ TEST(VorelFamilia, FailedMembersGetFullRowsAndTheNextCallRunsOnlyWhatIsMissing) 
   }
   EXPECT_EQ(Campo(t, 2, "locais"), "2");
   EXPECT_EQ(Campo(t, 4, "tarefas"), "100");
+  EXPECT_EQ(Campo(t, 4, "colunas"), "66628");
   EXPECT_EQ(Campo(t, 3, "linhas"), "59");
   EXPECT_EQ(Campo(t, 3, "nos"), "0");
   EXPECT_EQ(Campo(t, 3, "digesto").size(), 64u);
@@ -211,8 +212,12 @@ TEST(VorelFamilia, FailedMembersGetFullRowsAndTheNextCallRunsOnlyWhatIsMissing) 
   EXPECT_TRUE(fs::is_empty("tmp"));
   if (Tem("gnuplot")) {
     const std::string svg = LerArquivo("t/tempo.svg");
+    // Every point with its label, the failed ones too (the refused one at its estimated
+    // count), and the plot's own title as the page's.
     for (const char* texto : {">pequena</text>", ">provado</tspan>", ">falhou</tspan>",
-                              ">limite de tempo (60 s)</tspan>"})
+                              ">limite de tempo (60 s)</tspan>", "<title>pequena</title>",
+                              ">t40 l10 s1</text>", ">t150 l2 s0</text>",
+                              ">t100 l10 s3</text>"})
       EXPECT_NE(svg.find(texto), std::string::npos) << texto;
   }
 
