@@ -294,6 +294,8 @@ TEST(VorelFamilia, TheLibraryIsCheckedFromItsProofs) {
   for (const char* f : {"lib/t40_l10_g3_a100_min2_max13_s1.solucao.txt",
                         "lib/t80_l10_g3_a100_min2_max13_s2.certificado.txt"})
     EXPECT_TRUE(fs::exists(f)) << f;
+  EXPECT_EQ(LerArquivo("lib/otimos.solu"),
+            "=opt= t40_l10_g3_a100_min2_max13_s1 28267\n=opt= t80_l10_g3_a100_min2_max13_s2 39072\n");
 
   // A large proof is published gzipped; it is read as such.
   ASSERT_EQ(std::system("gzip lib/t40_l10_g3_a100_min2_max13_s1.certificado.txt"), 0);
@@ -597,6 +599,62 @@ TEST(VorelFamilia, AFullDiskLeavesOnlyWholeOutputsAndSaysWhichFile) {
   EXPECT_EQ(LerArquivo("copias/200.status"), "0\n");
   EXPECT_TRUE(fs::exists("copias/200/memoria.svg"));
   EXPECT_TRUE(fs::is_empty("tmp"));
+}
+
+// The figures the library adds (best value, rows, linear bound, status, otimos.solu) are
+// checked against the proofs and the instance; a library of the former layout is still read.
+TEST(VorelFamilia, TheLibrarysAddedFiguresAreCheckedAgainstItsProofs) {
+  teste::TDiretorioTemporario dir;
+  teste::Escrever("b.txt", "--tarefas 80 --semente 2\n");
+  ASSERT_EQ(teste::Executar("TMPDIR=. " + Ferramenta + " b.txt t").status, 0);
+  ASSERT_EQ(teste::Executar(Ferramenta + " --publicar t lib").status, 0);
+  const std::string linha =
+      "t80_l10_g3_a100_min2_max13_s2,80,10,3,100,2,13,2,cobertura,8438,39072,39072,"
+      "fd6f878d4178851a81add4966bafb029e0a5b9b4dac5ae4ad29a60d6af8fd62e,";
+  const std::string otimos = LerArquivo("lib/otimos.csv");
+  const std::string solu = LerArquivo("lib/otimos.solu");
+  ASSERT_NE(otimos.find(linha + "39072,80,39071.5,otimo\n"), std::string::npos) << otimos;
+  const struct {
+    const char *fim, *solu, *falha;
+  } casos[] = {
+      {.fim = "39072,80,39071.5,aberto",
+       .solu = nullptr,
+       .falha = "o estado aberto nao condiz com o otimo '39072'"},
+      {.fim = "39073,80,39071.5,otimo",
+       .solu = nullptr,
+       .falha = "o melhor valor 39073 nao e o custo da solucao (39072)"},
+      {.fim = "39072,80,39071,otimo",
+       .solu = nullptr,
+       .falha = "o limite linear 39071 nao e o do certificado (39071.5)"},
+      {.fim = "39072,79,39071.5,otimo",
+       .solu = nullptr,
+       .falha = "as linhas 79 nao sao as da instancia (80)"},
+      {.fim = "39072,80,39071.5,otimo",
+       .solu = "=best= t80_l10_g3_a100_min2_max13_s2 39072\n",
+       .falha = "otimos.solu nao diz '=opt= t80_l10_g3_a100_min2_max13_s2 39072'"},
+  };
+  const std::string cabecalho = otimos.substr(0, otimos.find('\n') + 1);
+  for (const auto& c : casos) {
+    teste::Escrever("lib/otimos.csv", cabecalho + linha + c.fim + "\n");
+    teste::Escrever("lib/otimos.solu", c.solu ? c.solu : solu);
+    const teste::TSaida r = teste::Executar("TMPDIR=. " + Ferramenta + " --conferir ./lib");
+    EXPECT_EQ(r.status, 1) << c.fim;
+    EXPECT_TRUE(r.Diz("t80_l10_g3_a100_min2_max13_s2: FALHOU: " + std::string(c.falha)))
+        << c.fim << "\n" << r.saida;
+  }
+  // The former layout, without the added columns and otimos.solu.
+  fs::remove("lib/otimos.solu");
+  teste::Escrever("lib/otimos.csv",
+                  "membro,tarefas,locais,garagens,aceite,min_tarefas,max_tarefas,semente,modelo,"
+                  "colunas,otimo,limite,digesto\n" +
+                      linha.substr(0, linha.size() - 1) + "\n");
+  const teste::TSaida antiga = teste::Executar("TMPDIR=. " + Ferramenta + " --conferir ./lib");
+  EXPECT_EQ(antiga.status, 0) << antiga.saida;
+  EXPECT_TRUE(antiga.Diz("1 conferidos, 0 falharam, 0 pulados")) << antiga.saida;
+  // Published again from itself, it has the added figures back.
+  ASSERT_EQ(teste::Executar(Ferramenta + " --publicar lib lib").status, 0);
+  EXPECT_EQ(LerArquivo("lib/otimos.csv"), otimos);
+  EXPECT_EQ(LerArquivo("lib/otimos.solu"), solu);
 }
 
 }  // namespace
