@@ -217,7 +217,8 @@ def publicar_resposta(ctx, membro, dir_, arquivos, outros):
         for outro in outros:
             saidas.remover(os.path.join(saida, f"{membro}.{outro}"))
         for f in ("solucao", "certificado"):
-            origem, destino = os.path.join(dir_, f"{f}.txt"), os.path.join(saida, f"{membro}.{f}.txt")
+            origem = os.path.join(dir_, f"{f}.txt")
+            destino = os.path.join(saida, f"{membro}.{f}.txt")
             if os.path.isfile(origem):
                 saidas.copiar(origem, destino)
             else:

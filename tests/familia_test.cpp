@@ -216,8 +216,7 @@ TEST(VorelFamilia, FailedMembersGetFullRowsAndTheNextCallRunsOnlyWhatIsMissing) 
     // count), and the plot's own title as the page's.
     for (const char* texto : {">pequena</text>", ">provado</tspan>", ">falhou</tspan>",
                               ">limite de tempo (60 s)</tspan>", "<title>pequena</title>",
-                              ">t40 l10 s1</text>", ">t150 l2 s0</text>",
-                              ">t100 l10 s3</text>"})
+                              ">t40 l10 s1</text>", ">t150 l2 s0</text>", ">t100 l10 s3</text>"})
       EXPECT_NE(svg.find(texto), std::string::npos) << texto;
   }
 
@@ -295,7 +294,8 @@ TEST(VorelFamilia, TheLibraryIsCheckedFromItsProofs) {
                         "lib/t80_l10_g3_a100_min2_max13_s2.certificado.txt"})
     EXPECT_TRUE(fs::exists(f)) << f;
   EXPECT_EQ(LerArquivo("lib/otimos.solu"),
-            "=opt= t40_l10_g3_a100_min2_max13_s1 28267\n=opt= t80_l10_g3_a100_min2_max13_s2 39072\n");
+            "=opt= t40_l10_g3_a100_min2_max13_s1 28267\n"
+            "=opt= t80_l10_g3_a100_min2_max13_s2 39072\n");
 
   // A large proof is published gzipped; it is read as such.
   ASSERT_EQ(std::system("gzip lib/t40_l10_g3_a100_min2_max13_s1.certificado.txt"), 0);
@@ -419,11 +419,13 @@ TEST(VorelFamilia, ASecondRunnerOnTheSameFolderIsRefused) {
   teste::TDiretorioTemporario dir;
   fs::create_directory("tmp");
   teste::Escrever("f.txt", "--tarefas 175 --semente 1\n");
-  const teste::TSaida r = teste::Executar(
-      "(TMPDIR=tmp " + Ferramenta + " f.txt c3 2> primeiro.txt & p=$!; "
-      "until [ -n \"$(ls tmp)\" ]; do sleep 0.02; done; "
-      "TMPDIR=tmp " + Ferramenta + " --tempo 8 f.txt c3; echo \"segundo $? $p\"; wait $p; "
-      "echo \"primeiro $?\")");
+  const teste::TSaida r = teste::Executar("(TMPDIR=tmp " + Ferramenta +
+                                          " f.txt c3 2> primeiro.txt & p=$!; "
+                                          "until [ -n \"$(ls tmp)\" ]; do sleep 0.02; done; "
+                                          "TMPDIR=tmp " +
+                                          Ferramenta +
+                                          " --tempo 8 f.txt c3; echo \"segundo $? $p\"; wait $p; "
+                                          "echo \"primeiro $?\")");
   const std::string pid = r.saida.substr(r.saida.find("segundo 1 ") + 10,
                                          r.saida.find('\n') - r.saida.find("segundo 1 ") - 10);
   EXPECT_TRUE(r.Diz("segundo 1 " + pid)) << r.saida << r.erros;
@@ -432,8 +434,7 @@ TEST(VorelFamilia, ASecondRunnerOnTheSameFolderIsRefused) {
   EXPECT_NE(r.erros.find("c3' ja esta com outro vorel-familia (processo " + pid + " em "),
             std::string::npos)
       << r.erros;
-  const auto resposta =
-      nlohmann::json::parse(LerArquivo("c3/t175_l10_g3_a100_min2_max13_s1.json"));
+  const auto resposta = nlohmann::json::parse(LerArquivo("c3/t175_l10_g3_a100_min2_max13_s1.json"));
   EXPECT_EQ(resposta["resposta"], "otimo");
   EXPECT_TRUE(fs::exists("c3/t175_l10_g3_a100_min2_max13_s1.solucao.txt"));
   EXPECT_EQ(resposta["opcoes"]["tempo"], nullptr);
@@ -447,7 +448,8 @@ TEST(VorelFamilia, AKilledRunnersMemberEndsWithItAndItsLockIsTakenOver) {
   fs::create_directory("tmp");
   teste::Escrever("f.txt", "--tarefas 175 --semente 1\n");
   const teste::TSaida r = teste::Executar(
-      "(TMPDIR=tmp " + Ferramenta + " f.txt t 2> /dev/null & p=$!; "
+      "(TMPDIR=tmp " + Ferramenta +
+      " f.txt t 2> /dev/null & p=$!; "
       "until [ -n \"$(ls tmp)\" ] && [ -n \"$(pgrep -P $p)\" ]; do sleep 0.02; done; "
       "filhos=$(pgrep -P $p); kill -KILL $p; wait $p; "
       "for i in $(seq 100); do vivos=; for f in $filhos; do kill -0 $f 2> /dev/null && "
@@ -492,23 +494,32 @@ TEST(VorelFamilia, AnAnswerIsNeverReplacedByAWeakerOne) {
   teste::TDiretorioTemporario dir;
   EscreverResolveFalso("falso");
   teste::Escrever("f.txt", "--tarefas 40 --semente 1\n");
-  const std::string guardada =
-      "RESPOSTA=sem_prova CUSTO=100 LIMITE=90 MOTIVO='\"interrompido\"' ";
+  const std::string guardada = "RESPOSTA=sem_prova CUSTO=100 LIMITE=90 MOTIVO='\"interrompido\"' ";
   const struct {
     const char *nova, *resposta;
     int custo;
     bool fica;
   } casos[] = {
       {.nova = "RESPOSTA=sem_solucao CUSTO=null LIMITE=95 MOTIVO=null",
-       .resposta = "sem_prova", .custo = 100, .fica = true},
+       .resposta = "sem_prova",
+       .custo = 100,
+       .fica = true},
       {.nova = "RESPOSTA=sem_resposta CUSTO=null LIMITE=null MOTIVO=null",
-       .resposta = "sem_prova", .custo = 100, .fica = true},
+       .resposta = "sem_prova",
+       .custo = 100,
+       .fica = true},
       {.nova = "RESPOSTA=sem_prova CUSTO=110 LIMITE=95 MOTIVO=null",
-       .resposta = "sem_prova", .custo = 100, .fica = true},
+       .resposta = "sem_prova",
+       .custo = 100,
+       .fica = true},
       {.nova = "RESPOSTA=sem_prova CUSTO=100 LIMITE=95 MOTIVO=null",
-       .resposta = "sem_prova", .custo = 100, .fica = false},
+       .resposta = "sem_prova",
+       .custo = 100,
+       .fica = false},
       {.nova = "RESPOSTA=otimo CUSTO=97 LIMITE=97 MOTIVO=null",
-       .resposta = "otimo", .custo = 97, .fica = false},
+       .resposta = "otimo",
+       .custo = 97,
+       .fica = false},
   };
   for (const auto& c : casos) {
     fs::remove_all("t");
@@ -522,7 +533,8 @@ TEST(VorelFamilia, AnAnswerIsNeverReplacedByAWeakerOne) {
     EXPECT_EQ(r.erros.find(": a resposta guardada (sem_prova, custo 100, limite 90) vale mais "
                            "que a nova") != std::string::npos,
               c.fica)
-        << c.nova << "\n" << r.erros;
+        << c.nova << "\n"
+        << r.erros;
     EXPECT_EQ(LerArquivo("t/t40_l10_g3_a100_min2_max13_s1.solucao.txt"),
               "vorel solucao\ncusto " + std::to_string(c.custo) + "\n")
         << c.nova;
@@ -542,12 +554,14 @@ TEST(VorelFamilia, AFullDiskLeavesOnlyWholeOutputsAndSaysWhichFile) {
                   "for livre in $(seq 0 8 200); do\n"
                   "  rm -rf disco/*\n"
                   "  dd if=/dev/zero of=disco/cheio bs=1k count=$((512 - livre)) 2> /dev/null\n"
-                  "  TMPDIR=$PWD/tmp " + Ferramenta + " --tempo 60 fam.txt disco/s < /dev/null "
-                  "> /dev/null 2> copias/$livre.err\n"
-                  "  echo $? > copias/$livre.status\n"
-                  "  (cd disco && find s -printf '%p %s\\n') > copias/$livre.lista\n"
-                  "  cp -r disco/s copias/$livre\n"
-                  "done\n");
+                  "  TMPDIR=$PWD/tmp " +
+                      Ferramenta +
+                      " --tempo 60 fam.txt disco/s < /dev/null "
+                      "> /dev/null 2> copias/$livre.err\n"
+                      "  echo $? > copias/$livre.status\n"
+                      "  (cd disco && find s -printf '%p %s\\n') > copias/$livre.lista\n"
+                      "  cp -r disco/s copias/$livre\n"
+                      "done\n");
   // A private mount namespace: as root directly, else as root of a user namespace.
   const std::string unshare = geteuid() == 0 ? "unshare -m" : "unshare -rm";
   const teste::TSaida r = teste::Executar(unshare + " sh roda.sh");
@@ -591,9 +605,10 @@ TEST(VorelFamilia, AFullDiskLeavesOnlyWholeOutputsAndSaysWhichFile) {
     }
     EXPECT_EQ(status, 1) << livre << " kB\n" << erros;
     EXPECT_NE(erros.find("vorel-familia: nao consigo escrever '"), std::string::npos)
-        << livre << " kB\n" << erros;
-    EXPECT_NE(erros.find("': No space left on device\n"), std::string::npos)
-        << livre << " kB\n" << erros;
+        << livre << " kB\n"
+        << erros;
+    EXPECT_NE(erros.find("': No space left on device\n"), std::string::npos) << livre << " kB\n"
+                                                                             << erros;
   }
   // With room enough the same run succeeds, and no scratch is left either way.
   EXPECT_EQ(LerArquivo("copias/200.status"), "0\n");
@@ -640,7 +655,8 @@ TEST(VorelFamilia, TheLibrarysAddedFiguresAreCheckedAgainstItsProofs) {
     const teste::TSaida r = teste::Executar("TMPDIR=. " + Ferramenta + " --conferir ./lib");
     EXPECT_EQ(r.status, 1) << c.fim;
     EXPECT_TRUE(r.Diz("t80_l10_g3_a100_min2_max13_s2: FALHOU: " + std::string(c.falha)))
-        << c.fim << "\n" << r.saida;
+        << c.fim << "\n"
+        << r.saida;
   }
   // The former layout, without the added columns and otimos.solu.
   fs::remove("lib/otimos.solu");
