@@ -244,6 +244,10 @@ def publicar(saida, destino, bin_, temporario):
                            os.path.join(destino, f"{m['membro']}.{f}.txt"))
     saidas.escrever(os.path.join(destino, "otimos.csv"), ",".join(COLUNAS) + "\n" + "".join(
         ",".join(m[k] for k in COLUNAS) + "\n" for m in lista))
+    # The family's table beside, for the library's plots (--desenhar).
+    tabela = os.path.join(saida, "familia.csv")
+    if saidas.tem(tabela) and os.path.realpath(saida) != os.path.realpath(destino):
+        saidas.copiar(tabela, os.path.join(destino, "familia.csv"))
     solu = [l for l in map(linha_solu, lista) if l]
     saidas.escrever(os.path.join(destino, "otimos.solu"), "".join(l + "\n" for l in solu))
     saidas.dizer(f"biblioteca em {destino}: {len(lista)} membros")

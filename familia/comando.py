@@ -283,16 +283,15 @@ def rodar(o, aqui, lancador):
         saidas.escrever(os.path.join(saida, "membros.txt"),
                         "".join(f"{m.nome}\t{m.linha}\n" for m in lista))
         pendentes = _classificar(ctx, o, lista, temporario)
+        if processos.sinal is not None:
+            pendentes = []
         if pendentes and o.slurm:
             if not slurm.submeter(ctx, pendentes, o, lancador):
                 return 0
         elif pendentes:
             disco = o.disco if o.disco is not None else local.disco_livre(temporario, pendentes,
                                                                           ctx)
-            agenda = local.TAgenda(ctx, o.paralelo, o.fios, disco, temporario)
-            if not agenda.rodar(pendentes):
-                saidas.avisar("interrompido; a proxima chamada roda os membros que faltam")
-                return 130
+            local.TAgenda(ctx, o.paralelo, o.fios, disco, temporario).rodar(pendentes)
     if processos.sinal is not None:
         saidas.avisar("interrompido; a proxima chamada roda os membros que faltam")
         return 130

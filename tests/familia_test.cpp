@@ -293,6 +293,7 @@ TEST(VorelFamilia, TheLibraryIsCheckedFromItsProofs) {
   for (const char* f : {"lib/t40_l10_g3_a100_min2_max13_s1.solucao.txt",
                         "lib/t80_l10_g3_a100_min2_max13_s2.certificado.txt"})
     EXPECT_TRUE(fs::exists(f)) << f;
+  EXPECT_EQ(LerArquivo("lib/familia.csv"), LerArquivo("t/familia.csv"));
   EXPECT_EQ(LerArquivo("lib/otimos.solu"),
             "=opt= t40_l10_g3_a100_min2_max13_s1 28267\n"
             "=opt= t80_l10_g3_a100_min2_max13_s2 39072\n");
