@@ -1,11 +1,12 @@
 """A family's members: a line's parameters, the name vorel-gera gives its file, the estimate,
 what a member asks of memory and time, and whether its answer is already in SAIDA."""
+import functools
 import json
 import os
 import re
 import subprocess
 
-from familia import saidas
+from familia import processos, saidas
 from familia.saidas import TFalha
 
 # vorel-gera's seven parameters, in the order of the name and of the table, with its defaults.
@@ -119,7 +120,8 @@ def estimar(bin_, pasta, m):
     r = subprocess.run([os.path.join(bin_, "vorel-gera"), "--estimar", "--ignorar-espaco",
                         *m.palavras], cwd=pasta, stdin=subprocess.DEVNULL,
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                       errors="replace")
+                       errors="replace",
+                       preexec_fn=functools.partial(processos.ligar_ao_pai, os.getpid()))
     if r.returncode != 0:
         raise TLinhaRuim(saidas.ultima_linha(r.stdout))
     c, b = campo_do_texto(r.stdout, "colunas"), campo_do_texto(r.stdout, "bytes")

@@ -2,6 +2,7 @@
 runner (a parent-death signal set in the child before exec, so that not even a SIGKILL to the
 runner leaves a member running), and stopped together when a signal ends the run."""
 import ctypes
+import functools
 import os
 import signal
 import subprocess
@@ -9,6 +10,15 @@ import threading
 
 _libc = ctypes.CDLL(None, use_errno=True)
 _PR_SET_PDEATHSIG = 1
+
+
+def ligar_ao_pai(pai):
+    """For a child before exec: end with SIGTERM when the runner `pai` ends (SIGTERM lets
+    vorel-gera and vorel-resolve remove their own temporaries), or at once when it is already
+    gone. The signal follows the thread that forked, which waits until the child ends."""
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
+    if os.getppid() != pai:
+        os._exit(143)
 
 
 class TCancelado(Exception):
@@ -42,17 +52,8 @@ class TControle:
         open files given (`erros` may be `saida`); returns its exit status and its peak
         memory in bytes."""
         self.conferir()
-        pai = os.getpid()
-
-        def ligar_ao_pai():
-            # SIGTERM lets vorel-gera and vorel-resolve remove their own temporaries. The
-            # signal follows the thread that forked, which waits here until the child ends.
-            _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
-            if os.getppid() != pai:
-                os._exit(143)
-
         p = subprocess.Popen(argumentos, cwd=pasta, stdin=subprocess.DEVNULL, stdout=saida,
-                             stderr=erros, preexec_fn=ligar_ao_pai)
+                             stderr=erros, preexec_fn=functools.partial(ligar_ao_pai, os.getpid()))
         with self._trava:
             self._rodando[p.pid] = p
         try:

@@ -156,6 +156,12 @@ TEST(VorelFamilia, UsageErrorsExitTwoWithTheTwoLineMessage) {
         << caso.argumentos;
     EXPECT_FALSE(fs::exists("s")) << caso.argumentos;
   }
+  // The kit's one version, from the vorel-gera beside it.
+  const teste::TSaida versao = teste::Executar(Ferramenta + " --version");
+  const teste::TSaida gera = teste::Executar(std::string(GERA) + " --version");
+  EXPECT_EQ(versao.status, 0);
+  EXPECT_EQ(versao.saida, "vorel-familia" + gera.saida.substr(gera.saida.find(' ')));
+  EXPECT_TRUE(versao.saida.starts_with("vorel-familia (vorel) ")) << versao.saida;
   const teste::TSaida ajuda = teste::Executar(Ferramenta + " --help");
   EXPECT_EQ(ajuda.status, 0);
   EXPECT_EQ(ajuda.Primeira(),
