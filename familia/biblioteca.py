@@ -5,7 +5,6 @@ and checked again from its proofs."""
 import csv
 import fractions
 import gzip
-import hashlib
 import io
 import os
 import subprocess
@@ -130,51 +129,48 @@ def _da_execucao(saida, nome, linha):
     return m
 
 
-def _gerar(bin_, dir_, m):
-    """Regenerates a member's file in the scratch folder; its problem, or None."""
-    with open(os.path.join(dir_, "gera.err"), "wb") as erros:
-        r = subprocess.run([os.path.join(bin_, "vorel-gera"), "--silencioso",
-                            *opcoes_da_instancia(m), "--saida", "membro.txt"], cwd=dir_,
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=erros)
-    if r.returncode != 0:
-        texto = saidas.ler(os.path.join(dir_, "gera.err"), "")
-        return f"vorel-gera falhou: {saidas.ultima_linha(texto)}"
-    return None
-
-
 def opcoes_da_instancia(m):
     return [x for k in membros.PARAMETROS
             for x in ("--" + k.replace("_", "-"), m[k])]
 
 
+def instancia(bin_, dir_, m, pelos_parametros):
+    """The instance of a library member as vorel-verifica reads it, with its rows when known:
+    its parameters (the rows from vorel-gera's estimate, when its count is exact), or its file
+    generated again in `dir_` as `membro.txt` (the rows from its card), whose digest must be the
+    listed one. Returns the instance's arguments, a problem or None, and the rows or None."""
+    opcoes = opcoes_da_instancia(m)
+    if pelos_parametros:
+        r = subprocess.run([os.path.join(bin_, "vorel-gera"), "--estimar", "--ignorar-espaco",
+                            *opcoes], cwd=dir_, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        return opcoes, None, linhas_da_estimativa(r.stdout, int(m["tarefas"]))
+    with open(os.path.join(dir_, "gera.err"), "wb") as erros:
+        r = subprocess.run([os.path.join(bin_, "vorel-gera"), "--silencioso", *opcoes,
+                            "--saida", "membro.txt"], cwd=dir_, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=erros)
+    if r.returncode != 0:
+        texto = saidas.ler(os.path.join(dir_, "gera.err"), "")
+        return None, f"vorel-gera falhou: {saidas.ultima_linha(texto)}", None
+    if m["digesto"] and saidas.digesto(os.path.join(dir_, "membro.txt")) != m["digesto"]:
+        return None, f"o arquivo gerado nao tem o digesto {m['digesto']}", None
+    ficha = membros.ler_json(os.path.join(dir_, "membro.txt.json")) or {}
+    return ["membro.txt"], None, int(m["tarefas"]) - len(ficha.get("fora_das_colunas", []))
+
+
 def linhas_do_membro(bin_, dir_, m):
-    """A library member's rows: from the exact estimate, else from the card of its file
-    generated again (a digest that differs is a failure)."""
-    r = subprocess.run([os.path.join(bin_, "vorel-gera"), "--estimar", "--ignorar-espaco",
-                        *opcoes_da_instancia(m)], cwd=dir_, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    linhas = linhas_da_estimativa(r.stdout, int(m["tarefas"]))
+    """A library member's rows: from the exact estimate, else from its file's card."""
+    _, _, linhas = instancia(bin_, dir_, m, True)
     if linhas is not None:
         return linhas
-    problema = _gerar(bin_, dir_, m)
-    if problema:
-        raise TFalha(f"{m['membro']}: {problema}")
     try:
-        if m["digesto"] and _digesto(os.path.join(dir_, "membro.txt")) != m["digesto"]:
-            raise TFalha(f"{m['membro']}: o arquivo gerado nao tem o digesto {m['digesto']}")
-        ficha = membros.ler_json(os.path.join(dir_, "membro.txt.json")) or {}
-        return int(m["tarefas"]) - len(ficha.get("fora_das_colunas", []))
+        _, problema, linhas = instancia(bin_, dir_, m, False)
+        if problema:
+            raise TFalha(f"{m['membro']}: {problema}")
+        return linhas
     finally:
-        for f in ("membro.txt", "membro.txt.json"):
+        for f in ("membro.txt", "membro.txt.json", "gera.err"):
             saidas.remover(os.path.join(dir_, f))
-
-
-def _digesto(caminho):
-    h = hashlib.sha256()
-    with open(caminho, "rb") as f:
-        while bloco := f.read(1 << 22):
-            h.update(bloco)
-    return h.hexdigest()
 
 
 def _da_biblioteca(pasta, linha, bin_, dir_):

@@ -1,5 +1,6 @@
 """vorel-familia's command line: the modes, their options, and the one place where a failure
 becomes a message and an exit status."""
+import contextlib
 import os
 import re
 import signal
@@ -278,7 +279,7 @@ def rodar(o, aqui, lancador):
     processos = TControle()
     _sinais(processos)
     ctx = TContexto(controle, bin_, saida, opcoes, o.tempo, o.manter, trava, processos)
-    with tempfile.TemporaryDirectory() if o.slurm else _nada() as so_estimar:
+    with tempfile.TemporaryDirectory() if o.slurm else contextlib.nullcontext() as so_estimar:
         temporario = so_estimar or _temporario_local(o)
         saidas.escrever(os.path.join(saida, "membros.txt"),
                         "".join(f"{m.nome}\t{m.linha}\n" for m in lista))
@@ -296,14 +297,6 @@ def rodar(o, aqui, lancador):
         saidas.avisar("interrompido; a proxima chamada roda os membros que faltam")
         return 130
     return tabela.juntar(saida)
-
-
-class _nada:
-    def __enter__(self):
-        return None
-
-    def __exit__(self, *_):
-        return False
 
 
 def _temporario_local(o):

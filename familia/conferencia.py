@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import time
 
-from familia import biblioteca, membros, saidas
+from familia import biblioteca, saidas
 from familia.biblioteca import ler_prova
 from familia.saidas import TFalha
 
@@ -66,27 +66,9 @@ def _ler_solu(pasta):
     return solu
 
 
-def _instancia(bin_, dir_, m, pelos_parametros):
-    """The instance vorel-verifica reads: the file regenerated, or the parameters; a problem
-    and the instance's rows when known."""
-    opcoes = biblioteca.opcoes_da_instancia(m)
-    if pelos_parametros:
-        r = subprocess.run([os.path.join(bin_, "vorel-gera"), "--estimar", "--ignorar-espaco",
-                            *opcoes], cwd=dir_, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        return opcoes, None, biblioteca.linhas_da_estimativa(r.stdout, int(m["tarefas"]))
-    problema = biblioteca._gerar(bin_, dir_, m)
-    if problema:
-        return None, problema, None
-    if biblioteca._digesto(os.path.join(dir_, "membro.txt")) != m["digesto"]:
-        return None, f"o arquivo gerado nao tem o digesto {m['digesto']}", None
-    ficha = membros.ler_json(os.path.join(dir_, "membro.txt.json")) or {}
-    return ["membro.txt"], None, int(m["tarefas"]) - len(ficha.get("fora_das_colunas", []))
-
-
 def conferir_membro(bin_, dir_, pasta, m, pelos_parametros, solu):
     """One member's check: a problem, or None."""
-    instancia, problema, linhas = _instancia(bin_, dir_, m, pelos_parametros)
+    instancia, problema, linhas = biblioteca.instancia(bin_, dir_, m, pelos_parametros)
     if problema:
         return problema
     if linhas is not None and m.get("linhas") not in (None, "", str(linhas)):

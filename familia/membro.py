@@ -2,7 +2,6 @@
 its small files in SAIDA (unless a stronger answer of the member is there) and removes the
 scratch, also when a signal ends it. Nothing but the runner writes into SAIDA."""
 import fcntl
-import hashlib
 import json
 import os
 import shutil
@@ -139,14 +138,8 @@ class TDigesto(threading.Thread):
         self.hex, self.erro = None, None
 
     def run(self):
-        h = hashlib.sha256()
         try:
-            with open(self.caminho, "rb") as f:
-                while bloco := f.read(1 << 22):
-                    if self.controle.sinal is not None:
-                        return
-                    h.update(bloco)
-            self.hex = h.hexdigest()
+            self.hex = saidas.digesto(self.caminho, lambda: self.controle.sinal is not None)
         except OSError as e:
             self.erro = f"o digesto de '{self.caminho}' falhou: {saidas.razao(e)}"
 

@@ -1,6 +1,7 @@
 """The runner's outputs: messages, files that appear under their name only when whole, the
 lock on an output folder, and the member's error note."""
 import fcntl
+import hashlib
 import json
 import os
 import shutil
@@ -112,6 +113,17 @@ def tem(caminho):
         return os.path.getsize(caminho) > 0
     except OSError:
         return False
+
+
+def digesto(caminho, parar=lambda: False):
+    """The SHA-256 of a file, in hex; None when `parar` said so partway. Raises OSError."""
+    h = hashlib.sha256()
+    with open(caminho, "rb") as f:
+        while bloco := f.read(1 << 22):
+            if parar():
+                return None
+            h.update(bloco)
+    return h.hexdigest()
 
 
 def ultima_linha(texto):
