@@ -8,6 +8,7 @@ import shutil
 import socket
 import sys
 import tempfile
+import threading
 
 PROGRAMA = "vorel-familia"
 
@@ -158,6 +159,8 @@ class TTrava:
     def __init__(self, controle):
         self.caminho = os.path.join(controle, "trava")
         self.rascunhos = []
+        # Members open and close their scratch from their own threads.
+        self._mutex = threading.Lock()
         try:
             self.fd = os.open(self.caminho, os.O_RDWR | os.O_CREAT, 0o644)
         except OSError as e:
@@ -188,11 +191,12 @@ class TTrava:
             avisar(f"nao consigo escrever '{self.caminho}': {razao(e)}")
 
     def rascunho(self, pasta, aberto):
-        if aberto:
-            self.rascunhos.append(pasta)
-        elif pasta in self.rascunhos:
-            self.rascunhos.remove(pasta)
-        self._gravar()
+        with self._mutex:
+            if aberto:
+                self.rascunhos.append(pasta)
+            elif pasta in self.rascunhos:
+                self.rascunhos.remove(pasta)
+            self._gravar()
 
 
 class TSemTrava:
