@@ -368,3 +368,7 @@ def principal(argumentos, lancador, biblioteca_padrao):
     except TFalha as e:
         saidas.avisar(str(e))
         return 1
+    except KeyboardInterrupt:
+        # Modes that set no handler of their own (gathering, drawing, publishing).
+        saidas.avisar("interrompido")
+        return 130
