@@ -11,9 +11,8 @@ uso() {
   echo "     bench/familia.sh --desenhar SAIDA" >&2
   exit 2
 }
-ferramenta=$(dirname "$(realpath "$0")")/../tools/familia.sh
 if [[ $# -eq 2 && $1 == --desenhar ]]; then
-  exec bash "$ferramenta" --desenhar "$2"
+  exec "$(dirname "$(realpath "$0")")/../familia/vorel-familia" --desenhar "$2"
 fi
 [[ $# -ge 3 ]] || uso
 [[ -x $1/vorel-familia ]] || { echo "familia.sh: nao acho '$1/vorel-familia'" >&2; exit 2; }

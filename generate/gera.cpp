@@ -96,6 +96,9 @@ void MostrarEstimativa(const TEstimativa& e, const std::string& pasta,
               static_cast<unsigned long long>(e.CandidatosCobertura));
   std::printf("colunas: %.0f (%s)\n", e.Colunas, e.Exata ? "exato" : "esperado");
   std::printf("bytes: %.0f (cerca de)\n", e.Bytes);
+  // Known only with the exact count; the rows of the model are the other tasks.
+  if (e.Exata)
+    std::printf("tarefas fora das colunas: %s\n", ListaDeTarefas(e.ForaDasColunas).c_str());
   if (livre) std::printf("espaco livre em '%s': %.0f\n", pasta.c_str(), *livre);
 }
 

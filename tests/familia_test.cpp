@@ -3,6 +3,7 @@
 // the disk budget, a cancelled run's scratch, and the library of optima checked again.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,7 +42,6 @@ std::vector<std::string> Campos(const std::string& linha) {
 }
 
 TEST(Familia, OneRowPerMemberFromItsCardAndAnswer) {
-  if (!Tem("jq")) GTEST_SKIP() << "sem jq";
   teste::TDiretorioTemporario dir;
   teste::Escrever("familia.txt",
                   "# two members\n--tarefas 40 --semente 1\n\n--tarefas 60   # and a comment\n");
@@ -156,6 +156,12 @@ TEST(VorelFamilia, UsageErrorsExitTwoWithTheTwoLineMessage) {
         << caso.argumentos;
     EXPECT_FALSE(fs::exists("s")) << caso.argumentos;
   }
+  // The kit's one version, from the vorel-gera beside it.
+  const teste::TSaida versao = teste::Executar(Ferramenta + " --version");
+  const teste::TSaida gera = teste::Executar(std::string(GERA) + " --version");
+  EXPECT_EQ(versao.status, 0);
+  EXPECT_EQ(versao.saida, "vorel-familia" + gera.saida.substr(gera.saida.find(' ')));
+  EXPECT_TRUE(versao.saida.starts_with("vorel-familia (vorel) ")) << versao.saida;
   const teste::TSaida ajuda = teste::Executar(Ferramenta + " --help");
   EXPECT_EQ(ajuda.status, 0);
   EXPECT_EQ(ajuda.Primeira(),
@@ -203,6 +209,7 @@ TEST(VorelFamilia, FailedMembersGetFullRowsAndTheNextCallRunsOnlyWhatIsMissing) 
   }
   EXPECT_EQ(Campo(t, 2, "locais"), "2");
   EXPECT_EQ(Campo(t, 4, "tarefas"), "100");
+  EXPECT_EQ(Campo(t, 4, "colunas"), "66628");
   EXPECT_EQ(Campo(t, 3, "linhas"), "59");
   EXPECT_EQ(Campo(t, 3, "nos"), "0");
   EXPECT_EQ(Campo(t, 3, "digesto").size(), 64u);
@@ -211,8 +218,11 @@ TEST(VorelFamilia, FailedMembersGetFullRowsAndTheNextCallRunsOnlyWhatIsMissing) 
   EXPECT_TRUE(fs::is_empty("tmp"));
   if (Tem("gnuplot")) {
     const std::string svg = LerArquivo("t/tempo.svg");
+    // Every point with its label, the failed ones too (the refused one at its estimated
+    // count), and the plot's own title as the page's.
     for (const char* texto : {">pequena</text>", ">provado</tspan>", ">falhou</tspan>",
-                              ">limite de tempo (60 s)</tspan>"})
+                              ">limite de tempo (60 s)</tspan>", "<title>pequena</title>",
+                              ">t40 l10 s1</text>", ">t150 l2 s0</text>", ">t100 l10 s3</text>"})
       EXPECT_NE(svg.find(texto), std::string::npos) << texto;
   }
 
@@ -280,14 +290,19 @@ TEST(VorelFamilia, TheLibraryIsCheckedFromItsProofs) {
   const std::string otimos = LerArquivo("lib/otimos.csv");
   EXPECT_EQ(otimos.substr(0, otimos.find('\n')),
             "membro,tarefas,locais,garagens,aceite,min_tarefas,max_tarefas,semente,modelo,"
-            "colunas,otimo,limite,digesto");
+            "colunas,otimo,limite,digesto,melhor,linhas,limite_linear,estado");
   EXPECT_NE(otimos.find("\nt80_l10_g3_a100_min2_max13_s2,80,10,3,100,2,13,2,cobertura,8438,39072,"
-                        "39072,fd6f878d4178851a81add4966bafb029e0a5b9b4dac5ae4ad29a60d6af8fd62e\n"),
+                        "39072,fd6f878d4178851a81add4966bafb029e0a5b9b4dac5ae4ad29a60d6af8fd62e,"
+                        "39072,80,39071.5,otimo\n"),
             std::string::npos)
       << otimos;
   for (const char* f : {"lib/t40_l10_g3_a100_min2_max13_s1.solucao.txt",
                         "lib/t80_l10_g3_a100_min2_max13_s2.certificado.txt"})
     EXPECT_TRUE(fs::exists(f)) << f;
+  EXPECT_EQ(LerArquivo("lib/familia.csv"), LerArquivo("t/familia.csv"));
+  EXPECT_EQ(LerArquivo("lib/otimos.solu"),
+            "=opt= t40_l10_g3_a100_min2_max13_s1 28267\n"
+            "=opt= t80_l10_g3_a100_min2_max13_s2 39072\n");
 
   // A large proof is published gzipped; it is read as such.
   ASSERT_EQ(std::system("gzip lib/t40_l10_g3_a100_min2_max13_s1.certificado.txt"), 0);
@@ -319,7 +334,6 @@ TEST(VorelFamilia, TheLibraryIsCheckedFromItsProofs) {
 // generation time. An --aceite below 99 cannot be drawn from the graph, so that member keeps
 // its file.
 TEST(VorelFamilia, MembersFromTheirParametersGiveTheFileRoutesRows) {
-  if (!Tem("jq")) GTEST_SKIP() << "sem jq";
   teste::TDiretorioTemporario dir;
   fs::create_directory("tmp");
   teste::Escrever("f.txt",
@@ -366,7 +380,6 @@ TEST(VorelFamilia, MembersFromTheirParametersGiveTheFileRoutesRows) {
 // A library published from the parameters has no digests and is checked from them, with no
 // file; a file library is too when asked. A raised weight is refused, naming the chain.
 TEST(VorelFamilia, TheLibraryIsCheckedFromTheParametersWithoutAFile) {
-  if (!Tem("jq")) GTEST_SKIP() << "sem jq";
   teste::TDiretorioTemporario dir;
   fs::create_directory("tmp");
   teste::Escrever("b.txt", "--tarefas 40 --semente 1\n--tarefas 70 --semente 2\n");
@@ -374,7 +387,7 @@ TEST(VorelFamilia, TheLibraryIsCheckedFromTheParametersWithoutAFile) {
   ASSERT_EQ(teste::Executar(Ferramenta + " --publicar p lib").status, 0);
   const std::string otimos = LerArquivo("lib/otimos.csv");
   EXPECT_NE(otimos.find("\nt40_l10_g3_a100_min2_max13_s1,40,10,3,100,2,13,1,cobertura,110,28267,"
-                        "28267,\n"),
+                        "28267,,28267,37,28267,otimo\n"),
             std::string::npos)
       << otimos;
   const std::string conferir = "TMPDIR=tmp " + Ferramenta + " --conferir ./lib";
@@ -405,6 +418,266 @@ TEST(VorelFamilia, TheLibraryIsCheckedFromTheParametersWithoutAFile) {
   EXPECT_NE(e.saida.find("quebra os pesos"), std::string::npos) << e.saida;
   EXPECT_TRUE(e.Diz("1 conferidos, 1 falharam, 0 pulados")) << e.saida;
   EXPECT_TRUE(fs::is_empty("tmp"));
+}
+
+// Two runners on one folder: the second is refused at once, naming the first, and the first's
+// answer stands.
+TEST(VorelFamilia, ASecondRunnerOnTheSameFolderIsRefused) {
+  teste::TDiretorioTemporario dir;
+  fs::create_directory("tmp");
+  teste::Escrever("f.txt", "--tarefas 175 --semente 1\n");
+  const teste::TSaida r = teste::Executar("(TMPDIR=tmp " + Ferramenta +
+                                          " f.txt c3 2> primeiro.txt & p=$!; "
+                                          "until [ -n \"$(ls tmp)\" ]; do sleep 0.02; done; "
+                                          "TMPDIR=tmp " +
+                                          Ferramenta +
+                                          " --tempo 8 f.txt c3; echo \"segundo $? $p\"; wait $p; "
+                                          "echo \"primeiro $?\")");
+  const std::string pid = r.saida.substr(r.saida.find("segundo 1 ") + 10,
+                                         r.saida.find('\n') - r.saida.find("segundo 1 ") - 10);
+  EXPECT_TRUE(r.Diz("segundo 1 " + pid)) << r.saida << r.erros;
+  EXPECT_TRUE(r.Diz("primeiro 0")) << r.saida << LerArquivo("primeiro.txt");
+  EXPECT_NE(r.erros.find("vorel-familia: a pasta '"), std::string::npos) << r.erros;
+  EXPECT_NE(r.erros.find("c3' ja esta com outro vorel-familia (processo " + pid + " em "),
+            std::string::npos)
+      << r.erros;
+  const auto resposta = nlohmann::json::parse(LerArquivo("c3/t175_l10_g3_a100_min2_max13_s1.json"));
+  EXPECT_EQ(resposta["resposta"], "otimo");
+  EXPECT_TRUE(fs::exists("c3/t175_l10_g3_a100_min2_max13_s1.solucao.txt"));
+  EXPECT_EQ(resposta["opcoes"]["tempo"], nullptr);
+}
+
+// SIGKILL to the runner: its member's programs end with it and nothing is written into the
+// folder after it is gone; the next runner takes the dead one's lock, removes its scratch and
+// runs the member.
+TEST(VorelFamilia, AKilledRunnersMemberEndsWithItAndItsLockIsTakenOver) {
+  teste::TDiretorioTemporario dir;
+  fs::create_directory("tmp");
+  teste::Escrever("f.txt", "--tarefas 175 --semente 1\n");
+  const teste::TSaida r = teste::Executar(
+      "(TMPDIR=tmp " + Ferramenta +
+      " f.txt t 2> /dev/null & p=$!; "
+      "until [ -n \"$(ls tmp)\" ] && [ -n \"$(pgrep -P $p)\" ]; do sleep 0.02; done; "
+      "filhos=$(pgrep -P $p); kill -KILL $p; wait $p; "
+      "for i in $(seq 100); do vivos=; for f in $filhos; do kill -0 $f 2> /dev/null && "
+      "vivos=\"$vivos $f\"; done; [ -z \"$vivos\" ] && break; sleep 0.1; done; "
+      "echo \"vivos:$vivos\"; sleep 3; ls t)");
+  EXPECT_TRUE(r.Diz("vivos:")) << r.saida;
+  EXPECT_EQ(r.saida.find("t175_l10_g3_a100_min2_max13_s1.json"), std::string::npos) << r.saida;
+  EXPECT_EQ(r.saida.find("t175_l10_g3_a100_min2_max13_s1.solucao.txt"), std::string::npos);
+
+  const teste::TSaida outra = teste::Executar("TMPDIR=tmp " + Ferramenta + " f.txt t");
+  EXPECT_EQ(outra.status, 0) << outra.erros;
+  EXPECT_NE(outra.erros.find("t175_l10_g3_a100_min2_max13_s1: otimo 71952"), std::string::npos)
+      << outra.erros;
+  EXPECT_TRUE(fs::is_empty("tmp"));
+}
+
+// A stand-in for vorel-resolve that answers what the test asks (RESPOSTA, CUSTO, LIMITE,
+// MOTIVO), with its files.
+void EscreverResolveFalso(const fs::path& pasta) {
+  fs::create_directories(pasta);
+  for (const char* p : {"vorel-gera", "vorel-verifica"})
+    fs::create_symlink(fs::path(GERA).parent_path() / p, pasta / p);
+  teste::Escrever(pasta / "vorel-resolve",
+                  "#!/bin/sh\n"
+                  "while [ $# -gt 0 ]; do case $1 in --json) j=$2; shift;; --solucao) s=$2; "
+                  "shift;; --certificado) c=$2; shift;; esac; shift; done\n"
+                  "printf 'vorel certificado\\nlimite %s\\n' \"$LIMITE\" > \"$c\"\n"
+                  "sol=null; if [ \"$CUSTO\" != null ]; then sol=\"\\\"$s\\\"\"; "
+                  "printf 'vorel solucao\\ncusto %s\\n' \"$CUSTO\" > \"$s\"; fi\n"
+                  "printf '{\"arquivo\": \"x.txt\", \"resposta\": \"%s\", \"custo\": %s, "
+                  "\"limite\": %s, \"motivo\": %s, \"arquivos\": {\"solucao\": %s, "
+                  "\"certificado\": \"%s\", \"json\": \"%s\"}}\\n' \"$RESPOSTA\" \"$CUSTO\" "
+                  "\"$LIMITE\" \"$MOTIVO\" \"$sol\" \"$c\" \"$j\" > \"$j\"\n"
+                  "echo \"$RESPOSTA\"\n");
+  fs::permissions(pasta / "vorel-resolve", fs::perms::owner_all);
+}
+
+// A member's answer is never replaced by a weaker one of the same member: the one stored
+// here was cut short (so the member runs again), and the new answer replaces it only when it
+// proves as much with a bound and a solution no worse, or more.
+TEST(VorelFamilia, AnAnswerIsNeverReplacedByAWeakerOne) {
+  teste::TDiretorioTemporario dir;
+  EscreverResolveFalso("falso");
+  teste::Escrever("f.txt", "--tarefas 40 --semente 1\n");
+  const std::string guardada = "RESPOSTA=sem_prova CUSTO=100 LIMITE=90 MOTIVO='\"interrompido\"' ";
+  const struct {
+    const char *nova, *resposta;
+    int custo;
+    bool fica;
+  } casos[] = {
+      {.nova = "RESPOSTA=sem_solucao CUSTO=null LIMITE=95 MOTIVO=null",
+       .resposta = "sem_prova",
+       .custo = 100,
+       .fica = true},
+      {.nova = "RESPOSTA=sem_resposta CUSTO=null LIMITE=null MOTIVO=null",
+       .resposta = "sem_prova",
+       .custo = 100,
+       .fica = true},
+      {.nova = "RESPOSTA=sem_prova CUSTO=110 LIMITE=95 MOTIVO=null",
+       .resposta = "sem_prova",
+       .custo = 100,
+       .fica = true},
+      {.nova = "RESPOSTA=sem_prova CUSTO=100 LIMITE=95 MOTIVO=null",
+       .resposta = "sem_prova",
+       .custo = 100,
+       .fica = false},
+      {.nova = "RESPOSTA=otimo CUSTO=97 LIMITE=97 MOTIVO=null",
+       .resposta = "otimo",
+       .custo = 97,
+       .fica = false},
+  };
+  for (const auto& c : casos) {
+    fs::remove_all("t");
+    ASSERT_EQ(teste::Executar(guardada + "TMPDIR=. " + Ferramenta + " --bin falso f.txt t").status,
+              1);
+    const teste::TSaida r =
+        teste::Executar(std::string(c.nova) + " TMPDIR=. " + Ferramenta + " --bin falso f.txt t");
+    const auto j = nlohmann::json::parse(LerArquivo("t/t40_l10_g3_a100_min2_max13_s1.json"));
+    EXPECT_EQ(j["resposta"], c.resposta) << c.nova;
+    EXPECT_EQ(j["custo"], c.custo) << c.nova;
+    EXPECT_EQ(r.erros.find(": a resposta guardada (sem_prova, custo 100, limite 90) vale mais "
+                           "que a nova") != std::string::npos,
+              c.fica)
+        << c.nova << "\n"
+        << r.erros;
+    EXPECT_EQ(LerArquivo("t/t40_l10_g3_a100_min2_max13_s1.solucao.txt"),
+              "vorel solucao\ncusto " + std::to_string(c.custo) + "\n")
+        << c.nova;
+  }
+}
+
+// A full disk: SAIDA on a tmpfs of 512 kB in a private mount namespace, filled to leave from
+// 0 to 200 kB, a run in each. Whatever the point where the space ends, every output is whole
+// under its name or absent, no temporary stays, the failure names the file and the reason,
+// the exit is 1, and the table is reported only when written.
+TEST(VorelFamilia, AFullDiskLeavesOnlyWholeOutputsAndSaysWhichFile) {
+  teste::TDiretorioTemporario dir;
+  for (const char* d : {"tmp", "disco", "copias"}) fs::create_directory(d);
+  teste::Escrever("fam.txt", "--tarefas 40 --semente 1\n--tarefas 60\n");
+  teste::Escrever("roda.sh",
+                  "mount -t tmpfs -o size=512k tmpfs disco || exit 77\n"
+                  "for livre in $(seq 0 8 200); do\n"
+                  "  rm -rf disco/*\n"
+                  "  dd if=/dev/zero of=disco/cheio bs=1k count=$((512 - livre)) 2> /dev/null\n"
+                  "  TMPDIR=$PWD/tmp " +
+                      Ferramenta +
+                      " --tempo 60 fam.txt disco/s < /dev/null "
+                      "> /dev/null 2> copias/$livre.err\n"
+                      "  echo $? > copias/$livre.status\n"
+                      "  (cd disco && find s -printf '%p %s\\n') > copias/$livre.lista\n"
+                      "  cp -r disco/s copias/$livre\n"
+                      "done\n");
+  // A private mount namespace: as root directly, else as root of a user namespace.
+  const std::string unshare = geteuid() == 0 ? "unshare -m" : "unshare -rm";
+  const teste::TSaida r = teste::Executar(unshare + " sh roda.sh");
+  if (r.status != 0)
+    GTEST_SKIP() << "sem um tmpfs num espaco de montagem proprio (" << unshare
+                 << " e mount): " << r.erros;
+  for (int livre = 0; livre <= 200; livre += 8) {
+    const std::string caso = "copias/" + std::to_string(livre);
+    const std::string erros = LerArquivo(caso + ".err");
+    const int status = std::stoi(LerArquivo(caso + ".status"));
+    EXPECT_EQ(erros.find("Traceback"), std::string::npos) << livre << " kB\n" << erros;
+    std::stringstream lista(LerArquivo(caso + ".lista"));
+    bool tabela = false;
+    for (std::string arquivo, tamanho; lista >> arquivo >> tamanho;) {
+      const fs::path p(arquivo);
+      const std::string nome = p.filename().string();
+      EXPECT_TRUE(nome[0] != '.' || nome == ".vorel-familia") << livre << " kB: " << arquivo;
+      const std::string copia = caso + "/" + p.lexically_relative("s").string();
+      if (fs::is_directory(copia)) continue;
+      const bool trava = nome == "trava" || nome == "publicacao";
+      EXPECT_TRUE(tamanho != "0" || trava) << livre << " kB: " << arquivo;
+      const std::string texto = LerArquivo(copia);
+      if (p.extension() == ".json") {
+        EXPECT_TRUE(nlohmann::json::accept(texto)) << livre << " kB: " << arquivo;
+      }
+      if (p.extension() == ".svg") {
+        EXPECT_NE(texto.find("</svg>"), std::string::npos) << livre << " kB: " << arquivo;
+      }
+      if (nome == "familia.csv") {
+        tabela = true;
+        std::stringstream linhas(texto);
+        for (std::string l; std::getline(linhas, l);)
+          EXPECT_EQ(Campos(l).size(), 29u) << livre << " kB: " << l;
+        EXPECT_TRUE(texto.ends_with("\n")) << livre << " kB";
+      }
+    }
+    EXPECT_EQ(erros.find("tabela em ") != std::string::npos, tabela) << livre << " kB\n" << erros;
+    if (status == 0) {
+      EXPECT_TRUE(tabela) << livre << " kB";
+      continue;
+    }
+    EXPECT_EQ(status, 1) << livre << " kB\n" << erros;
+    EXPECT_NE(erros.find("vorel-familia: nao consigo escrever '"), std::string::npos)
+        << livre << " kB\n"
+        << erros;
+    EXPECT_NE(erros.find("': No space left on device\n"), std::string::npos) << livre << " kB\n"
+                                                                             << erros;
+  }
+  // With room enough the same run succeeds, and no scratch is left either way.
+  EXPECT_EQ(LerArquivo("copias/200.status"), "0\n");
+  EXPECT_TRUE(fs::exists("copias/200/memoria.svg"));
+  EXPECT_TRUE(fs::is_empty("tmp"));
+}
+
+// The figures the library adds (best value, rows, linear bound, status, otimos.solu) are
+// checked against the proofs and the instance; a library of the former layout is still read.
+TEST(VorelFamilia, TheLibrarysAddedFiguresAreCheckedAgainstItsProofs) {
+  teste::TDiretorioTemporario dir;
+  teste::Escrever("b.txt", "--tarefas 80 --semente 2\n");
+  ASSERT_EQ(teste::Executar("TMPDIR=. " + Ferramenta + " b.txt t").status, 0);
+  ASSERT_EQ(teste::Executar(Ferramenta + " --publicar t lib").status, 0);
+  const std::string linha =
+      "t80_l10_g3_a100_min2_max13_s2,80,10,3,100,2,13,2,cobertura,8438,39072,39072,"
+      "fd6f878d4178851a81add4966bafb029e0a5b9b4dac5ae4ad29a60d6af8fd62e,";
+  const std::string otimos = LerArquivo("lib/otimos.csv");
+  const std::string solu = LerArquivo("lib/otimos.solu");
+  ASSERT_NE(otimos.find(linha + "39072,80,39071.5,otimo\n"), std::string::npos) << otimos;
+  const struct {
+    const char *fim, *solu, *falha;
+  } casos[] = {
+      {.fim = "39072,80,39071.5,aberto",
+       .solu = nullptr,
+       .falha = "o estado aberto nao condiz com o otimo '39072'"},
+      {.fim = "39073,80,39071.5,otimo",
+       .solu = nullptr,
+       .falha = "o melhor valor 39073 nao e o custo da solucao (39072)"},
+      {.fim = "39072,80,39071,otimo",
+       .solu = nullptr,
+       .falha = "o limite linear 39071 nao e o do certificado (39071.5)"},
+      {.fim = "39072,79,39071.5,otimo",
+       .solu = nullptr,
+       .falha = "as linhas 79 nao sao as da instancia (80)"},
+      {.fim = "39072,80,39071.5,otimo",
+       .solu = "=best= t80_l10_g3_a100_min2_max13_s2 39072\n",
+       .falha = "otimos.solu nao diz '=opt= t80_l10_g3_a100_min2_max13_s2 39072'"},
+  };
+  const std::string cabecalho = otimos.substr(0, otimos.find('\n') + 1);
+  for (const auto& c : casos) {
+    teste::Escrever("lib/otimos.csv", cabecalho + linha + c.fim + "\n");
+    teste::Escrever("lib/otimos.solu", c.solu ? c.solu : solu);
+    const teste::TSaida r = teste::Executar("TMPDIR=. " + Ferramenta + " --conferir ./lib");
+    EXPECT_EQ(r.status, 1) << c.fim;
+    EXPECT_TRUE(r.Diz("t80_l10_g3_a100_min2_max13_s2: FALHOU: " + std::string(c.falha)))
+        << c.fim << "\n"
+        << r.saida;
+  }
+  // The former layout, without the added columns and otimos.solu.
+  fs::remove("lib/otimos.solu");
+  teste::Escrever("lib/otimos.csv",
+                  "membro,tarefas,locais,garagens,aceite,min_tarefas,max_tarefas,semente,modelo,"
+                  "colunas,otimo,limite,digesto\n" +
+                      linha.substr(0, linha.size() - 1) + "\n");
+  const teste::TSaida antiga = teste::Executar("TMPDIR=. " + Ferramenta + " --conferir ./lib");
+  EXPECT_EQ(antiga.status, 0) << antiga.saida;
+  EXPECT_TRUE(antiga.Diz("1 conferidos, 0 falharam, 0 pulados")) << antiga.saida;
+  // Published again from itself, it has the added figures back.
+  ASSERT_EQ(teste::Executar(Ferramenta + " --publicar lib lib").status, 0);
+  EXPECT_EQ(LerArquivo("lib/otimos.csv"), otimos);
+  EXPECT_EQ(LerArquivo("lib/otimos.solu"), solu);
 }
 
 }  // namespace

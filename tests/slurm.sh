@@ -10,9 +10,9 @@ set -euo pipefail
 PATH=$PATH:/usr/sbin:/sbin
 
 bin=$(realpath -e "$1")
-for p in slurmctld slurmd munged sbatch squeue scancel scontrol jq python3; do
+for p in slurmctld slurmd munged sbatch squeue scancel scontrol python3; do
   if ! command -v "$p" > /dev/null; then
-    echo "slurm.sh: pulado: falta $p (Debian: slurmctld slurmd slurm-client munge jq)"
+    echo "slurm.sh: pulado: falta $p (Debian: slurmctld slurmd slurm-client munge)"
     exit 77
   fi
 done
@@ -138,8 +138,9 @@ grep -qx "$(printf '0\t%s\t--tarefas 80 --semente 3\tarquivo' "$terceiro")" \
 
 # The same answers, optima, counts and digests as the local run.
 campos() {
-  jq -R -r 'select(. != "") | split(",") | [.[0:22]] | flatten | map(ltrimstr("\"") | rtrimstr("\""))
-            | del(.[11]) | join(",")' "$1"
+  python3 -c 'import csv, sys
+for r in csv.reader(open(sys.argv[1])):
+    print(",".join(r[:11] + r[12:22]))' "$1"
 }
 [[ $(campos aqui/familia.csv) == "$(campos cluster/familia.csv)" ]] ||
   falha "as tabelas diferem:"$'\n'"$(diff <(campos aqui/familia.csv) <(campos cluster/familia.csv))"
