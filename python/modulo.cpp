@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <exception>
@@ -25,6 +26,7 @@
 #include "python/instancia_py.h"
 #include "results/resumo.h"
 #include "sidecar/ficha.h"
+#include "solver/memoria.h"
 #include "solver/resolucao.h"
 
 namespace py = pybind11;
@@ -282,7 +284,13 @@ py::list PrecificarPy(const py::dict& parametros, std::vector<double> pesos, siz
                       const std::vector<std::pair<int32_t, int32_t>>& proibidas,
                       const std::vector<std::tuple<int32_t, int32_t, double>>& forcadas) {
   const TParametrosInstancia p = ParametrosDe(parametros);
-  const auto resposta = Executar([&](const std::atomic<bool>&) {
+  if (limite && std::isnan(*limite)) throw py::value_error("precificar: limite espera um numero, nao NaN");
+  for (const auto& [a, b, peso] : forcadas)
+    if (!std::isfinite(peso))
+      throw py::value_error(
+          Formatar("precificar: a seguida (%d, %d) tem peso %g; os pesos sao numeros finitos", a,
+                   b, peso));
+  const auto resposta = Executar([&](const std::atomic<bool>& parar) {
     static TUltimoPrecificado ultimo;
     std::lock_guard trava(ultimo.Trava);
     if (!ultimo.Parametros || !Iguais(*ultimo.Parametros, p)) {
@@ -314,7 +322,11 @@ py::list PrecificarPy(const py::dict& parametros, std::vector<double> pesos, siz
     pedido.Quantas = k;
     if (limite) pedido.Limite = *limite;
     pedido.Seguidas = seguidas;
+    // A walk that would take more than the machine can give stops first, and Ctrl-C stops it.
+    pedido.MaxBytes = static_cast<size_t>(std::max<int64_t>(OrcamentoPadrao(), int64_t{1} << 26));
+    pedido.Parar = [&parar] { return parar.load(); };
     TRespostaPrecos r = ultimo.Precos->Precificar(pedido);
+    if (r.Parada) throw EInterrompido();
     // Phase one prices every column at 0; the caller still gets what the column costs.
     if (sem_custo)
       for (TCadeiaPrecificada& c : r.Cadeias) c.Custo = g.Custo(c.Tarefas);

@@ -48,8 +48,9 @@ struct TAjustes {
   // A master past this many columns, at least, or this many per row, drops half of those out
   // of its basis.
   int64_t TetoDoMestreMinimo = 10'000, TetoDoMestrePorLinha = 25;
-  // A dive's step prices this many rounds at most before it fixes again.
-  int64_t RodadasPorPasso = 40;
+  // A dive's step prices this many rounds at most before it fixes again, this many columns a
+  // round: its master moves little from fix to fix.
+  int64_t RodadasPorPasso = 40, NovasNoMergulho = 300;
   // The log gets a line every this many rounds of a root's column generation.
   int64_t RodadasPorRegistro = 20;
   // The dive after the root goes back this many times to its worst fix when it ends above the

@@ -10,12 +10,6 @@ namespace {
 
 constexpr double Infinito = std::numeric_limits<double>::infinity();
 
-double Total(std::span<const double> pesos) {
-  double t = 0;
-  for (const double p : pesos) t += p;
-  return t;
-}
-
 int64_t Arredondado(double v, double folga) {
   return static_cast<int64_t>(std::ceil(v - folga));
 }
@@ -28,7 +22,9 @@ class TRodadas {
       : mestre_(mestre), fonte_(fonte), p_(p), a_(a), controle_(controle), r_(r),
         figuras_(fonte.Figuras()) {
     const int64_t m = mestre.NumLinhas();
-    por_rodada_ = static_cast<size_t>(std::clamp(a.NovasPorLinha * m, a.NovasMinimo, a.NovasMaximo));
+    por_rodada_ = p.Novas > 0 ? p.Novas
+                              : static_cast<size_t>(
+                                    std::clamp(a.NovasPorLinha * m, a.NovasMinimo, a.NovasMaximo));
     teto_ = static_cast<size_t>(std::max(a.TetoDoMestreMinimo, a.TetoDoMestrePorLinha * m));
   }
 
@@ -60,7 +56,7 @@ class TRodadas {
     return false;
   }
   bool Acabou(bool fase1) const {
-    if (fase1 || !p_.ComLimite) return false;
+    if (fase1) return false;
     const int64_t limite = Arredondado(r_.Limite, a_.Arredondamento);
     if (p_.Teto && limite >= *p_.Teto) return true;
     return p_.ParaNoArredondado && mestre_.Artificial() <= 1e-7 &&
@@ -88,7 +84,7 @@ bool TRodadas::Rodar(bool fase1) {
   const bool cobertura = modelo == TModelo::Cobertura;
   const int32_t m = mestre_.NumLinhas();
   // Smoothing pays in phase two only: phase one's duals say nothing of the costs.
-  const double suave = fase1 || !p_.ComLimite ? 0.0 : a_.Suavizacao;
+  const double suave = fase1 || !p_.Suavizar ? 0.0 : a_.Suavizacao;
   std::vector<double> centro;
   const int64_t inicio = r_.Rodadas;
   for (;;) {
@@ -103,8 +99,9 @@ bool TRodadas::Rodar(bool fase1) {
         for (size_t i = 0; i < pesos.size(); ++i) pesos[i] = alfa * centro[i] + (1 - alfa) * duais[i];
       TColunasAchadas achadas = Precificar(pesos, fase1);
       if (controle_.Parar()) return false;
-      if (!fase1 && p_.ComLimite && achadas.Exata) {
-        const double limite = LimiteLagrangiano(pesos, achadas.Menor, modelo, m, figuras_);
+      if (!fase1 && achadas.Exata) {
+        const double limite =
+            p_.Fixo + LimiteLagrangiano(pesos, achadas.Menor, *p_.Regras, m, figuras_);
         if (limite > r_.Limite) {
           r_.Limite = limite;
           r_.Pesos = pesos;
@@ -133,16 +130,23 @@ bool TRodadas::Rodar(bool fase1) {
 
 }  // namespace
 
-double LimiteLagrangiano(std::span<const double> pesos, double menor, TModelo modelo,
+double LimiteLagrangiano(std::span<const double> pesos, double menor, const TRegrasDoNo& regras,
                          int32_t linhas, const TFigurasDaFonte& figuras) {
-  const double total = Total(pesos);
+  double total = 0;
+  int32_t livres = 0;
+  for (size_t i = 0; i < pesos.size(); ++i) {
+    const bool tarefa = i < static_cast<size_t>(linhas);
+    if (tarefa && regras.Tomada(static_cast<uint16_t>(i))) continue;
+    total += pesos[i];
+    livres += tarefa ? 1 : 0;
+  }
   if (!(menor < 0)) return total;
   if (!std::isfinite(menor)) return -Infinito;
-  if (modelo == TModelo::Cobertura) {
+  if (regras.Cobertura()) {
     const double c = figuras.MenorCusto;
     return c > 0 ? total * c / (c - menor) : -Infinito;
   }
-  const double colunas = static_cast<double>(linhas) / std::max(figuras.MenorColuna, 1);
+  const double colunas = static_cast<double>(livres) / std::max(figuras.MenorColuna, 1);
   return total + colunas * menor;
 }
 
@@ -173,7 +177,7 @@ TNoResolvido Gerar(TMestre& mestre, TFonteDeColunas& fonte, const TPedidoDaGerac
     if (!rodadas.Rodar(false)) return r;
     r.Valor = mestre.Valor();
     const int64_t limite = Arredondado(r.Limite, a.Arredondamento);
-    if (pedido.ComLimite && pedido.Teto && limite >= *pedido.Teto) {
+    if (pedido.Teto && limite >= *pedido.Teto) {
       r.Estado = TNoResolvido::TEstado::Cortado;
       return r;
     }

@@ -29,8 +29,14 @@ struct TPedidoDaGeracao {
   // Stop once the bound rounds up to the master's value rounded up: the node's rounded bound
   // can rise no further. Off, the loop runs to the master's optimum (a dive's fixing reads it).
   bool ParaNoArredondado = true;
-  // Whether the Lagrangian bound holds: a dive's fixed columns sit outside it.
-  bool ComLimite = true;
+  // The cost of the columns a dive holds at 1: its bound is theirs plus that of what is left
+  // (the rows not taken).
+  double Fixo = 0;
+  // Smoothing pays where the duals have far to go (a root, a node); a dive's step starts from
+  // its master's last duals, close to where they end.
+  bool Suavizar = true;
+  // Columns asked for per round (0: the settings' share per row).
+  size_t Novas = 0;
   // Rounds of pricing at most (0: no limit): a dive's step stops there, its master near enough.
   int64_t MaxRodadas = 0;
   // Tells the log which node this is ("raiz", "no 12"); empty: no log.
@@ -51,11 +57,12 @@ struct TNoResolvido {
 };
 
 // The bound the weights `pesos` (rows, then the rules' extra rows, each of right-hand side 1)
-// prove when the least reduced cost of any column under them is `menor`: their total when
-// `menor` is 0 or more; else, in the covering, the total scaled by c/(c - menor) (c the least
-// column cost, above 0), in the partition the total less `menor` for each of the most columns
-// a partition can hold (rows / fewest rows of a column).
-double LimiteLagrangiano(std::span<const double> pesos, double menor, TModelo modelo,
+// prove over the rows `regras` does not take, when the least reduced cost of any column the
+// rules allow is `menor`: their total when `menor` is 0 or more; else, in the covering, the
+// total scaled by c/(c - menor) (c the least column cost, above 0), in the partition the total
+// less `menor` for each of the most columns a partition can hold (rows / fewest rows of a
+// column).
+double LimiteLagrangiano(std::span<const double> pesos, double menor, const TRegrasDoNo& regras,
                          int32_t linhas, const TFigurasDaFonte& figuras);
 // The weights that prove that bound: every column within its cost under them, up to rounding.
 std::vector<double> PesosDoLimite(std::span<const double> pesos, double menor, TModelo modelo,

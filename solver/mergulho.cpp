@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "solver/geracao.h"
@@ -60,8 +61,9 @@ class TMergulho {
     TPedidoDaGeracao g;
     g.Regras = &regras;
     g.Corte = p_.Corte;
-    g.ParaNoArredondado = false;
-    g.ComLimite = false;
+    for (const int64_t n : fixadas_) g.Fixo += mestre_.Procurar(n)->Custo;
+    g.Suavizar = false;
+    g.Novas = static_cast<size_t>(getenv("VOREL_NM") ? atoi(getenv("VOREL_NM")) : a_.NovasNoMergulho);
     g.MaxRodadas = a_.RodadasPorPasso;
     const TNoResolvido r = Gerar(mestre_, fonte_, g, a_, controle_);
     r_.Rodadas += r.Rodadas;

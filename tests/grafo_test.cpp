@@ -330,8 +330,15 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
         const auto regra = static_cast<TSeguida::TRegra>(entre(0, 2));
         seguidas.push_back({a, b, regra, static_cast<double>(entre(-100, 300))});
       }
+      // Now and then a few tasks no chain may hold.
+      std::vector<uint8_t> proibidas;
+      if (entre(0, 3) == 0) {
+        proibidas.assign(m, 0);
+        for (int k = entre(1, 3); k > 0; --k) proibidas[static_cast<size_t>(entre(0, static_cast<int>(m) - 1))] = 1;
+      }
       TPedidoPrecos pedido;
       pedido.Pesos = pesos;
+      pedido.Proibidas = proibidas;
       pedido.SemCusto = entre(0, 5) == 0;
       const size_t quantas[] = {1, 3, 20, 100000};
       pedido.Quantas = quantas[entre(0, 3)];
@@ -346,10 +353,13 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
 
       std::string caso = Texto(p) + Formatar(
                                         ", rodada %d, quantas %zu, limite %g%s, excluir %d, "
-                                        "fios %u, bytes %zu, pares",
+                                        "fios %u, bytes %zu, proibidas",
                                         rodada, pedido.Quantas, pedido.Limite,
                                         pedido.SemCusto ? ", sem custo" : "", excluir, pedido.Fios,
                                         pedido.MaxBytes);
+      for (size_t t = 0; t < proibidas.size(); ++t)
+        if (proibidas[t]) caso += Formatar(" %zu", t + 1);
+      caso += ", pares";
       for (const TSeguida& s : seguidas)
         caso +=
             Formatar(" %c%d-%d(%g)", "-+~"[static_cast<int>(s.Regra)], s.A + 1, s.B + 1, s.Peso);
@@ -375,6 +385,8 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
             if (c[k] == s.A && !(k + 1 < c.size() && c[k + 1] == s.B)) vale[j] = 0;
             if (c[k] == s.B && !(k > 0 && c[k - 1] == s.A)) vale[j] = 0;
           }
+        for (const int32_t t : c)
+          if (!proibidas.empty() && proibidas[static_cast<size_t>(t)]) vale[j] = 0;
         reduzidos[j] = rc;
         if (vale[j] == 0) continue;
         menor = std::min(menor, rc);
@@ -403,9 +415,9 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
       for (size_t i = 0; i < esperadas.size(); ++i) {
         const TCadeiaPrecificada& c = r.Cadeias[i];
         ASSERT_NEAR(c.CustoReduzido, esperadas[i].first, 1e-7) << caso << ", posicao " << i;
-        // Whole weights sum exactly: ties go to the lower number, as in a scan of the file
-        // (but for the last value of a walk cut short, whose ties it had no room to settle).
-        if (inteiros && !(r.Cortada && c.CustoReduzido == r.Cadeias.back().CustoReduzido)) {
+        // Whole weights sum exactly: ties go to the lower number, as in a scan of the file,
+        // also in a walk cut short.
+        if (inteiros) {
           ASSERT_EQ(c.Numero, esperadas[i].second) << caso << ", posicao " << i;
         }
         ASSERT_GE(c.Numero, 1) << caso;
@@ -423,6 +435,32 @@ TEST(Grafo, PricingEqualsAScanOfEveryColumn) {
   // The draws must reach what the test is for.
   EXPECT_GT(com_negativas, pedidos / 4);
   EXPECT_GT(cortadas, pedidos / 20);
+}
+
+// Weights under which every chain ties at the least value (a certificate's weights tie many):
+// the lowest numbers come out at once, in a walk whose tables stay within a few pages, and a
+// stop asked for ends the walk.
+TEST(Grafo, TiesAreSettledWithoutGatheringThem) {
+  const TGrafo g(ParametrosDoComando({"--tarefas", "200", "--semente", "1"}));
+  ASSERT_GT(g.NumColunas(), 1'000'000);
+  TPrecificadorGrafo precos(g);
+  const std::vector<double> zero(static_cast<size_t>(g.NumTarefas()), 0.0);
+  TPedidoPrecos pedido;
+  pedido.Pesos = zero;
+  pedido.SemCusto = true;
+  pedido.Quantas = 3;
+  pedido.MaxBytes = 64 << 10;
+  const TRespostaPrecos r = precos.Precificar(pedido);
+  EXPECT_FALSE(r.Cortada);
+  ASSERT_EQ(r.Cadeias.size(), 3u);
+  for (size_t k = 0; k < 3; ++k) EXPECT_EQ(r.Cadeias[k].Numero, static_cast<int64_t>(k + 1));
+  int perguntas = 0;
+  pedido.Quantas = 1'000'000;
+  pedido.MaxBytes = 0;
+  pedido.Parar = [&perguntas] { return ++perguntas == 2; };
+  const TRespostaPrecos parada = precos.Precificar(pedido);
+  EXPECT_TRUE(parada.Parada);
+  EXPECT_LT(parada.Cadeias.size(), pedido.Quantas);
 }
 
 // The columns a leaf's pairs allow, and each one's excess over its cost, by brute force.
