@@ -31,10 +31,32 @@ constexpr size_t MaiorNome = 4096;
 char nomes[Vagas][MaiorNome];
 std::atomic<bool> ocupadas[Vagas];
 std::atomic_flag reservando[Vagas];
-// While a set of outputs is renamed: a signal that ends the program waits for the last.
-std::atomic<bool> renomeando{false};
+// Steps a signal must not cut in two (a temporary created but not yet listed, a set of outputs
+// half renamed): while any runs, a signal that ends the program waits.
+std::atomic<int> adiando{0};
 
 constexpr int SinaisQueRemovem[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// While it lives, this thread holds those signals off and a handler on any other thread waits.
+class TSemInterrupcao {
+ public:
+  TSemInterrupcao() {
+    sigset_t sinais;
+    sigemptyset(&sinais);
+    for (const int sinal : SinaisQueRemovem) sigaddset(&sinais, sinal);
+    pthread_sigmask(SIG_BLOCK, &sinais, &antes_);
+    ++adiando;
+  }
+  ~TSemInterrupcao() {
+    --adiando;
+    pthread_sigmask(SIG_SETMASK, &antes_, nullptr);
+  }
+  TSemInterrupcao(const TSemInterrupcao&) = delete;
+  TSemInterrupcao& operator=(const TSemInterrupcao&) = delete;
+
+ private:
+  sigset_t antes_;
+};
 
 extern "C" void AoSinal(int sinal) { EncerrarPorSinal(sinal); }
 
@@ -109,7 +131,7 @@ long DonoDaTrava(int fd) {
 
 void EncerrarPorSinal(int sinal) {
   const struct timespec espera = {0, 1'000'000};
-  while (renomeando.load()) nanosleep(&espera, nullptr);
+  while (adiando.load() > 0) nanosleep(&espera, nullptr);
   for (int i = 0; i < Vagas; ++i)
     if (ocupadas[i].load()) unlink(nomes[i]);
   _exit(128 + sinal);
@@ -129,6 +151,8 @@ TSaidaTemporaria::TSaidaTemporaria(std::string destino, const char* papel)
   // Beside what the symlinks lead to: the rename then replaces that file, never the link.
   temporario_ = NomeDoTemporario(alvo_.Resolvido, papel);
   vaga_ = Reservar(temporario_);
+  // Created and listed for the handler in one step: a signal between the two would leave it.
+  const TSemInterrupcao sem_interrupcao;
   try {
     Travar();
   } catch (...) {
@@ -323,11 +347,7 @@ std::vector<std::string> TConjuntoDeSaidas::Falhas() const {
 }
 
 std::vector<std::string> TConjuntoDeSaidas::Concluir() {
-  sigset_t sinais, antes;
-  sigemptyset(&sinais);
-  for (const int sinal : SinaisQueRemovem) sigaddset(&sinais, sinal);
-  pthread_sigmask(SIG_BLOCK, &sinais, &antes);
-  renomeando.store(true);
+  const TSemInterrupcao sem_interrupcao;
   // The earlier files go before the new ones come: a reader meanwhile sees part of one run,
   // never two runs side by side.
   for (TItem& i : itens_) {
@@ -353,8 +373,6 @@ std::vector<std::string> TConjuntoDeSaidas::Concluir() {
       i.Falha = e.what();
     }
   }
-  renomeando.store(false);
-  pthread_sigmask(SIG_SETMASK, &antes, nullptr);
   return Falhas();
 }
 
@@ -365,6 +383,7 @@ std::string PastaTemporaria() {
 
 TArquivoDeTrabalho::TArquivoDeTrabalho(const std::string& rotulo) {
   std::string modelo = PastaTemporaria() + "/vorel-" + rotulo + ".XXXXXX";
+  const TSemInterrupcao sem_interrupcao;
   errno = 0;
   const int fd = mkstemp(modelo.data());
   if (fd < 0)

@@ -244,20 +244,31 @@ auto LerArquivo(const std::string& nome, Leitor ler) {
 }  // namespace
 
 void GravarProvas(const std::vector<std::pair<std::string, std::string>>& saidas) {
-  std::vector<std::unique_ptr<TSaidaTemporaria>> destinos;
-  for (const auto& [nome, texto] : saidas) {
-    destinos.push_back(std::make_unique<TSaidaTemporaria>(nome));
-    if (NomeComprimido(nome)) {
+  const auto escrever = [](const TSaidaTemporaria& destino, const std::string& texto) {
+    if (NomeComprimido(destino.Destino())) {
       TArquivoGz arquivo;
-      arquivo.Abrir(*destinos.back());
+      arquivo.Abrir(destino);
       arquivo.Escrever(texto);
       arquivo.Fechar();
     } else {
       TArquivo arquivo;
-      arquivo.Abrir(*destinos.back());
+      arquivo.Abrir(destino);
       arquivo.EscreverBloco(texto);
       arquivo.Fechar();
     }
+  };
+  TConjuntoDeSaidas* conjunto = TConjuntoDeSaidas::Aberto();
+  bool do_conjunto = conjunto != nullptr;
+  for (const auto& s : saidas) do_conjunto = do_conjunto && conjunto->Tem(s.first);
+  if (do_conjunto) {
+    for (const auto& s : saidas)
+      conjunto->Escrever(s.first, [&](const TSaidaTemporaria& d) { escrever(d, s.second); });
+    return;
+  }
+  std::vector<std::unique_ptr<TSaidaTemporaria>> destinos;
+  for (const auto& [nome, texto] : saidas) {
+    destinos.push_back(std::make_unique<TSaidaTemporaria>(nome));
+    escrever(*destinos.back(), texto);
   }
   for (const auto& d : destinos) d->Concluir();
 }
