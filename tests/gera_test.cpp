@@ -546,6 +546,93 @@ TEST(VorelGera, SignalsLeaveNoFile) {
   }
 }
 
+// Whether a temporary of vorel's in the working directory is past a megabyte.
+bool TemporarioGrande() {
+  for (const auto& e : fs::directory_iterator("."))
+    if (e.path().filename().string().rfind("vorel.", 0) == 0 && e.is_regular_file() &&
+        e.file_size() > (1 << 20))
+      return true;
+  return false;
+}
+
+// Starts a run of about 1.8 GB into `saida`, in the working directory, and waits until its
+// columns are on their way (TemporarioGrande).
+pid_t IniciarGrande(const std::string& saida) {
+  const char* args[] = {GERA, "--tarefas", "200", "--silencioso", "--saida", saida.c_str(),
+                        nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, GERA, nullptr, nullptr, const_cast<char**>(args), environ) != 0) return 0;
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!TemporarioGrande() && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return pid;
+}
+
+int Esperar(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// While a run writes a file and its card, a second run for the same name is refused at once,
+// naming the first; the first, interrupted, leaves the earlier run's file and card as they
+// were: never the file of one run beside the card of another.
+TEST(VorelGera, ASecondRunForTheSameFileIsRefused) {
+  TDiretorioTemporario dir;
+  ASSERT_EQ(Gera("--tarefas 40 --semente 3 --saida c.txt").status, 0);
+  fs::current_path("execucao");
+  const std::string colunas = LerArquivo("c.txt"), ficha = LerArquivo("c.txt.json");
+  const pid_t primeira = IniciarGrande("c.txt");
+  ASSERT_GT(primeira, 0);
+  fs::current_path("..");
+  const TRodada r = Gera("--tarefas 40 --semente 2 --silencioso --saida c.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.erros, Formatar("vorel-gera: 'c.txt' ja esta sendo escrito por outra execucao do "
+                              "vorel (processo %ld)\n",
+                              static_cast<long>(primeira)));
+  kill(primeira, SIGTERM);
+  EXPECT_EQ(Esperar(primeira), 128 + SIGTERM);
+  EXPECT_EQ(Conteudo("execucao"), (std::set<std::string>{"c.txt", "c.txt.json"}));
+  EXPECT_TRUE(LerArquivo("execucao/c.txt") == colunas);
+  EXPECT_EQ(LerArquivo("execucao/c.txt.json"), ficha);
+}
+
+// SIGKILL leaves a run's temporaries behind, however large; the next run that writes the same
+// name takes them over, and nothing of them stays.
+TEST(VorelGera, TheNextRunTakesOverWhatAKilledOneLeft) {
+  for (const char* saida : {"c.txt", "c.txt.gz"}) {
+    SCOPED_TRACE(saida);
+    TDiretorioTemporario dir;
+    fs::create_directory("execucao");
+    fs::current_path("execucao");
+    const pid_t morta = IniciarGrande(saida);
+    ASSERT_GT(morta, 0);
+    kill(morta, SIGKILL);
+    EXPECT_EQ(Esperar(morta), 128 + SIGKILL);
+    ASSERT_TRUE(TemporarioGrande());
+    fs::current_path("..");
+    const TRodada r = Gera(std::string("--tarefas 40 --saida ") + saida);
+    EXPECT_EQ(r.status, 0) << r.erros;
+    EXPECT_EQ(Conteudo("execucao"), (std::set<std::string>{saida, saida + std::string(".json")}));
+  }
+}
+
+// Every name the folder takes can be written, its card's included (NAME.json: 250 bytes
+// leave room for it); one whose card would pass the limit is refused before anything is written.
+TEST(VorelGera, ANameAndItsCardUpToTheFoldersLimit) {
+  TDiretorioTemporario dir;
+  const std::string nome(250, 'n');
+  const TRodada r = Gera("--tarefas 40 --saida " + nome);
+  EXPECT_EQ(r.status, 0) << r.erros;
+  EXPECT_EQ(Conteudo("execucao"), (std::set<std::string>{nome, nome + ".json"}));
+  const std::string longo(251, 'n');
+  const TRodada recusa = Gera("--tarefas 40 --silencioso --saida " + longo, "outra");
+  EXPECT_EQ(recusa.status, 1);
+  EXPECT_EQ(recusa.erros, "vorel-gera: nao foi possivel abrir o arquivo '" + longo +
+                              ".json': File name too long\n");
+  EXPECT_TRUE(Conteudo("outra").empty());
+}
+
 TEST(VorelGera, TheVerifierTakesTheCard) {
   TDiretorioTemporario dir;
   const std::string opcoes = "--tarefas 80 --locais 12 --garagens 4 --semente 11 --max-tarefas 5";
