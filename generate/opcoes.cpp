@@ -1,5 +1,7 @@
 #include "generate/opcoes.h"
 
+#include <cstdint>
+
 namespace vorel {
 
 const char* const AjudaGera =
@@ -47,7 +49,7 @@ void AcrescentarOpcoesDaInstancia(std::vector<TOpcao>& opcoes, TParametrosInstan
     opcoes.emplace_back(e.Nome, [e, maximo, dada, &p](const std::string& v) {
       if (dada) dada(e.Nome);
       int32_t& campo = p.*e.Campo;
-      campo = LerInteiro(e.Nome, v);
+      campo = static_cast<int32_t>(LerInteiro(e.Nome, v, INT32_MIN, INT32_MAX));
       if (maximo != 0 && campo > maximo)
         throw EUso(Formatar("%s aceita ate %d: '%s'", e.Nome, maximo, v.c_str()));
     });

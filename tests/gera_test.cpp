@@ -344,6 +344,7 @@ TEST(VorelGera, BadCommandLinesWriteNothing) {
       {"--locais +5", "--locais espera um numero inteiro, nao '+5'"},
       {"--garagens ' 3'", "--garagens espera um numero inteiro, nao ' 3'"},
       {"--semente 2147483648", "--semente espera um numero inteiro de 32 bits"},
+      {"--semente 0x10", "--semente espera um numero inteiro, nao '0x10'"},
       {"--min-tarefas=-2147483649", "--min-tarefas espera um numero inteiro de 32 bits"},
       {"--max-tarefas 99999999999999999999", "--max-tarefas espera um numero inteiro de 32 bits"},
       {"--saida", "--saida espera um valor"},
@@ -558,8 +559,8 @@ bool TemporarioGrande() {
 // Starts a run of about 1.8 GB into `saida`, in the working directory, and waits until its
 // columns are on their way (TemporarioGrande).
 pid_t IniciarGrande(const std::string& saida) {
-  const char* args[] = {GERA, "--tarefas", "200", "--silencioso", "--saida", saida.c_str(),
-                        nullptr};
+  const char* args[] = {GERA,      "--tarefas",   "200",  "--silencioso",
+                        "--saida", saida.c_str(), nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, GERA, nullptr, nullptr, const_cast<char**>(args), environ) != 0) return 0;
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);

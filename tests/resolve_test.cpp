@@ -475,6 +475,12 @@ TEST(ResolveFormas, FallingTasksGiveTheSameAnswerAndFiles) {
 }
 
 TEST(ResolveErros, BadCallsAndFilesLeaveNothing) {
+  const auto Tempo = [](const std::string& v) {
+    return "--tempo espera um numero de segundos acima de 0 e ate 1000000000, nao '" + v + "'";
+  };
+  const auto Memoria = [](const std::string& v) {
+    return "--memoria espera um numero de GiB de 0.001 a 1000000, nao '" + v + "'";
+  };
   const std::string garagens = "3 1 0.400000 2 0.300000 3 0.300000\n";
   const std::string uma = "3\n1         \n" + garagens;  // header of a one-column file
   const std::string dica = "\n(vorel-resolve --help mostra o uso)\n";
@@ -508,22 +514,43 @@ TEST(ResolveErros, BadCallsAndFilesLeaveNothing) {
        "nao foi possivel abrir o arquivo 'nada.txt': No such file or directory\n"},
       {"opcao desconhecida", SemTrinca, "--frobnicar colunas.txt", 2,
        "opcao desconhecida: --frobnicar" + dica},
-      {"tempo zero", SemTrinca, saidas + "--tempo 0 colunas.txt", 2,
-       "tempo espera um numero de segundos acima de 0: '0'" + dica},
-      {"tempo negativo", SemTrinca, saidas + "--tempo=-1 colunas.txt", 2,
-       "tempo espera um numero de segundos acima de 0: '-1'" + dica},
-      {"tempo com unidade", SemTrinca, saidas + "--tempo 2s colunas.txt", 2,
-       "tempo espera um numero de segundos acima de 0: '2s'" + dica},
-      {"tempo nan", SemTrinca, saidas + "--tempo nan colunas.txt", 2,
-       "tempo espera um numero de segundos acima de 0: 'nan'" + dica},
+      // Every number in the same words: the option, its range, the value as typed; the time
+      // above its real limit too, and no hex, space, sign, NaN or infinity.
+      {"tempo zero", SemTrinca, saidas + "--tempo 0 colunas.txt", 2, Tempo("0") + dica},
+      {"tempo negativo", SemTrinca, saidas + "--tempo=-1 colunas.txt", 2, Tempo("-1") + dica},
+      {"tempo com unidade", SemTrinca, saidas + "--tempo 2s colunas.txt", 2, Tempo("2s") + dica},
+      {"tempo nan", SemTrinca, saidas + "--tempo nan colunas.txt", 2, Tempo("nan") + dica},
+      {"tempo infinito", SemTrinca, saidas + "--tempo inf colunas.txt", 2, Tempo("inf") + dica},
+      {"tempo hexadecimal", SemTrinca, saidas + "--tempo 0x10 colunas.txt", 2,
+       Tempo("0x10") + dica},
+      {"tempo com espaco", SemTrinca, saidas + "'--tempo= 5' colunas.txt", 2, Tempo(" 5") + dica},
+      {"tempo com sinal", SemTrinca, saidas + "--tempo +5 colunas.txt", 2, Tempo("+5") + dica},
+      {"tempo alem do limite", SemTrinca, saidas + "--tempo 1e10 colunas.txt", 2,
+       Tempo("1e10") + dica},
+      {"tempo que arredonda para 0", SemTrinca, saidas + "--tempo 1e-400 colunas.txt", 2,
+       Tempo("1e-400") + dica},
       {"tempo sem valor", SemTrinca, saidas + "colunas.txt --tempo", 2,
        "--tempo espera um valor" + dica},
+      {"fios hexadecimais", SemTrinca, saidas + "--fios 0x10 colunas.txt", 2,
+       "--fios espera um numero inteiro, nao '0x10'" + dica},
+      {"fios demais", SemTrinca, saidas + "--fios 257 colunas.txt", 2,
+       "--fios espera um numero inteiro de 0 a 256, nao '257'" + dica},
+      {"max-colunas com sinal", SemTrinca, saidas + "--max-colunas +5 colunas.txt", 2,
+       "--max-colunas espera um numero inteiro, nao '+5'" + dica},
+      {"max-colunas zero", SemTrinca, saidas + "--max-colunas 0 colunas.txt", 2,
+       "--max-colunas espera um numero inteiro a partir de 1, nao '0'" + dica},
       {"sem arquivo", SemTrinca, saidas, 2, "falta o arquivo de colunas" + dica},
       // The floor is the least a solve needs, 128 MiB and a little for five columns.
-      {"memoria abaixo do minimo", SemTrinca, saidas + "--memoria 0.0001 colunas.txt", 1,
+      {"memoria abaixo do minimo", SemTrinca, saidas + "--memoria 0.001 colunas.txt", 1,
        Formatar("colunas.txt: memoria insuficiente: 5 colunas em %zu bytes pedem ao menos 129 "
-                "MiB, e o limite e 0 MiB\n",
+                "MiB, e o limite e 1 MiB\n",
                 std::strlen(SemTrinca))},
+      // Below 0.001 GiB the figure rounded to 0 bytes, no limit at all; above 1e6 it was
+      // refused as not above 0.
+      {"memoria que seria nenhum limite", SemTrinca, saidas + "--memoria 1e-10 colunas.txt", 2,
+       Memoria("1e-10") + dica},
+      {"memoria alem do limite", SemTrinca, saidas + "--memoria 1e7 colunas.txt", 2,
+       Memoria("1e7") + dica},
       // A header claiming a hundred million columns: the floor in memory is far beyond 1 GiB,
       // the floor of the passes over the file (a pool of a million columns, a bit a column,
       // 160 MiB) within it, and above 0.1 GiB; both refused before a line is read, the
@@ -536,8 +563,7 @@ TEST(ResolveErros, BadCallsAndFilesLeaveNothing) {
       {"fluxo de um arquivo menor que o cabecalho", Cem,
        saidas + "--silencioso --memoria 1 colunas.txt", 1,
        "colunas.txt: o cabecalho diz 100000000 colunas, o arquivo tem 5\n"},
-      {"memoria zero", SemTrinca, saidas + "--memoria 0 colunas.txt", 2,
-       "--memoria espera um numero de GiB acima de 0: '0'" + dica},
+      {"memoria zero", SemTrinca, saidas + "--memoria 0 colunas.txt", 2, Memoria("0") + dica},
       {"o mesmo arquivo duas vezes", SemTrinca,
        "--solucao r.txt --certificado r.txt colunas.txt", 2,
        "--solucao e --certificado pedem o mesmo arquivo" + dica},

@@ -103,7 +103,7 @@ TEST(SaidaTemporaria, EveryLegalNameFitsItsTemporary) {
 // `pronto`, then waits for the pipe `espera` to close (a live writer) or is killed at once (one
 // that died).
 pid_t Escritor(const std::string& nome, const int (&pronto)[2], const int (&espera)[2],
-              bool morrer) {
+               bool morrer) {
   const pid_t filho = fork();
   if (filho != 0) return filho;
   close(pronto[0]);

@@ -92,33 +92,6 @@ void AtenderInterrupcoes() {
   }).detach();
 }
 
-// The text of a setting's value as a number; a text that is not one gets the setting's own
-// message, as a value out of its range does (ConferirOpcoes).
-double LerNumero(const char* ajuste, const std::string& texto) {
-  size_t fim = 0;
-  double v = 0;
-  try {
-    v = std::stod(texto, &fim);
-  } catch (const std::exception&) {
-    fim = 0;
-  }
-  if (fim == 0 || fim != texto.size()) throw vorel::EUso(vorel::AjusteInvalido(ajuste, texto));
-  return v;
-}
-
-int64_t LerInteiro(const char* ajuste, const std::string& texto) {
-  size_t fim = 0;
-  long long v = 0;
-  try {
-    v = std::stoll(texto, &fim);
-  } catch (const std::exception&) {
-    fim = 0;
-  }
-  if (fim == 0 || fim != texto.size() || texto[0] == '+' || texto[0] == ' ')
-    throw vorel::EUso(vorel::AjusteInvalido(ajuste, texto));
-  return v;
-}
-
 // vorel-gera's instance options, taken out of `args` ("--tarefas 400" or "--tarefas=400"), in
 // their order; the rest stays. "--" ends the options, as it does for LerComando.
 std::vector<std::string> OpcoesDoGerador(std::vector<std::string>& args) {
@@ -222,29 +195,23 @@ int main(int argc, char** argv) {
         arquivo("--solucao", o.Solucao),
         arquivo("--certificado", o.Certificado),
         arquivo("--json", json),
-        {"--tempo", [&o](const std::string& v) { o.Tempo = LerNumero("tempo", v); }},
+        {"--tempo",
+         [&o](const std::string& v) {
+           o.Tempo = LerDecimal("--tempo", v, {"segundos", 0, true, 1e9});
+         }},
         {"--fios",
          [&o](const std::string& v) {
-           const int64_t n = LerInteiro("fios", v);
-           if (n < INT32_MIN || n > INT32_MAX) throw EUso(AjusteInvalido("fios", v));
-           o.Fios = static_cast<int>(n);
+           o.Fios = static_cast<int>(LerInteiro("--fios", v, 0, 256));
          }},
         {"--max-colunas",
          [&o](const std::string& v) {
-           o.Ajustes.MaxColunasInteiro = LerInteiro("max_colunas", v);
+           o.Ajustes.MaxColunasInteiro = LerInteiro("--max-colunas", v, 1, INT64_MAX);
          }},
+        // Down to 0.001 GiB: a figure that rounds to 0 bytes would mean no limit at all.
         {"--memoria",
-         [&o](const std::string& gib) {
-           size_t fim = 0;
-           double v = 0;
-           try {
-             v = std::stod(gib, &fim);
-           } catch (const std::exception&) {
-             fim = 0;
-           }
-           if (fim == 0 || fim != gib.size() || !(v > 0) || v > 1e6)
-             throw EUso("--memoria espera um numero de GiB acima de 0: '" + gib + "'");
-           o.Memoria = static_cast<int64_t>(v * (int64_t{1} << 30));
+         [&o](const std::string& v) {
+           const double gib = LerDecimal("--memoria", v, {"GiB", 0.001, false, 1e6});
+           o.Memoria = static_cast<int64_t>(gib * static_cast<double>(int64_t{1} << 30));
          }},
         {"--help", [&ajuda] { ajuda = true; }, true},
         {"--version", [&versao] { versao = true; }, true},
