@@ -201,6 +201,9 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
     cobrir({static_cast<int32_t>(t)});
   }
   if (!e.Exata) e.ForaDasColunas.clear();
+  e.Saturada = e.CandidatosIniciais == Saturado || e.CandidatosCobertura == Saturado ||
+               e.CandidatosIniciais > Saturado - e.CandidatosCobertura;
+  if (e.Saturada && e.Taxa > 0) e.Exata = false;
 
   const double candidatos_total =
       static_cast<double>(e.CandidatosIniciais) + static_cast<double>(e.CandidatosCobertura);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include "columns/colunas.h"
@@ -88,14 +89,35 @@ std::string ListaDeTarefas(const std::vector<int32_t>& tarefas) {
   return texto;
 }
 
+// A count the estimate may have saturated: "ao menos" in front when it did.
+std::string Contagem(uint64_t n) {
+  return Formatar("%s%llu", n == std::numeric_limits<uint64_t>::max() ? "ao menos " : "",
+                  static_cast<unsigned long long>(n));
+}
+
+// Whether the columns and bytes of `e` are only bounds from below.
+bool AoMenos(const TEstimativa& e) { return (e.Saturada && e.Taxa > 0) || e.Colunas > 9e18; }
+
 void MostrarEstimativa(const TEstimativa& e, const std::string& pasta,
                        std::optional<double> livre) {
-  std::printf("candidatas na passada inicial: %llu\n",
-              static_cast<unsigned long long>(e.CandidatosIniciais));
-  std::printf("candidatas na cobertura: %llu\n",
-              static_cast<unsigned long long>(e.CandidatosCobertura));
-  std::printf("colunas: %.0f (%s)\n", e.Colunas, e.Exata ? "exato" : "esperado");
-  std::printf("bytes: %.0f (cerca de)\n", e.Bytes);
+  std::printf("candidatas na passada inicial: %s\n", Contagem(e.CandidatosIniciais).c_str());
+  std::printf("candidatas na cobertura: %s\n", Contagem(e.CandidatosCobertura).c_str());
+  if (AoMenos(e)) {
+    // Every candidate accepted: the count is the saturated one, not the double above it.
+    const std::string colunas = e.Taxa == 1 ? Contagem(std::numeric_limits<uint64_t>::max())
+                                            : Formatar("ao menos %.0f", e.Colunas);
+    std::printf("colunas: %s (candidatas demais para contar em 64 bits)\n", colunas.c_str());
+    std::printf("bytes: ao menos %.0f\n", e.Bytes);
+  } else {
+    // Exact, the count is the candidates' own, which a double past 2^53 would round.
+    if (e.Exata)
+      std::printf("colunas: %llu (exato)\n",
+                  static_cast<unsigned long long>(
+                      e.Taxa == 0 ? 0 : e.CandidatosIniciais + e.CandidatosCobertura));
+    else
+      std::printf("colunas: %.0f (esperado)\n", e.Colunas);
+    std::printf("bytes: %.0f (cerca de)\n", e.Bytes);
+  }
   if (livre) std::printf("espaco livre em '%s': %.0f\n", pasta.c_str(), *livre);
 }
 
@@ -151,8 +173,7 @@ TEscrita EscreverColunas(const TOpcoesGera& o, const TTarefas& tarefas, const TE
   colunas.Avisar = false;
   {
     std::optional<TBarraDeProgresso> barra;
-    if (!o.Silencioso && isatty(2) == 1)
-      barra.emplace(colunas, e.CandidatosIniciais, escrito);
+    if (!o.Silencioso && isatty(2) == 1) barra.emplace(colunas, e.CandidatosIniciais, escrito);
     TConsoleCalado calado;  // the generator's closing lines are not this program's
     try {
       colunas.Gerar(&tarefas, true, false);
@@ -219,9 +240,12 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   }
   if (!o.Silencioso)
     std::fprintf(
-        stderr, "estimativa: %s%s colunas, cerca de %s%s\n", e.Exata ? "" : "cerca de ",
+        stderr, "estimativa: %s%s colunas, %s %s%s\n",
+        AoMenos(e) ? "ao menos "
+        : e.Exata  ? ""
+                   : "cerca de ",
         TextoDeMilhares(std::llround(std::min(e.Colunas, 9e18))).c_str(),
-        TextoDeBytes(e.Bytes).c_str(),
+        AoMenos(e) ? "ao menos" : "cerca de", TextoDeBytes(e.Bytes).c_str(),
         livre ? Formatar("; %s livres em '%s'", TextoDeBytes(*livre).c_str(), pasta.c_str()).c_str()
               : "");
   RecusarAntes(e, pasta, livre, NomeComprimido(saida));

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "columns/colunas.h"
 #include "common/arquivo.h"
@@ -473,6 +474,45 @@ TEST(VorelGera, TheEstimateSaysWhenARunWouldBeRefused) {
     else
       EXPECT_FALSE(Contem(r.saida, "recusada")) << c.opcoes << ": " << r.saida;
     EXPECT_TRUE(Conteudo("execucao").empty()) << c.opcoes;
+  }
+}
+
+// A count past 64 bits saturates: the estimate then says "ao menos", never "exato"; a count
+// within them is said exactly, digit for digit.
+TEST(VorelGera, TheEstimateSaysAtLeastForACountPast64Bits) {
+  struct TCaso {
+    const char* opcoes;
+    std::vector<std::string> linhas;
+    bool exato;
+  };
+  const TCaso casos[] = {
+      {.opcoes = "--tarefas 3000",
+       .linhas = {"candidatas na passada inicial: ao menos 18446744073709551615\n",
+                  "colunas: ao menos 18446744073709551615 (candidatas demais para contar em 64 "
+                  "bits)\n",
+                  "\nbytes: ao menos "},
+       .exato = false},
+      {.opcoes = "--tarefas 3000 --aceite 50",
+       .linhas = {"candidatas na passada inicial: ao menos 18446744073709551615\n",
+                  "\ncolunas: ao menos ", "\nbytes: ao menos "},
+       .exato = false},
+      // None accepted: no column, however many candidates.
+      {.opcoes = "--tarefas 3000 --aceite -1",
+       .linhas = {"candidatas na passada inicial: ao menos 18446744073709551615\n",
+                  "\ncolunas: 0 (exato)\n"},
+       .exato = true},
+      {.opcoes = "--tarefas 1000",
+       .linhas = {"candidatas na passada inicial: 9267235250514674\ncandidatas na cobertura: "
+                  "0\ncolunas: 9267235250514674 (exato)\n"},
+       .exato = true},
+  };
+  for (const TCaso& c : casos) {
+    TDiretorioTemporario dir;
+    const TRodada r = Gera(std::string("--estimar ") + c.opcoes);
+    EXPECT_EQ(r.status, 0) << c.opcoes << ": " << r.erros;
+    for (const std::string& linha : c.linhas)
+      EXPECT_TRUE(Contem(r.saida, linha)) << c.opcoes << ": " << linha << "\n" << r.saida;
+    EXPECT_EQ(Contem(r.saida, "(exato)"), c.exato) << c.opcoes << ": " << r.saida;
   }
 }
 
