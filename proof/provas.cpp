@@ -257,20 +257,23 @@ void GravarProvas(const std::vector<std::pair<std::string, std::string>>& saidas
       arquivo.Fechar();
     }
   };
-  TConjuntoDeSaidas* conjunto = TConjuntoDeSaidas::Aberto();
-  bool do_conjunto = conjunto != nullptr;
-  for (const auto& s : saidas) do_conjunto = do_conjunto && conjunto->Tem(s.first);
-  if (do_conjunto) {
+  TConjuntoDeSaidas* aberto = TConjuntoDeSaidas::Aberto();
+  bool do_aberto = aberto != nullptr;
+  for (const auto& s : saidas) do_aberto = do_aberto && aberto->Tem(s.first);
+  if (do_aberto) {
     for (const auto& s : saidas)
-      conjunto->Escrever(s.first, [&](const TSaidaTemporaria& d) { escrever(d, s.second); });
+      aberto->Escrever(s.first, [&](const TSaidaTemporaria& d) { escrever(d, s.second); });
     return;
   }
-  std::vector<std::unique_ptr<TSaidaTemporaria>> destinos;
-  for (const auto& [nome, texto] : saidas) {
-    destinos.push_back(std::make_unique<TSaidaTemporaria>(nome));
-    escrever(*destinos.back(), texto);
-  }
-  for (const auto& d : destinos) d->Concluir();
+  // A set of their own, whose first failure is thrown before anything is renamed.
+  std::vector<std::string> nomes;
+  for (const auto& s : saidas) nomes.push_back(s.first);
+  TConjuntoDeSaidas conjunto(nomes);
+  for (const auto& s : saidas)
+    conjunto.Escrever(s.first, [&](const TSaidaTemporaria& d) { escrever(d, s.second); });
+  std::vector<std::string> falhas = conjunto.Falhas();
+  if (falhas.empty()) falhas = conjunto.Concluir();
+  if (!falhas.empty()) throw EVorel(falhas.front());
 }
 
 const char* NomeDoModelo(TModelo m) { return m == TModelo::Cobertura ? "cobertura" : "particao"; }
