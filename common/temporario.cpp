@@ -91,8 +91,10 @@ std::string NomeDoTemporario(const std::string& real, const char* papel) {
     h ^= static_cast<unsigned char>(real[i]);
     h *= 1099511628211ull;
   }
+  const bool propria = std::strcmp(papel, "parcial") == 0;
   return real.substr(0, barra + 1) +
-         Formatar("vorel.%s.%016llx", papel, static_cast<unsigned long long>(h));
+         Formatar("vorel.parcial.%016llx%s%s", static_cast<unsigned long long>(h),
+                  propria ? "" : ".", propria ? "" : papel);
 }
 
 // A name the folder cannot hold is refused now rather than at the rename, after the run.

@@ -18,12 +18,12 @@ namespace vorel {
 class TSaidaTemporaria {
  public:
   // Follows the symlinks of `destino` and creates its temporary beside what they lead to,
-  // empty and locked: "vorel.PAPEL.H", H the 16 hex digits of a hash of the resolved name, so
-  // that every legal name has room for it; a `papel` other than "parcial" is a scratch file
-  // of the same output, never concluded. A device, a pipe, a socket or an open descriptor is
-  // written in place (TAlvo::NoLugar), with no temporary. Throws EVorel naming `destino` for a
-  // folder, a block device, a name too long, a folder that cannot be written, or a temporary
-  // another live run holds (naming its process).
+  // empty and locked: "vorel.parcial.H", H the 16 hex digits of a hash of the resolved name, so
+  // that every legal name has room for it; another `papel` is a scratch file of the same
+  // output ("vorel.parcial.H.PAPEL"), never concluded. A device, a pipe, a socket or an open
+  // descriptor is written in place (TAlvo::NoLugar), with no temporary. Throws EVorel naming
+  // `destino` for a folder, a block device, a name too long, a folder that cannot be written, or a
+  // temporary another live run holds (naming its process).
   explicit TSaidaTemporaria(std::string destino, const char* papel = "parcial");
   // Removes the temporary file unless Concluir succeeded. Never throws.
   ~TSaidaTemporaria();
