@@ -89,10 +89,11 @@ std::string ListaDeTarefas(const std::vector<int32_t>& tarefas) {
   return texto;
 }
 
-// A count the estimate may have saturated: "ao menos" in front when it did.
+// A count the estimate may have saturated: "ou mais" after it when it did. The figure stays
+// first, where scripts read it (vorel-familia).
 std::string Contagem(uint64_t n) {
-  return Formatar("%s%llu", n == std::numeric_limits<uint64_t>::max() ? "ao menos " : "",
-                  static_cast<unsigned long long>(n));
+  return Formatar("%llu%s", static_cast<unsigned long long>(n),
+                  n == std::numeric_limits<uint64_t>::max() ? " ou mais" : "");
 }
 
 // Whether the columns and bytes of `e` are only bounds from below.
@@ -105,9 +106,9 @@ void MostrarEstimativa(const TEstimativa& e, const std::string& pasta,
   if (AoMenos(e)) {
     // Every candidate accepted: the count is the saturated one, not the double above it.
     const std::string colunas = e.Taxa == 1 ? Contagem(std::numeric_limits<uint64_t>::max())
-                                            : Formatar("ao menos %.0f", e.Colunas);
+                                            : Formatar("%.0f ou mais", e.Colunas);
     std::printf("colunas: %s (candidatas demais para contar em 64 bits)\n", colunas.c_str());
-    std::printf("bytes: ao menos %.0f\n", e.Bytes);
+    std::printf("bytes: %.0f ou mais\n", e.Bytes);
   } else {
     // Exact, the count is the candidates' own, which a double past 2^53 would round.
     if (e.Exata)
@@ -238,16 +239,16 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
     VerificarConsole();
     return;
   }
-  if (!o.Silencioso)
+  if (!o.Silencioso) {
+    const std::string ou_mais = AoMenos(e) ? " ou mais" : "";
+    const std::string colunas = (e.Exata || AoMenos(e) ? "" : "cerca de ") +
+                                TextoDeMilhares(std::llround(std::min(e.Colunas, 9e18))) + ou_mais;
+    const std::string bytes = (AoMenos(e) ? "" : "cerca de ") + TextoDeBytes(e.Bytes) + ou_mais;
     std::fprintf(
-        stderr, "estimativa: %s%s colunas, %s %s%s\n",
-        AoMenos(e) ? "ao menos "
-        : e.Exata  ? ""
-                   : "cerca de ",
-        TextoDeMilhares(std::llround(std::min(e.Colunas, 9e18))).c_str(),
-        AoMenos(e) ? "ao menos" : "cerca de", TextoDeBytes(e.Bytes).c_str(),
+        stderr, "estimativa: %s colunas, %s%s\n", colunas.c_str(), bytes.c_str(),
         livre ? Formatar("; %s livres em '%s'", TextoDeBytes(*livre).c_str(), pasta.c_str()).c_str()
               : "");
+  }
   RecusarAntes(e, pasta, livre, NomeComprimido(saida));
 
   // The file and its card, opened before the generator starts (one another run is writing is

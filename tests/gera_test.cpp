@@ -477,33 +477,36 @@ TEST(VorelGera, TheEstimateSaysWhenARunWouldBeRefused) {
   }
 }
 
-// A count past 64 bits saturates: the estimate then says "ao menos", never "exato"; a count
-// within them is said exactly, digit for digit.
-TEST(VorelGera, TheEstimateSaysAtLeastForACountPast64Bits) {
+// A count past 64 bits saturates: the estimate then says "ou mais" after the figure (where
+// scripts read it), never "exato"; a count within them is said exactly, digit for digit.
+TEST(VorelGera, TheEstimateSaysOrMoreForACountPast64Bits) {
   struct TCaso {
     const char* opcoes;
     std::vector<std::string> linhas;
+    bool ou_mais;  // the columns and the bytes are bounds from below
     bool exato;
   };
+  const std::string saturada = "candidatas na passada inicial: 18446744073709551615 ou mais\n";
   const TCaso casos[] = {
       {.opcoes = "--tarefas 3000",
-       .linhas = {"candidatas na passada inicial: ao menos 18446744073709551615\n",
-                  "colunas: ao menos 18446744073709551615 (candidatas demais para contar em 64 "
-                  "bits)\n",
-                  "\nbytes: ao menos "},
+       .linhas = {saturada,
+                  "\ncolunas: 18446744073709551615 ou mais (candidatas demais para contar em 64 "
+                  "bits)\n"},
+       .ou_mais = true,
        .exato = false},
       {.opcoes = "--tarefas 3000 --aceite 50",
-       .linhas = {"candidatas na passada inicial: ao menos 18446744073709551615\n",
-                  "\ncolunas: ao menos ", "\nbytes: ao menos "},
+       .linhas = {saturada, " ou mais (candidatas demais para contar em 64 bits)\n"},
+       .ou_mais = true,
        .exato = false},
       // None accepted: no column, however many candidates.
       {.opcoes = "--tarefas 3000 --aceite -1",
-       .linhas = {"candidatas na passada inicial: ao menos 18446744073709551615\n",
-                  "\ncolunas: 0 (exato)\n"},
+       .linhas = {saturada, "\ncolunas: 0 (exato)\n"},
+       .ou_mais = false,
        .exato = true},
       {.opcoes = "--tarefas 1000",
        .linhas = {"candidatas na passada inicial: 9267235250514674\ncandidatas na cobertura: "
                   "0\ncolunas: 9267235250514674 (exato)\n"},
+       .ou_mais = false,
        .exato = true},
   };
   for (const TCaso& c : casos) {
@@ -512,6 +515,13 @@ TEST(VorelGera, TheEstimateSaysAtLeastForACountPast64Bits) {
     EXPECT_EQ(r.status, 0) << c.opcoes << ": " << r.erros;
     for (const std::string& linha : c.linhas)
       EXPECT_TRUE(Contem(r.saida, linha)) << c.opcoes << ": " << linha << "\n" << r.saida;
+    const auto linha = [&r](const std::string& inicio) {
+      const size_t i = r.saida.find("\n" + inicio);
+      return i == std::string::npos ? std::string()
+                                    : r.saida.substr(i + 1, r.saida.find('\n', i + 1) - i - 1);
+    };
+    for (const char* inicio : {"colunas: ", "bytes: "})
+      EXPECT_EQ(Contem(linha(inicio), " ou mais"), c.ou_mais) << c.opcoes << ": " << r.saida;
     EXPECT_EQ(Contem(r.saida, "(exato)"), c.exato) << c.opcoes << ": " << r.saida;
   }
 }
