@@ -1,7 +1,11 @@
 #include "common/comando.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 #include "common/versao.h"
 
@@ -50,6 +54,64 @@ std::vector<std::string> LerComando(const std::vector<std::string>& args,
     if (opcao->Final) break;
   }
   return resto;
+}
+
+namespace {
+
+bool Digito(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal as LerDecimal takes it, checked before strtod, which would take much more.
+bool Decimal(const std::string& t) {
+  size_t i = t.empty() || t[0] != '-' ? 0 : 1;
+  size_t digitos = 0;
+  for (; i < t.size() && Digito(t[i]); ++i) ++digitos;
+  if (i < t.size() && t[i] == '.')
+    for (++i; i < t.size() && Digito(t[i]); ++i) ++digitos;
+  if (digitos == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    const size_t inicio = i;
+    while (i < t.size() && Digito(t[i])) ++i;
+    if (i == inicio) return false;
+  }
+  return i == t.size();
+}
+
+std::string Numero(double v) { return Formatar("%.15g", v); }
+
+}  // namespace
+
+int64_t LerInteiro(const std::string& opcao, const std::string& texto, int64_t minimo,
+                   int64_t maximo) {
+  int64_t valor = 0;
+  const auto r = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+  const bool inteiro = !texto.empty() && r.ptr == texto.data() + texto.size();
+  if (!inteiro || (r.ec != std::errc{} && r.ec != std::errc::result_out_of_range))
+    throw EUso(Formatar("%s espera um numero inteiro, nao '%s'", opcao.c_str(), texto.c_str()));
+  if (r.ec == std::errc{} && valor >= minimo && valor <= maximo) return valor;
+  using Limites32 = std::numeric_limits<int32_t>;
+  const std::string faixa =
+      minimo == Limites32::min() && maximo == Limites32::max()
+          ? Formatar("de 32 bits (de %d a %d)", Limites32::min(), Limites32::max())
+      : maximo == std::numeric_limits<int64_t>::max()
+          ? Formatar("a partir de %lld", static_cast<long long>(minimo))
+          : Formatar("de %lld a %lld", static_cast<long long>(minimo),
+                     static_cast<long long>(maximo));
+  throw EUso(Formatar("%s espera um numero inteiro %s, nao '%s'", opcao.c_str(), faixa.c_str(),
+                      texto.c_str()));
+}
+
+double LerDecimal(const std::string& opcao, const std::string& texto, const TFaixa& faixa) {
+  // Too large a text becomes an infinity, too small a one 0: both then out of the range.
+  const double v = Decimal(texto) ? std::strtod(texto.c_str(), nullptr) : std::nan("");
+  const bool acima = faixa.AcimaDoMinimo ? v > faixa.Minimo : v >= faixa.Minimo;
+  if (acima && v <= faixa.Maximo) return v;
+  const std::string limites =
+      faixa.AcimaDoMinimo ? "acima de " + Numero(faixa.Minimo) + " e ate " + Numero(faixa.Maximo)
+                          : "de " + Numero(faixa.Minimo) + " a " + Numero(faixa.Maximo);
+  throw EUso(Formatar("%s espera um numero de %s %s, nao '%s'", opcao.c_str(), faixa.Unidade,
+                      limites.c_str(), texto.c_str()));
 }
 
 int FalhaDeUso(const char* programa, const std::string& mensagem) {

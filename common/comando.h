@@ -1,6 +1,7 @@
 // The command line of every tool: GNU long options read against a table, one usage error.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -37,6 +38,28 @@ struct TOpcao {
 // refused. Throws EUso.
 std::vector<std::string> LerComando(const std::vector<std::string>& args,
                                     std::span<const TOpcao> opcoes, bool operandos = true);
+
+// Every number an option takes goes through one of the two readers below, with one set of
+// words: the option, then what it expects and its range, then the value as typed. Neither takes
+// a '+', a space, hex, NaN or an infinity.
+
+// Reads `texto` as a whole decimal number (digits, '-' in front) from `minimo` to `maximo`;
+// throws EUso ("--fios espera um numero inteiro de 0 a 256, nao '300'").
+int64_t LerInteiro(const std::string& opcao, const std::string& texto, int64_t minimo,
+                   int64_t maximo);
+
+// The range of a number that is not whole, and what it counts.
+struct TFaixa {
+  const char* Unidade;  // "segundos", "GiB"
+  double Minimo;
+  bool AcimaDoMinimo;  // the minimum itself is out ("acima de 0")
+  double Maximo;
+};
+
+// Reads `texto` as a decimal number (digits, a '.' and an exponent if need be, '-' in front)
+// within `faixa`; throws EUso ("--tempo espera um numero de segundos acima de 0 e ate
+// 1000000000, nao '1e10'").
+double LerDecimal(const std::string& opcao, const std::string& texto, const TFaixa& faixa);
 
 // Flushes standard output: 0, or the reason on standard error and 1 (a full disk, a closed
 // pipe), so that no tool reports success for output that was lost.

@@ -28,8 +28,4 @@ struct TParametrosInstancia {
 // listagens, the generators also write "arquivos/viagens.txt" and "arquivos/tarefas.txt".
 TTarefas GerarTarefas(const TParametrosInstancia& p, bool listagens = false);
 
-// Reads `texto` as a whole decimal int32, or throws EVorel naming `opcao` (also when it is a
-// whole number out of the 32-bit range).
-int32_t LerInteiro(const std::string& opcao, const std::string& texto);
-
 }  // namespace vorel

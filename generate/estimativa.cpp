@@ -32,6 +32,34 @@ struct TNivel {
   explicit TNivel(size_t m) : Cadeias(m), Texto(m), Trabalho(m), Custo(m), Fim(m) {}
 };
 
+// The tasks searches cover when they accept every candidate: those at some position a of a
+// chain from where a search starts that can still grow into a candidate. The bounds as
+// Estimar takes them.
+struct TCobertura {
+  const std::vector<std::vector<int32_t>>& Sucessores;
+  const std::vector<int32_t>& Alcance;  // the longest chain from each task
+  uint64_t Limite, Menor, Maior;
+  std::vector<uint8_t> Coberta;  // by task
+
+  void Cobrir(const std::vector<int32_t>& origens) {
+    const size_t m = Coberta.size();
+    std::vector<uint8_t> nivel(m, 0), seguinte(m, 0);
+    bool algum = false;
+    for (const int32_t o : origens) nivel[static_cast<size_t>(o)] = algum = 1;
+    for (uint64_t a = 1; algum && a <= Maior; ++a) {
+      algum = false;
+      for (size_t i = 0; i < m; ++i) {
+        if (nivel[i] == 0) continue;
+        if (a + std::min(static_cast<uint64_t>(Alcance[i]), Limite) > Menor) Coberta[i] = 1;
+        if (a < Maior)
+          for (const int32_t j : Sucessores[i]) seguinte[static_cast<size_t>(j)] = algum = 1;
+      }
+      std::swap(nivel, seguinte);
+      std::fill(seguinte.begin(), seguinte.end(), 0);
+    }
+  }
+};
+
 }  // namespace
 
 double TaxaDeAceite(int32_t percentual) {
@@ -154,25 +182,7 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
     std::swap(anterior, atual);
   }
 
-  // The tasks a search from `origens` covers when it accepts every candidate: those at some
-  // position a of a chain from them that can still grow into a candidate.
-  std::vector<uint8_t> coberta(m, 0);
-  const auto cobrir = [&](const std::vector<int32_t>& origens) {
-    std::vector<uint8_t> nivel(m, 0), seguinte(m, 0);
-    bool algum = false;
-    for (const int32_t o : origens) nivel[static_cast<size_t>(o)] = algum = 1;
-    for (uint64_t a = 1; algum && a <= maior; ++a) {
-      algum = false;
-      for (size_t i = 0; i < m; ++i) {
-        if (nivel[i] == 0) continue;
-        if (a + std::min(static_cast<uint64_t>(alcance[i]), limite) > menor) coberta[i] = 1;
-        if (a < maior)
-          for (const int32_t j : sucessores[i]) seguinte[static_cast<size_t>(j)] = algum = 1;
-      }
-      std::swap(nivel, seguinte);
-      std::fill(seguinte.begin(), seguinte.end(), 0);
-    }
-  };
+  TCobertura cobertura{sucessores, alcance, limite, menor, maior, std::vector<uint8_t>(m, 0)};
 
   TEstimativa e;
   e.Taxa = TaxaDeAceite(percentual);
@@ -186,11 +196,11 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
   }
 
   // The covering pass, lowest uncovered task first, as the generator takes them.
-  if (menor <= limite && percentual >= 0) cobrir(grafo.TarefasIniciais);
+  if (menor <= limite && percentual >= 0) cobertura.Cobrir(grafo.TarefasIniciais);
   const int32_t garagens = tarefas.NumGaragens;
   const double digitos_garagem = garagens > 0 ? DigitosAte(garagens) / garagens : 1;
   for (size_t t = 0; t < m; ++t) {
-    if (coberta[t] != 0) continue;
+    if (cobertura.Coberta[t] != 0) continue;
     if (!PodeSerCoberta(alcance[t], min_tarefas, max_tarefas, percentual)) {
       e.ForaDasColunas.push_back(static_cast<int32_t>(t));
       continue;
@@ -198,9 +208,12 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
     e.CandidatosCobertura = Somar(e.CandidatosCobertura, candidatos[t]);
     entradas_colunas += entradas[t];
     bytes_colunas += bytes[t] + static_cast<double>(candidatos[t]) * digitos_garagem;
-    cobrir({static_cast<int32_t>(t)});
+    cobertura.Cobrir({static_cast<int32_t>(t)});
   }
   if (!e.Exata) e.ForaDasColunas.clear();
+  e.Saturada = e.CandidatosIniciais == Saturado || e.CandidatosCobertura == Saturado ||
+               e.CandidatosIniciais > Saturado - e.CandidatosCobertura;
+  if (e.Saturada && e.Taxa > 0) e.Exata = false;
 
   const double candidatos_total =
       static_cast<double>(e.CandidatosIniciais) + static_cast<double>(e.CandidatosCobertura);

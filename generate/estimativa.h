@@ -19,6 +19,9 @@ struct TEstimativa {
   double Bytes = 0;                  // about the columns file's size
   double Entradas = 0;               // expected task entries of all columns (the nonzeros)
   bool Exata = false;                // every candidate is accepted, or none: Colunas is the count
+  // A count passed 2^64 - 1: the candidates, and (when any is accepted) Colunas and Bytes, are
+  // only bounds from below; Exata is then false.
+  bool Saturada = false;
   std::vector<int32_t> ForaDasColunas;  // task indices the covering pass drops, when exact
 };
 

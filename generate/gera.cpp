@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include "columns/colunas.h"
@@ -88,16 +89,38 @@ std::string ListaDeTarefas(const std::vector<int32_t>& tarefas) {
   return texto;
 }
 
+// A count the estimate may have saturated: "ou mais" after it when it did. The figure stays
+// first, where scripts read it (vorel-familia).
+std::string Contagem(uint64_t n) {
+  return Formatar("%llu%s", static_cast<unsigned long long>(n),
+                  n == std::numeric_limits<uint64_t>::max() ? " ou mais" : "");
+}
+
+// Whether the columns and bytes of `e` are only bounds from below.
+bool AoMenos(const TEstimativa& e) { return (e.Saturada && e.Taxa > 0) || e.Colunas > 9e18; }
+
 void MostrarEstimativa(const TEstimativa& e, const std::string& pasta,
                        std::optional<double> livre) {
-  std::printf("candidatas na passada inicial: %llu\n",
-              static_cast<unsigned long long>(e.CandidatosIniciais));
-  std::printf("candidatas na cobertura: %llu\n",
-              static_cast<unsigned long long>(e.CandidatosCobertura));
-  std::printf("colunas: %.0f (%s)\n", e.Colunas, e.Exata ? "exato" : "esperado");
-  std::printf("bytes: %.0f (cerca de)\n", e.Bytes);
+  std::printf("candidatas na passada inicial: %s\n", Contagem(e.CandidatosIniciais).c_str());
+  std::printf("candidatas na cobertura: %s\n", Contagem(e.CandidatosCobertura).c_str());
+  if (AoMenos(e)) {
+    // Every candidate accepted: the count is the saturated one, not the double above it.
+    const std::string colunas = e.Taxa == 1 ? Contagem(std::numeric_limits<uint64_t>::max())
+                                            : Formatar("%.0f ou mais", e.Colunas);
+    std::printf("colunas: %s (candidatas demais para contar em 64 bits)\n", colunas.c_str());
+    std::printf("bytes: %.0f ou mais\n", e.Bytes);
+  } else {
+    // Exact, the count is the candidates' own, which a double past 2^53 would round.
+    if (e.Exata)
+      std::printf("colunas: %llu (exato)\n",
+                  static_cast<unsigned long long>(
+                      e.Taxa == 0 ? 0 : e.CandidatosIniciais + e.CandidatosCobertura));
+    else
+      std::printf("colunas: %.0f (esperado)\n", e.Colunas);
+    std::printf("bytes: %.0f (cerca de)\n", e.Bytes);
+  }
   // Known only with the exact count; the rows of the model are the other tasks.
-  if (e.Exata)
+  if (e.Exata && !AoMenos(e))
     std::printf("tarefas fora das colunas: %s\n", ListaDeTarefas(e.ForaDasColunas).c_str());
   if (livre) std::printf("espaco livre em '%s': %.0f\n", pasta.c_str(), *livre);
 }
@@ -116,67 +139,31 @@ void RecusarAntes(const TEstimativa& e, const std::string& pasta, std::optional<
         pasta.c_str(), TextoDeBytes(bytes).c_str(), TextoDeBytes(*livre).c_str()));
 }
 
-void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
-  if (GarantirDescritores() && !o.Silencioso)
-    throw EVorel("a saida padrao esta fechada; a execucao nao pode ser acompanhada.");
+// What a column run wrote: the generator's counts, the bytes of the text (which the card
+// counts) and those that reached the output (which the summary reports).
+struct TEscrita {
+  int32_t Colunas = 0;
+  std::vector<int32_t> Fora;
+  int64_t Texto = 0, Saida = 0;
+};
+
+// The columns of `tarefas` into the output `saida` of `saidas`; a failure there is kept in the
+// set (TConjuntoDeSaidas::Escrever).
+TEscrita EscreverColunas(const TOpcoesGera& o, const TTarefas& tarefas, const TEstimativa& e,
+                         TConjuntoDeSaidas& saidas, const std::string& saida) {
   const TParametrosInstancia& p = o.Parametros;
-  const std::string saida = o.Saida.empty() ? NomePadrao(p) : o.Saida;
-  // Found out now rather than at the rename, after the whole run.
-  std::error_code erro;
-  if (std::filesystem::is_directory(saida, erro))
-    throw EVorel(Formatar("'%s' e uma pasta; --saida espera um nome de arquivo", saida.c_str()));
-
-  TSaidaTemporaria arquivo(saida);
-  // A plain file's folder is that of its resolved path, where the temporary goes.
-  const std::string pasta = arquivo.Direto() ? PastaDe(saida) : PastaLivre(saida, arquivo.Alvo());
-
-  const TTarefas tarefas = GerarTarefas(p);
-  const TTamanhoDoGrafo grafo = MedirGrafo(tarefas, p.MaxTarefas);
-  RecusarEstimativaCara(grafo);
-  const TEstimativa e = Estimar(tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
-  std::optional<double> livre;
-  // A device keeps nothing: the folder it sits in need not hold the run.
-  if ((!o.IgnorarEspaco || o.Estimar) && !arquivo.Direto()) livre = EspacoLivre(pasta);
-  if (o.Estimar) {
-    MostrarEstimativa(e, pasta, livre);
-    // Part of the estimate, which itself succeeded: the status stays 0.
-    try {
-      RecusarAntes(e, pasta, o.IgnorarEspaco ? std::nullopt : livre, NomeComprimido(saida));
-    } catch (const EVorel& recusa) {
-      std::printf("uma execucao seria recusada: %s\n", ComNomesDeOpcao(recusa.what()).c_str());
-    }
-    VerificarConsole();
-    return;
-  }
-  if (!o.Silencioso)
-    std::fprintf(
-        stderr, "estimativa: %s%s colunas, cerca de %s%s\n", e.Exata ? "" : "cerca de ",
-        TextoDeMilhares(std::llround(std::min(e.Colunas, 9e18))).c_str(),
-        TextoDeBytes(e.Bytes).c_str(),
-        livre ? Formatar("; %s livres em '%s'", TextoDeBytes(*livre).c_str(), pasta.c_str()).c_str()
-              : "");
-  RecusarAntes(e, pasta, livre, NomeComprimido(saida));
-
-  // A device (/dev/null, for timing) has no folder to hold a card beside it.
-  std::optional<TSaidaTemporaria> ficha;
-  if (!arquivo.Direto()) ficha.emplace(NomeDaFicha(saida));
+  const TSaidaTemporaria& arquivo = saidas.Saida(saida);
   // The generator patches the count in at the end, which neither a compressed stream nor a
-  // pipe can take: a gzip file is written plain first, under a temporary name of its own beside
-  // it that is never renamed; an output written in place that cannot be rewound (a pipe, a
-  // terminal, a descriptor shared with the console), in the temporary folder, then sent whole.
+  // pipe can take: a gzip file is written plain first, into a scratch file of its own beside
+  // it; an output written in place that cannot be rewound (a pipe, a terminal, a descriptor
+  // shared with the console), in the temporary folder, then sent whole.
   std::optional<TSaidaTemporaria> texto;
   std::optional<TArquivoDeTrabalho> trabalho;
   const bool comprimir = NomeComprimido(saida);
-  if (comprimir && !arquivo.Direto()) {
-    const std::string& real = arquivo.Alvo().Resolvido;
-    texto.emplace(NomeComprimido(real) ? real.substr(0, real.size() - 3) : real + ".texto");
-    if (texto->Direto())
-      throw EVorel(Formatar("'%s' existe e nao e um arquivo comum; nao ha onde escrever o texto "
-                            "de '%s' antes de comprimi-lo",
-                            texto->Destino().c_str(), saida.c_str()));
-  } else if (arquivo.Direto() && (comprimir || !Rebobinavel(arquivo.Alvo()))) {
+  if (comprimir && !arquivo.Direto())
+    texto.emplace(saida, "texto");
+  else if (arquivo.Direto() && (comprimir || !Rebobinavel(arquivo.Alvo())))
     trabalho.emplace("colunas");
-  }
   const std::string& escrito = texto      ? texto->Temporario()
                                : trabalho ? trabalho->Caminho()
                                           : arquivo.Temporario();
@@ -190,8 +177,7 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   colunas.Avisar = false;
   {
     std::optional<TBarraDeProgresso> barra;
-    if (!o.Silencioso && isatty(2) == 1)
-      barra.emplace(colunas, e.CandidatosIniciais, escrito);
+    if (!o.Silencioso && isatty(2) == 1) barra.emplace(colunas, e.CandidatosIniciais, escrito);
     TConsoleCalado calado;  // the generator's closing lines are not this program's
     try {
       colunas.Gerar(&tarefas, true, false);
@@ -207,14 +193,82 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   if (!o.Silencioso)
     for (const int32_t t : colunas.ForaDasColunas) std::fputs(AvisoDeTarefaFora(t).c_str(), stderr);
 
+  TEscrita escrita;
+  escrita.Colunas = colunas.NumColunas;
+  escrita.Fora = colunas.ForaDasColunas;
+  // A gzip file's card holds the size of its text.
+  escrita.Texto = texto || trabalho ? TamanhoDe(escrito) : colunas.Arquivo.Tamanho();
+  escrita.Saida = escrita.Texto;
+  saidas.Escrever(saida, [&](const TSaidaTemporaria& destino) {
+    if (comprimir)
+      escrita.Saida = Comprimir(escrito, destino);
+    else if (trabalho)
+      escrita.Saida = CopiarArquivo(escrito, destino);
+  });
+  return escrita;
+}
+
+void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
+  if (GarantirDescritores() && !o.Silencioso)
+    throw EVorel("a saida padrao esta fechada; a execucao nao pode ser acompanhada.");
+  const TParametrosInstancia& p = o.Parametros;
+  const std::string saida = o.Saida.empty() ? NomePadrao(p) : o.Saida;
+  // Found out now rather than at the rename, after the whole run.
+  std::error_code erro;
+  if (std::filesystem::is_directory(saida, erro))
+    throw EVorel(Formatar("'%s' e uma pasta; --saida espera um nome de arquivo", saida.c_str()));
+  // Opened only once the estimate lets the run go ahead: --estimar writes nothing.
+  const TAlvo alvo = ResolverAlvo(saida);
+  RecusarSeNaoCabe(alvo);
+  const bool direto = alvo.NoLugar();
+  // A plain file's folder is that of its resolved path, where the temporary goes.
+  const std::string pasta = direto ? PastaDe(saida) : PastaLivre(saida, alvo);
+
+  const TTarefas tarefas = GerarTarefas(p);
+  const TTamanhoDoGrafo grafo = MedirGrafo(tarefas, p.MaxTarefas);
+  RecusarEstimativaCara(grafo);
+  const TEstimativa e = Estimar(tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
+  std::optional<double> livre;
+  // A device keeps nothing: the folder it sits in need not hold the run.
+  if ((!o.IgnorarEspaco || o.Estimar) && !direto) livre = EspacoLivre(pasta);
+  if (o.Estimar) {
+    MostrarEstimativa(e, pasta, livre);
+    // Part of the estimate, which itself succeeded: the status stays 0.
+    try {
+      RecusarAntes(e, pasta, o.IgnorarEspaco ? std::nullopt : livre, NomeComprimido(saida));
+    } catch (const EVorel& recusa) {
+      std::printf("uma execucao seria recusada: %s\n", ComNomesDeOpcao(recusa.what()).c_str());
+    }
+    VerificarConsole();
+    return;
+  }
+  if (!o.Silencioso) {
+    const std::string ou_mais = AoMenos(e) ? " ou mais" : "";
+    const std::string colunas = (e.Exata || AoMenos(e) ? "" : "cerca de ") +
+                                TextoDeMilhares(std::llround(std::min(e.Colunas, 9e18))) + ou_mais;
+    const std::string bytes = (AoMenos(e) ? "" : "cerca de ") + TextoDeBytes(e.Bytes) + ou_mais;
+    std::fprintf(
+        stderr, "estimativa: %s colunas, %s%s\n", colunas.c_str(), bytes.c_str(),
+        livre ? Formatar("; %s livres em '%s'", TextoDeBytes(*livre).c_str(), pasta.c_str()).c_str()
+              : "");
+  }
+  RecusarAntes(e, pasta, livre, NomeComprimido(saida));
+
+  // The file and its card, opened before the generator starts (one another run is writing is
+  // refused now) and renamed together: no card of one run beside the columns of another. A
+  // device (/dev/null, for timing) has no folder to hold a card beside it.
+  const std::string nome_ficha = direto ? std::string() : NomeDaFicha(saida);
+  TConjuntoDeSaidas saidas({saida, nome_ficha});
+  const TEscrita escrita = EscreverColunas(o, tarefas, e, saidas, saida);
   TFicha f;
   f.Programa = Formatar("vorel-gera %s", VersaoDoVorel());
   f.Parametros = p;
-  f.Colunas = colunas.NumColunas;
-  // A gzip file's card holds the size of its text.
-  f.Bytes = texto || trabalho ? TamanhoDe(escrito) : colunas.Arquivo.Tamanho();
-  for (const int32_t t : colunas.ForaDasColunas) f.ForaDasColunas.push_back(t + 1);
-  if (ficha) GravarFicha(f, *ficha);
+  f.Colunas = escrita.Colunas;
+  f.Bytes = escrita.Texto;
+  for (const int32_t t : escrita.Fora) f.ForaDasColunas.push_back(t + 1);
+  if (!direto) saidas.Escrever(nome_ficha, [&f](const TSaidaTemporaria& d) { GravarFicha(f, d); });
+  if (const std::vector<std::string> falhas = saidas.Falhas(); !falhas.empty())
+    throw EVorel(falhas.front());
 
   if (o.Listagens) {
     std::filesystem::create_directory("arquivos", erro);
@@ -224,20 +278,12 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
     GerarTarefas(p, true);
   }
 
-  // What reached the output, which is what the summary reports.
-  int64_t bytes = f.Bytes;
-  if (comprimir)
-    bytes = Comprimir(escrito, arquivo);
-  else if (trabalho)
-    bytes = CopiarArquivo(escrito, arquivo);
-  if (texto) std::remove(escrito.c_str());
-  arquivo.Concluir();
-  try {
-    if (ficha) ficha->Concluir();
-  } catch (...) {
-    // A file without its card would be taken for one of the deliverables' defaults.
-    std::remove(arquivo.Alvo().Resolvido.c_str());
-    throw;
+  if (const std::vector<std::string> falhas = saidas.Concluir(); !falhas.empty()) {
+    // A file without its card would be taken for one of the deliverables' defaults, and a
+    // card without its file says what is not there: neither stays.
+    for (const std::string& nome : {saida, nome_ficha})
+      if (!direto) std::remove(saidas.Saida(nome).Alvo().Resolvido.c_str());
+    throw EVorel(falhas.front());
   }
 
   if (o.Silencioso) return;
@@ -245,8 +291,8 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   std::printf(
       "arquivo: %s\ncolunas: %d\nbytes: %lld\ntarefas fora das colunas: %s\n"
       "segundos: %.2f\n",
-      saida.c_str(), colunas.NumColunas, static_cast<long long>(bytes),
-      ListaDeTarefas(colunas.ForaDasColunas).c_str(), segundos);
+      saida.c_str(), escrita.Colunas, static_cast<long long>(escrita.Saida),
+      ListaDeTarefas(escrita.Fora).c_str(), segundos);
   VerificarConsole();
 }
 

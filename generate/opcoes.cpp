@@ -1,5 +1,7 @@
 #include "generate/opcoes.h"
 
+#include <cstdint>
+
 namespace vorel {
 
 const char* const AjudaGera =
@@ -12,9 +14,10 @@ const char* const AjudaGera =
     "bytes a execucao vai escrever; para sem escrever nada quando a pasta do arquivo nao tem\n"
     "espaco livre para isso. Ao lado do arquivo fica ARQUIVO.json com todos os parametros, as\n"
     "contagens e as tarefas fora das colunas; o vorel-verifica le os parametros dele. O\n"
-    "arquivo so aparece com o nome final quando completo. Sai com 0 quando tudo foi escrito,\n"
-    "1 quando a execucao falha ou os geradores recusam os parametros, 2 quando a chamada esta\n"
-    "errada.\n"
+    "arquivo e a ficha so aparecem com o nome final quando completos, juntos; uma segunda\n"
+    "execucao que escreveria o mesmo arquivo enquanto a primeira escreve e recusada logo, sem\n"
+    "esperar. Sai com 0 quando tudo foi escrito, 1 quando a execucao falha ou os geradores\n"
+    "recusam os parametros, 2 quando a chamada esta errada.\n"
     "\n"
     "Opcoes (padrao entre parenteses); toda opcao com valor aceita tambem --opcao=valor:\n"
     "  --tarefas N        numero de tarefas, ate 10000 (150)\n"
@@ -46,7 +49,7 @@ void AcrescentarOpcoesDaInstancia(std::vector<TOpcao>& opcoes, TParametrosInstan
     opcoes.emplace_back(e.Nome, [e, maximo, dada, &p](const std::string& v) {
       if (dada) dada(e.Nome);
       int32_t& campo = p.*e.Campo;
-      campo = LerInteiro(e.Nome, v);
+      campo = static_cast<int32_t>(LerInteiro(e.Nome, v, INT32_MIN, INT32_MAX));
       if (maximo != 0 && campo > maximo)
         throw EUso(Formatar("%s aceita ate %d: '%s'", e.Nome, maximo, v.c_str()));
     });

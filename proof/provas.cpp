@@ -244,22 +244,36 @@ auto LerArquivo(const std::string& nome, Leitor ler) {
 }  // namespace
 
 void GravarProvas(const std::vector<std::pair<std::string, std::string>>& saidas) {
-  std::vector<std::unique_ptr<TSaidaTemporaria>> destinos;
-  for (const auto& [nome, texto] : saidas) {
-    destinos.push_back(std::make_unique<TSaidaTemporaria>(nome));
-    if (NomeComprimido(nome)) {
+  const auto escrever = [](const TSaidaTemporaria& destino, const std::string& texto) {
+    if (NomeComprimido(destino.Destino())) {
       TArquivoGz arquivo;
-      arquivo.Abrir(*destinos.back());
+      arquivo.Abrir(destino);
       arquivo.Escrever(texto);
       arquivo.Fechar();
     } else {
       TArquivo arquivo;
-      arquivo.Abrir(*destinos.back());
+      arquivo.Abrir(destino);
       arquivo.EscreverBloco(texto);
       arquivo.Fechar();
     }
+  };
+  TConjuntoDeSaidas* aberto = TConjuntoDeSaidas::Aberto();
+  bool do_aberto = aberto != nullptr;
+  for (const auto& s : saidas) do_aberto = do_aberto && aberto->Tem(s.first);
+  if (do_aberto) {
+    for (const auto& s : saidas)
+      aberto->Escrever(s.first, [&](const TSaidaTemporaria& d) { escrever(d, s.second); });
+    return;
   }
-  for (const auto& d : destinos) d->Concluir();
+  // A set of their own, whose first failure is thrown before anything is renamed.
+  std::vector<std::string> nomes;
+  for (const auto& s : saidas) nomes.push_back(s.first);
+  TConjuntoDeSaidas conjunto(nomes);
+  for (const auto& s : saidas)
+    conjunto.Escrever(s.first, [&](const TSaidaTemporaria& d) { escrever(d, s.second); });
+  std::vector<std::string> falhas = conjunto.Falhas();
+  if (falhas.empty()) falhas = conjunto.Concluir();
+  if (!falhas.empty()) throw EVorel(falhas.front());
 }
 
 const char* NomeDoModelo(TModelo m) { return m == TModelo::Cobertura ? "cobertura" : "particao"; }

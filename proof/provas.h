@@ -120,7 +120,9 @@ void EscreverSolucao(const std::string& nome, const TSolucao& solucao);
 void EscreverCertificado(const std::string& nome, const TCertificado& certificado);
 
 // Each (name, text) written as above, every one renamed only once all are complete: the
-// files of one answer all appear, or none.
+// files of one answer all appear, or none. Names of the program's open TConjuntoDeSaidas
+// (common/temporario.h) are written into it instead, renamed with the rest of the run's files,
+// a failure kept there for the end of the run rather than thrown.
 void GravarProvas(const std::vector<std::pair<std::string, std::string>>& saidas);
 
 // Read back; a malformed file is an EVorel naming the file and the line.

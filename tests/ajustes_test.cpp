@@ -1,5 +1,6 @@
-// A setting out of its range is refused with the same words by vorel-resolve's command line
-// and by the Python module, both asking the solver's one check (ConferirOpcoes).
+// A setting out of its range is refused by vorel-resolve's command line and by the Python
+// module alike: the module with the words of the solver's one check (ConferirOpcoes), the
+// command line with those of its number readers (common/comando.h), naming the option.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,29 +19,37 @@ using teste::TDiretorioTemporario;
 
 struct TCaso {
   const char* nome;
-  const char* opcoes;  // vorel-resolve's
-  const char* python;  // vorel.resolver's keyword arguments
-  const char* mensagem;
+  const char* opcoes;    // vorel-resolve's
+  const char* python;    // vorel.resolver's keyword arguments
+  const char* mensagem;  // the module's
+  const char* comando;   // the command line's
 };
 constexpr TCaso Casos[] = {
-    {"tempo zero", "--tempo 0", "tempo=0", "tempo espera um numero de segundos acima de 0: '0'"},
+    {"tempo zero", "--tempo 0", "tempo=0", "tempo espera um numero de segundos acima de 0: '0'",
+     "--tempo espera um numero de segundos acima de 0 e ate 1000000000, nao '0'"},
     {"tempo negativo", "--tempo=-1.5", "tempo=-1.5",
-     "tempo espera um numero de segundos acima de 0: '-1.5'"},
+     "tempo espera um numero de segundos acima de 0: '-1.5'",
+     "--tempo espera um numero de segundos acima de 0 e ate 1000000000, nao '-1.5'"},
     {"tempo nan", "--tempo nan", "tempo=float('nan')",
-     "tempo espera um numero de segundos acima de 0: 'nan'"},
+     "tempo espera um numero de segundos acima de 0: 'nan'",
+     "--tempo espera um numero de segundos acima de 0 e ate 1000000000, nao 'nan'"},
     {"tempo alem de 1e9", "--tempo 2e9", "tempo=2e9",
-     "tempo espera um numero de segundos acima de 0: '2000000000'"},
+     "tempo espera um numero de segundos acima de 0: '2000000000'",
+     "--tempo espera um numero de segundos acima de 0 e ate 1000000000, nao '2e9'"},
     {"fios demais", "--fios 300", "fios=300",
-     "fios espera um inteiro de 0 a 256 (0: os processadores da maquina): '300'"},
+     "fios espera um inteiro de 0 a 256 (0: os processadores da maquina): '300'",
+     "--fios espera um numero inteiro de 0 a 256, nao '300'"},
     {"fios negativos", "--fios=-2", "fios=-2",
-     "fios espera um inteiro de 0 a 256 (0: os processadores da maquina): '-2'"},
+     "fios espera um inteiro de 0 a 256 (0: os processadores da maquina): '-2'",
+     "--fios espera um numero inteiro de 0 a 256, nao '-2'"},
     {"max-colunas zero", "--max-colunas 0", "max_colunas=0",
-     "max_colunas espera um inteiro acima de 0: '0'"},
+     "max_colunas espera um inteiro acima de 0: '0'",
+     "--max-colunas espera um numero inteiro a partir de 1, nao '0'"},
 };
 
 const char* const Colunas = "3\n1         \n1 1 1.000000\n1 5 1 60 3 1 2 3\n";
 
-TEST(Ajustes, TheCommandLineAndPythonRefuseWithTheSameWords) {
+TEST(Ajustes, TheCommandLineAndPythonRefuseTheSameValues) {
   const std::filesystem::path modulo = PYTHONPATH;
   const bool com_python = std::filesystem::exists(modulo / "vorel" / "__init__.py");
   for (const TCaso& c : Casos) {
@@ -50,7 +59,7 @@ TEST(Ajustes, TheCommandLineAndPythonRefuseWithTheSameWords) {
     const teste::TSaida r = Executar(std::string(RESOLVE) + " " + c.opcoes + " colunas.txt");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.saida, "");
-    EXPECT_EQ(r.erros, std::string("vorel-resolve: ") + c.mensagem +
+    EXPECT_EQ(r.erros, std::string("vorel-resolve: ") + c.comando +
                            "\n(vorel-resolve --help mostra o uso)\n");
     if (!com_python) continue;
     Escrever("ajuste.py", Formatar("import vorel\n"

@@ -1,6 +1,8 @@
 // The command-line reader every tool uses: what it takes, what it refuses and in which words.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,82 @@ TEST(LerComando, UsageErrorsNameTheOption) {
       EXPECT_STREQ(e.what(), c.erro);
     }
   }
+}
+
+// The readers of every option's number: what each takes, and the one message of a value it
+// does not, with the option and its range.
+TEST(LerNumeros, TakeOnlyPlainDecimalsWithinTheirRange) {
+  struct TCaso {
+    const char* texto;
+    bool inteiro;
+    double valor;      // when taken
+    const char* erro;  // nullptr: taken
+  };
+  const char* const Inteiro = "--n espera um numero inteiro, nao '%s'";
+  const char* const DeZeroA256 = "--n espera um numero inteiro de 0 a 256, nao '%s'";
+  const char* const Tempo = "--t espera um numero de segundos acima de 0 e ate 100, nao '%s'";
+  const TCaso casos[] = {
+      {.texto = "256", .inteiro = true, .valor = 256, .erro = nullptr},
+      {.texto = "0", .inteiro = true, .valor = 0, .erro = nullptr},
+      {.texto = "-0", .inteiro = true, .valor = 0, .erro = nullptr},
+      {.texto = "257", .inteiro = true, .valor = 0, .erro = DeZeroA256},
+      {.texto = "-1", .inteiro = true, .valor = 0, .erro = DeZeroA256},
+      {.texto = "99999999999999999999", .inteiro = true, .valor = 0, .erro = DeZeroA256},
+      {.texto = "0x10", .inteiro = true, .valor = 0, .erro = Inteiro},
+      {.texto = "+5", .inteiro = true, .valor = 0, .erro = Inteiro},
+      {.texto = " 5", .inteiro = true, .valor = 0, .erro = Inteiro},
+      {.texto = "5 ", .inteiro = true, .valor = 0, .erro = Inteiro},
+      {.texto = "1e2", .inteiro = true, .valor = 0, .erro = Inteiro},
+      {.texto = "", .inteiro = true, .valor = 0, .erro = Inteiro},
+      {.texto = "100", .inteiro = false, .valor = 100, .erro = nullptr},
+      {.texto = "0.5", .inteiro = false, .valor = 0.5, .erro = nullptr},
+      {.texto = ".5", .inteiro = false, .valor = 0.5, .erro = nullptr},
+      {.texto = "5.", .inteiro = false, .valor = 5, .erro = nullptr},
+      {.texto = "1e-3", .inteiro = false, .valor = 1e-3, .erro = nullptr},
+      {.texto = "1E+2", .inteiro = false, .valor = 100, .erro = nullptr},
+      {.texto = "0", .inteiro = false, .valor = 0, .erro = Tempo},
+      {.texto = "100.0001", .inteiro = false, .valor = 0, .erro = Tempo},
+      {.texto = "1e999", .inteiro = false, .valor = 0, .erro = Tempo},
+      {.texto = "1e-999", .inteiro = false, .valor = 0, .erro = Tempo},
+      {.texto = "0x10", .inteiro = false, .valor = 0, .erro = Tempo},
+      {.texto = "nan", .inteiro = false, .valor = 0, .erro = Tempo},
+      {.texto = "inf", .inteiro = false, .valor = 0, .erro = Tempo},
+      {.texto = "+5", .inteiro = false, .valor = 0, .erro = Tempo},
+      {.texto = " 5", .inteiro = false, .valor = 0, .erro = Tempo},
+      {.texto = "5s", .inteiro = false, .valor = 0, .erro = Tempo},
+      {.texto = "1e", .inteiro = false, .valor = 0, .erro = Tempo},
+      {.texto = ".", .inteiro = false, .valor = 0, .erro = Tempo},
+      {.texto = "", .inteiro = false, .valor = 0, .erro = Tempo},
+  };
+  for (const TCaso& c : casos) {
+    try {
+      const double v = c.inteiro ? static_cast<double>(LerInteiro("--n", c.texto, 0, 256))
+                                 : LerDecimal("--t", c.texto, {"segundos", 0, true, 100});
+      EXPECT_EQ(c.erro, nullptr) << c.texto;
+      EXPECT_EQ(v, c.valor) << c.texto;
+    } catch (const EUso& e) {
+      ASSERT_NE(c.erro, nullptr) << c.texto << ": " << e.what();
+      EXPECT_EQ(e.what(), Formatar(c.erro, c.texto)) << c.texto;
+    }
+  }
+  // The range's words follow its bounds.
+  const auto recusa = [](const std::function<void()>& ler) -> std::string {
+    try {
+      ler();
+    } catch (const EUso& e) {
+      return e.what();
+    }
+    return "";
+  };
+  EXPECT_EQ(recusa([] { LerInteiro("--n", "0", 1, INT64_MAX); }),
+            "--n espera um numero inteiro a partir de 1, nao '0'");
+  EXPECT_EQ(recusa([] { LerInteiro("--n", "2147483648", INT32_MIN, INT32_MAX); }),
+            "--n espera um numero inteiro de 32 bits (de -2147483648 a 2147483647), nao "
+            "'2147483648'");
+  EXPECT_EQ(recusa([] {
+              LerDecimal("--m", "0.0001", {"GiB", 0.001, false, 1e6});
+            }),
+            "--m espera um numero de GiB de 0.001 a 1000000, nao '0.0001'");
 }
 
 }  // namespace

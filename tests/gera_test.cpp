@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "columns/colunas.h"
 #include "common/arquivo.h"
@@ -344,6 +345,7 @@ TEST(VorelGera, BadCommandLinesWriteNothing) {
       {"--locais +5", "--locais espera um numero inteiro, nao '+5'"},
       {"--garagens ' 3'", "--garagens espera um numero inteiro, nao ' 3'"},
       {"--semente 2147483648", "--semente espera um numero inteiro de 32 bits"},
+      {"--semente 0x10", "--semente espera um numero inteiro, nao '0x10'"},
       {"--min-tarefas=-2147483649", "--min-tarefas espera um numero inteiro de 32 bits"},
       {"--max-tarefas 99999999999999999999", "--max-tarefas espera um numero inteiro de 32 bits"},
       {"--saida", "--saida espera um valor"},
@@ -475,6 +477,55 @@ TEST(VorelGera, TheEstimateSaysWhenARunWouldBeRefused) {
   }
 }
 
+// A count past 64 bits saturates: the estimate then says "ou mais" after the figure (where
+// scripts read it), never "exato"; a count within them is said exactly, digit for digit.
+TEST(VorelGera, TheEstimateSaysOrMoreForACountPast64Bits) {
+  struct TCaso {
+    const char* opcoes;
+    std::vector<std::string> linhas;
+    bool ou_mais;  // the columns and the bytes are bounds from below
+    bool exato;
+  };
+  const std::string saturada = "candidatas na passada inicial: 18446744073709551615 ou mais\n";
+  const TCaso casos[] = {
+      {.opcoes = "--tarefas 3000",
+       .linhas = {saturada,
+                  "\ncolunas: 18446744073709551615 ou mais (candidatas demais para contar em 64 "
+                  "bits)\n"},
+       .ou_mais = true,
+       .exato = false},
+      {.opcoes = "--tarefas 3000 --aceite 50",
+       .linhas = {saturada, " ou mais (candidatas demais para contar em 64 bits)\n"},
+       .ou_mais = true,
+       .exato = false},
+      // None accepted: no column, however many candidates.
+      {.opcoes = "--tarefas 3000 --aceite -1",
+       .linhas = {saturada, "\ncolunas: 0 (exato)\n"},
+       .ou_mais = false,
+       .exato = true},
+      {.opcoes = "--tarefas 1000",
+       .linhas = {"candidatas na passada inicial: 9267235250514674\ncandidatas na cobertura: "
+                  "0\ncolunas: 9267235250514674 (exato)\n"},
+       .ou_mais = false,
+       .exato = true},
+  };
+  for (const TCaso& c : casos) {
+    TDiretorioTemporario dir;
+    const TRodada r = Gera(std::string("--estimar ") + c.opcoes);
+    EXPECT_EQ(r.status, 0) << c.opcoes << ": " << r.erros;
+    for (const std::string& linha : c.linhas)
+      EXPECT_TRUE(Contem(r.saida, linha)) << c.opcoes << ": " << linha << "\n" << r.saida;
+    const auto linha = [&r](const std::string& inicio) {
+      const size_t i = r.saida.find("\n" + inicio);
+      return i == std::string::npos ? std::string()
+                                    : r.saida.substr(i + 1, r.saida.find('\n', i + 1) - i - 1);
+    };
+    for (const char* inicio : {"colunas: ", "bytes: "})
+      EXPECT_EQ(Contem(linha(inicio), " ou mais"), c.ou_mais) << c.opcoes << ": " << r.saida;
+    EXPECT_EQ(Contem(r.saida, "(exato)"), c.exato) << c.opcoes << ": " << r.saida;
+  }
+}
+
 TEST(VorelGera, ThroughADeviceTheBytesAreCounted) {
   TDiretorioTemporario dir;
   const TRodada arquivo = Gera("--tarefas 100 --saida c.txt");
@@ -544,6 +595,93 @@ TEST(VorelGera, SignalsLeaveNoFile) {
     fs::current_path("..");
     EXPECT_TRUE(Conteudo("execucao").empty()) << sinal;
   }
+}
+
+// Whether a temporary of vorel's in the working directory is past a megabyte.
+bool TemporarioGrande() {
+  for (const auto& e : fs::directory_iterator("."))
+    if (e.path().filename().string().rfind("vorel.", 0) == 0 && e.is_regular_file() &&
+        e.file_size() > (1 << 20))
+      return true;
+  return false;
+}
+
+// Starts a run of about 1.8 GB into `saida`, in the working directory, and waits until its
+// columns are on their way (TemporarioGrande).
+pid_t IniciarGrande(const std::string& saida) {
+  const char* args[] = {GERA,      "--tarefas",   "200",  "--silencioso",
+                        "--saida", saida.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, GERA, nullptr, nullptr, const_cast<char**>(args), environ) != 0) return 0;
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!TemporarioGrande() && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return pid;
+}
+
+int Esperar(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// While a run writes a file and its card, a second run for the same name is refused at once,
+// naming the first; the first, interrupted, leaves the earlier run's file and card as they
+// were: never the file of one run beside the card of another.
+TEST(VorelGera, ASecondRunForTheSameFileIsRefused) {
+  TDiretorioTemporario dir;
+  ASSERT_EQ(Gera("--tarefas 40 --semente 3 --saida c.txt").status, 0);
+  fs::current_path("execucao");
+  const std::string colunas = LerArquivo("c.txt"), ficha = LerArquivo("c.txt.json");
+  const pid_t primeira = IniciarGrande("c.txt");
+  ASSERT_GT(primeira, 0);
+  fs::current_path("..");
+  const TRodada r = Gera("--tarefas 40 --semente 2 --silencioso --saida c.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.erros, Formatar("vorel-gera: 'c.txt' ja esta sendo escrito por outra execucao do "
+                              "vorel (processo %ld)\n",
+                              static_cast<long>(primeira)));
+  kill(primeira, SIGTERM);
+  EXPECT_EQ(Esperar(primeira), 128 + SIGTERM);
+  EXPECT_EQ(Conteudo("execucao"), (std::set<std::string>{"c.txt", "c.txt.json"}));
+  EXPECT_TRUE(LerArquivo("execucao/c.txt") == colunas);
+  EXPECT_EQ(LerArquivo("execucao/c.txt.json"), ficha);
+}
+
+// SIGKILL leaves a run's temporaries behind, however large; the next run that writes the same
+// name takes them over, and nothing of them stays.
+TEST(VorelGera, TheNextRunTakesOverWhatAKilledOneLeft) {
+  for (const char* saida : {"c.txt", "c.txt.gz"}) {
+    SCOPED_TRACE(saida);
+    TDiretorioTemporario dir;
+    fs::create_directory("execucao");
+    fs::current_path("execucao");
+    const pid_t morta = IniciarGrande(saida);
+    ASSERT_GT(morta, 0);
+    kill(morta, SIGKILL);
+    EXPECT_EQ(Esperar(morta), 128 + SIGKILL);
+    ASSERT_TRUE(TemporarioGrande());
+    fs::current_path("..");
+    const TRodada r = Gera(std::string("--tarefas 40 --saida ") + saida);
+    EXPECT_EQ(r.status, 0) << r.erros;
+    EXPECT_EQ(Conteudo("execucao"), (std::set<std::string>{saida, saida + std::string(".json")}));
+  }
+}
+
+// Every name the folder takes can be written, its card's included (NAME.json: 250 bytes
+// leave room for it); one whose card would pass the limit is refused before anything is written.
+TEST(VorelGera, ANameAndItsCardUpToTheFoldersLimit) {
+  TDiretorioTemporario dir;
+  const std::string nome(250, 'n');
+  const TRodada r = Gera("--tarefas 40 --saida " + nome);
+  EXPECT_EQ(r.status, 0) << r.erros;
+  EXPECT_EQ(Conteudo("execucao"), (std::set<std::string>{nome, nome + ".json"}));
+  const std::string longo(251, 'n');
+  const TRodada recusa = Gera("--tarefas 40 --silencioso --saida " + longo, "outra");
+  EXPECT_EQ(recusa.status, 1);
+  EXPECT_EQ(recusa.erros, "vorel-gera: nao foi possivel abrir o arquivo '" + longo +
+                              ".json': File name too long\n");
+  EXPECT_TRUE(Conteudo("outra").empty());
 }
 
 TEST(VorelGera, TheVerifierTakesTheCard) {

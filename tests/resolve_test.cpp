@@ -3,6 +3,8 @@
 // and files, and what a short time limit leaves.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +29,8 @@
 #include "reader/leitura.h"
 #include "tests/apoio.h"
 #include "tests/geracao.h"
+
+extern char** environ;
 
 namespace vorel {
 namespace {
@@ -471,6 +475,12 @@ TEST(ResolveFormas, FallingTasksGiveTheSameAnswerAndFiles) {
 }
 
 TEST(ResolveErros, BadCallsAndFilesLeaveNothing) {
+  const auto Tempo = [](const std::string& v) {
+    return "--tempo espera um numero de segundos acima de 0 e ate 1000000000, nao '" + v + "'";
+  };
+  const auto Memoria = [](const std::string& v) {
+    return "--memoria espera um numero de GiB de 0.001 a 1000000, nao '" + v + "'";
+  };
   const std::string garagens = "3 1 0.400000 2 0.300000 3 0.300000\n";
   const std::string uma = "3\n1         \n" + garagens;  // header of a one-column file
   const std::string dica = "\n(vorel-resolve --help mostra o uso)\n";
@@ -496,26 +506,51 @@ TEST(ResolveErros, BadCallsAndFilesLeaveNothing) {
        "colunas.txt: o numero de colunas esta em branco; o arquivo esta incompleto\n"},
       {"contagem errada", "3\n5         \n" + garagens + "1 900 1 60 3 1 2 3\n",
        saidas + "colunas.txt", 1, "colunas.txt: o cabecalho diz 5 colunas, o arquivo tem 1\n"},
+      // The outputs are opened before the file is read: the output is what fails.
+      {"saida que nao pode ser aberta, de um arquivo cortado", uma + "1 900 1 60 3 1 2",
+       "--solucao nao/sol.txt colunas.txt", 1,
+       "nao foi possivel abrir o arquivo 'nao/sol.txt': No such file or directory\n"},
       {"arquivo que falta", "", saidas + "nada.txt", 1,
        "nao foi possivel abrir o arquivo 'nada.txt': No such file or directory\n"},
       {"opcao desconhecida", SemTrinca, "--frobnicar colunas.txt", 2,
        "opcao desconhecida: --frobnicar" + dica},
-      {"tempo zero", SemTrinca, saidas + "--tempo 0 colunas.txt", 2,
-       "tempo espera um numero de segundos acima de 0: '0'" + dica},
-      {"tempo negativo", SemTrinca, saidas + "--tempo=-1 colunas.txt", 2,
-       "tempo espera um numero de segundos acima de 0: '-1'" + dica},
-      {"tempo com unidade", SemTrinca, saidas + "--tempo 2s colunas.txt", 2,
-       "tempo espera um numero de segundos acima de 0: '2s'" + dica},
-      {"tempo nan", SemTrinca, saidas + "--tempo nan colunas.txt", 2,
-       "tempo espera um numero de segundos acima de 0: 'nan'" + dica},
+      // Every number in the same words: the option, its range, the value as typed; the time
+      // above its real limit too, and no hex, space, sign, NaN or infinity.
+      {"tempo zero", SemTrinca, saidas + "--tempo 0 colunas.txt", 2, Tempo("0") + dica},
+      {"tempo negativo", SemTrinca, saidas + "--tempo=-1 colunas.txt", 2, Tempo("-1") + dica},
+      {"tempo com unidade", SemTrinca, saidas + "--tempo 2s colunas.txt", 2, Tempo("2s") + dica},
+      {"tempo nan", SemTrinca, saidas + "--tempo nan colunas.txt", 2, Tempo("nan") + dica},
+      {"tempo infinito", SemTrinca, saidas + "--tempo inf colunas.txt", 2, Tempo("inf") + dica},
+      {"tempo hexadecimal", SemTrinca, saidas + "--tempo 0x10 colunas.txt", 2,
+       Tempo("0x10") + dica},
+      {"tempo com espaco", SemTrinca, saidas + "'--tempo= 5' colunas.txt", 2, Tempo(" 5") + dica},
+      {"tempo com sinal", SemTrinca, saidas + "--tempo +5 colunas.txt", 2, Tempo("+5") + dica},
+      {"tempo alem do limite", SemTrinca, saidas + "--tempo 1e10 colunas.txt", 2,
+       Tempo("1e10") + dica},
+      {"tempo que arredonda para 0", SemTrinca, saidas + "--tempo 1e-400 colunas.txt", 2,
+       Tempo("1e-400") + dica},
       {"tempo sem valor", SemTrinca, saidas + "colunas.txt --tempo", 2,
        "--tempo espera um valor" + dica},
+      {"fios hexadecimais", SemTrinca, saidas + "--fios 0x10 colunas.txt", 2,
+       "--fios espera um numero inteiro, nao '0x10'" + dica},
+      {"fios demais", SemTrinca, saidas + "--fios 257 colunas.txt", 2,
+       "--fios espera um numero inteiro de 0 a 256, nao '257'" + dica},
+      {"max-colunas com sinal", SemTrinca, saidas + "--max-colunas +5 colunas.txt", 2,
+       "--max-colunas espera um numero inteiro, nao '+5'" + dica},
+      {"max-colunas zero", SemTrinca, saidas + "--max-colunas 0 colunas.txt", 2,
+       "--max-colunas espera um numero inteiro a partir de 1, nao '0'" + dica},
       {"sem arquivo", SemTrinca, saidas, 2, "falta o arquivo de colunas" + dica},
       // The floor is the least a solve needs, 128 MiB and a little for five columns.
-      {"memoria abaixo do minimo", SemTrinca, saidas + "--memoria 0.0001 colunas.txt", 1,
+      {"memoria abaixo do minimo", SemTrinca, saidas + "--memoria 0.001 colunas.txt", 1,
        Formatar("colunas.txt: memoria insuficiente: 5 colunas em %zu bytes pedem ao menos 129 "
-                "MiB, e o limite e 0 MiB\n",
+                "MiB, e o limite e 1 MiB\n",
                 std::strlen(SemTrinca))},
+      // Below 0.001 GiB the figure rounded to 0 bytes, no limit at all; above 1e6 it was
+      // refused as not above 0.
+      {"memoria que seria nenhum limite", SemTrinca, saidas + "--memoria 1e-10 colunas.txt", 2,
+       Memoria("1e-10") + dica},
+      {"memoria alem do limite", SemTrinca, saidas + "--memoria 1e7 colunas.txt", 2,
+       Memoria("1e7") + dica},
       // A header claiming a hundred million columns: the floor in memory is far beyond 1 GiB,
       // the floor of the passes over the file (a pool of a million columns, a bit a column,
       // 160 MiB) within it, and above 0.1 GiB; both refused before a line is read, the
@@ -528,8 +563,7 @@ TEST(ResolveErros, BadCallsAndFilesLeaveNothing) {
       {"fluxo de um arquivo menor que o cabecalho", Cem,
        saidas + "--silencioso --memoria 1 colunas.txt", 1,
        "colunas.txt: o cabecalho diz 100000000 colunas, o arquivo tem 5\n"},
-      {"memoria zero", SemTrinca, saidas + "--memoria 0 colunas.txt", 2,
-       "--memoria espera um numero de GiB acima de 0: '0'" + dica},
+      {"memoria zero", SemTrinca, saidas + "--memoria 0 colunas.txt", 2, Memoria("0") + dica},
       {"o mesmo arquivo duas vezes", SemTrinca,
        "--solucao r.txt --certificado r.txt colunas.txt", 2,
        "--solucao e --certificado pedem o mesmo arquivo" + dica},
@@ -567,6 +601,129 @@ TEST(ResolveErros, AnOutputThatCannotBeWrittenFails) {
             "vorel-resolve: nao foi possivel abrir o arquivo 'nao/sol.txt': No such file or "
             "directory\n");
   EXPECT_EQ(Arquivos(), std::set<std::string>{"colunas.txt"});
+}
+
+// A run's three outputs, as the tests below ask for them.
+const std::string Saidas = "--solucao s.txt --certificado k.txt --json j.json ";
+
+// The files of an earlier run, each holding a line that names it.
+void Anteriores() {
+  for (const char* nome : {"s.txt", "k.txt", "j.json"}) Escrever(nome, std::string("antigo ") + nome);
+}
+
+// A file vorel-resolve wrote in this run, not one left by Anteriores.
+bool DestaExecucao(const std::string& nome) {
+  return fs::exists(nome) && LerArquivo(nome).rfind("antigo ", 0) != 0;
+}
+
+// An output that fails late (a full disk, the file size limit) costs neither the answer nor the
+// other outputs: each is written, the answer printed, and the failure named with status 1. The
+// earlier run's file under the lost one's name goes, not to sit beside this run's.
+TEST(ResolveSaidas, AnOutputLostLateCostsNeitherTheAnswerNorTheOthers) {
+  struct TCaso {
+    const char* nome;
+    std::string certificado;  // where it goes
+    bool limite;              // a file size limit the JSON passes
+    std::string falha;
+    std::set<std::string> escritos, ausentes;
+  };
+  const TCaso casos[] = {
+      {.nome = "certificado num dispositivo cheio",
+       .certificado = "/dev/full",
+       .limite = false,
+       .falha = "nao foi possivel escrever no arquivo '/dev/full': No space left on device",
+       .escritos = {"s.txt", "j.json"},
+       .ausentes = {}},
+      {.nome = "json alem do limite de tamanho",
+       .certificado = "k.txt",
+       .limite = true,
+       .falha = "nao foi possivel escrever no arquivo 'j.json': File too large",
+       .escritos = {"s.txt", "k.txt"},
+       .ausentes = {"j.json"}},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TDiretorioTemporario dir;
+    Escrever("colunas.txt", SemTrinca);
+    ASSERT_EQ(Resolver("--cobertura --silencioso " + Saidas + "colunas.txt").status, 0);
+    // Halfway between the proofs' sizes and the JSON's, which varies with the run's times.
+    const uint64_t maior = std::max(fs::file_size("s.txt"), fs::file_size("k.txt"));
+    ASSERT_LT(maior + 200, fs::file_size("j.json"));
+    const uint64_t meio = (maior + fs::file_size("j.json")) / 2;
+    Anteriores();
+    const teste::TResultadoDoPrograma r = teste::RodarComLimiteDeTamanho(
+        {RESOLVE, "--cobertura", "--silencioso", "--solucao", "s.txt", "--certificado",
+         c.certificado, "--json", "j.json", "colunas.txt"},
+        ".", c.limite ? meio : 1 << 30);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.saida.substr(0, r.saida.find('\n')), "otimo 70") << r.saida;
+    EXPECT_EQ(r.erros, "vorel-resolve: " + c.falha + "\n");
+    for (const std::string& nome : c.escritos) EXPECT_TRUE(DestaExecucao(nome)) << nome;
+    for (const std::string& nome : c.ausentes) EXPECT_FALSE(fs::exists(nome)) << nome;
+    EXPECT_EQ(Verificar("--cobertura --solucao s.txt colunas.txt").status, 0);
+    // What the text says was written is what is there.
+    const TSaida texto{.status = r.status, .saida = r.saida, .erros = r.erros};
+    EXPECT_EQ(texto.Diz("certificado escrito em k.txt"), DestaExecucao("k.txt")) << r.saida;
+    EXPECT_EQ(texto.Diz("resposta em JSON escrita em j.json"), DestaExecucao("j.json"))
+        << r.saida;
+  }
+}
+
+// A run that writes fewer files than an earlier one (no solution found before the time ran
+// out, here) removes the earlier ones: none of them sits beside this run's JSON.
+TEST(ResolveSaidas, ARunThatWritesFewerFilesRemovesTheEarlierOnes) {
+  TDiretorioTemporario dir;
+  Escrever("colunas.txt", SemTrinca);
+  Anteriores();
+  const TSaida r =
+      Resolver("--cobertura --silencioso --tempo 0.000000001 " + Saidas + "colunas.txt");
+  EXPECT_EQ(r.status, 0) << r.erros;
+  ASSERT_EQ(r.Primeira(), "sem resposta (tempo esgotado)") << r.saida;
+  EXPECT_EQ(Arquivos(), (std::set<std::string>{"colunas.txt", "j.json"}));
+  EXPECT_TRUE(DestaExecucao("j.json"));
+}
+
+// While a run holds its outputs, a second run that would write any of them is refused at once,
+// naming the first; the first, interrupted, leaves the earlier run's files as they were.
+TEST(ResolveSaidas, ASecondRunIsRefusedAndAnInterruptedOneLeavesTheEarlierFiles) {
+  TDiretorioTemporario dir;
+  Escrever("colunas.txt", SemTrinca);
+  Anteriores();
+  // The first run opens its outputs and then waits for its columns from a pipe.
+  ASSERT_EQ(mkfifo("fila", 0600), 0);
+  const char* args[] = {RESOLVE, "--cobertura", "--silencioso", "--solucao", "s.txt",
+                        "--certificado", "k.txt", "--json", "j.json", "fila", nullptr};
+  pid_t primeira = 0;
+  ASSERT_EQ(posix_spawn(&primeira, RESOLVE, nullptr, nullptr, const_cast<char**>(args), environ),
+            0);
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto temporarios = [] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("."))
+      n += e.path().filename().string().rfind("vorel.parcial.", 0) == 0;
+    return n;
+  };
+  while (temporarios() < 3 && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(temporarios(), 3);
+  // Any output in common: the first of them named.
+  for (const auto& [outras, nome] : {std::pair{"--solucao s.txt", "s.txt"},
+                                     {"--json j.json --solucao outra.txt", "j.json"}}) {
+    const TSaida r = Resolver(std::string("--cobertura --silencioso ") + outras + " colunas.txt");
+    EXPECT_EQ(r.status, 1) << outras;
+    EXPECT_EQ(r.saida, "") << outras;
+    EXPECT_EQ(r.erros, Formatar("vorel-resolve: '%s' ja esta sendo escrito por outra execucao do "
+                                "vorel (processo %ld)\n",
+                                nome, static_cast<long>(primeira)))
+        << outras;
+  }
+  kill(primeira, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(primeira, &status, 0), primeira);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+  for (const char* nome : {"s.txt", "k.txt", "j.json"})
+    EXPECT_EQ(LerArquivo(nome), std::string("antigo ") + nome) << nome;
+  EXPECT_EQ(Arquivos(), (std::set<std::string>{"colunas.txt", "fila", "s.txt", "k.txt", "j.json"}));
 }
 
 TEST(ResolveTempo, AShortLimitClaimsOnlyWhatItProves) {

@@ -38,6 +38,12 @@ const char* const Ajuda =
     "escrito, 2 quando a chamada esta errada. Um arquivo de colunas terminado em .gz e\n"
     "descomprimido ao lado dele, num arquivo temporario, antes de resolver.\n"
     "\n"
+    "As saidas (--solucao, --certificado, --json) sao abertas antes de resolver: uma que nao\n"
+    "pode ser escrita, ou que outra execucao esta escrevendo, e recusada logo, sem esperar.\n"
+    "Elas aparecem juntas no fim, e o arquivo anterior de uma saida que esta execucao nao\n"
+    "escreve (sem solucao, sem certificado) e removido. Uma saida que falha no fim (disco\n"
+    "cheio) e nomeada depois da resposta, que sai assim mesmo, com as outras saidas; sai com 1.\n"
+    "\n"
     "Opcoes (padrao entre parenteses):\n"
     "  --cobertura          cada tarefa coberta ao menos uma vez (particao exata)\n"
     "  --solucao ARQ        escreve as colunas escolhidas e seu custo; terminado em .gz,\n"
@@ -86,33 +92,6 @@ void AtenderInterrupcoes() {
   }).detach();
 }
 
-// The text of a setting's value as a number; a text that is not one gets the setting's own
-// message, as a value out of its range does (ConferirOpcoes).
-double LerNumero(const char* ajuste, const std::string& texto) {
-  size_t fim = 0;
-  double v = 0;
-  try {
-    v = std::stod(texto, &fim);
-  } catch (const std::exception&) {
-    fim = 0;
-  }
-  if (fim == 0 || fim != texto.size()) throw vorel::EUso(vorel::AjusteInvalido(ajuste, texto));
-  return v;
-}
-
-int64_t LerInteiro(const char* ajuste, const std::string& texto) {
-  size_t fim = 0;
-  long long v = 0;
-  try {
-    v = std::stoll(texto, &fim);
-  } catch (const std::exception&) {
-    fim = 0;
-  }
-  if (fim == 0 || fim != texto.size() || texto[0] == '+' || texto[0] == ' ')
-    throw vorel::EUso(vorel::AjusteInvalido(ajuste, texto));
-  return v;
-}
-
 // vorel-gera's instance options, taken out of `args` ("--tarefas 400" or "--tarefas=400"), in
 // their order; the rest stays. "--" ends the options, as it does for LerComando.
 std::vector<std::string> OpcoesDoGerador(std::vector<std::string>& args) {
@@ -156,6 +135,42 @@ void AbrirDoGrafo(vorel::TOpcoesResolucao& o, const vorel::TParametrosInstancia&
   o.Fonte = [fonte](const TAjustes&) { return std::move(*fonte); };
 }
 
+// The solve and its answer, from the file or from `parametros`. Every output is opened (as its
+// temporary) before anything is solved, so that one that cannot be written, or that another
+// run is writing, costs no solve; they are renamed together at the end. One that fails late
+// (a full disk) is named after the answer, which is printed all the same, and the status is 1.
+int Responder(vorel::TOpcoesResolucao& o, const std::string& json,
+              const vorel::TParametrosInstancia* parametros) {
+  using namespace vorel;
+  RecusarSaidas({o.Solucao, o.Certificado, json},
+                parametros ? std::vector<std::string>{}
+                           : std::vector<std::string>{o.Colunas, NomeDaFicha(o.Colunas)});
+  TConjuntoDeSaidas saidas({o.Solucao, o.Certificado, json});
+  if (parametros) AbrirDoGrafo(o, *parametros);
+  // A card that cannot be read is found before the solve, not after it.
+  const std::optional<TFicha> ficha =
+      json.empty() || parametros ? std::nullopt : FichaAoLado(o.Colunas);
+  // The solve writes the solution and the certificate into the set (GravarProvas).
+  TResposta r = Resolver(o);
+  r.SolucaoEscrita = r.SolucaoEscrita && saidas.Escrita(o.Solucao);
+  r.CertificadoEscrito = r.CertificadoEscrito && saidas.Escrita(o.Certificado);
+  TResumoResposta resumo =
+      parametros ? ResumirDoGrafo(o, r, *parametros, !json.empty()) : Resumir(o, r, !json.empty());
+  if (!json.empty())
+    saidas.EscreverTexto(json, JsonDaResposta(resumo, ficha, VersaoDoVorel(), o.Colunas, json));
+  const std::vector<std::string> falhas = saidas.Concluir();
+  if (!saidas.Escrita(o.Solucao)) resumo.Solucao.reset();
+  if (!saidas.Escrita(o.Certificado)) resumo.Certificado.reset();
+  std::string texto = TextoDoResumo(resumo, saidas.Escrita(json) ? json : "");
+  texto += Formatar("tempo: %.2f s\n", resumo.Total);
+  Exibir(texto);
+  std::fflush(stdout);
+  for (const std::string& falha : falhas)
+    std::fprintf(stderr, "vorel-resolve: %s\n", falha.c_str());
+  VerificarConsole();
+  return falhas.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,29 +195,23 @@ int main(int argc, char** argv) {
         arquivo("--solucao", o.Solucao),
         arquivo("--certificado", o.Certificado),
         arquivo("--json", json),
-        {"--tempo", [&o](const std::string& v) { o.Tempo = LerNumero("tempo", v); }},
+        {"--tempo",
+         [&o](const std::string& v) {
+           o.Tempo = LerDecimal("--tempo", v, {"segundos", 0, true, 1e9});
+         }},
         {"--fios",
          [&o](const std::string& v) {
-           const int64_t n = LerInteiro("fios", v);
-           if (n < INT32_MIN || n > INT32_MAX) throw EUso(AjusteInvalido("fios", v));
-           o.Fios = static_cast<int>(n);
+           o.Fios = static_cast<int>(LerInteiro("--fios", v, 0, 256));
          }},
         {"--max-colunas",
          [&o](const std::string& v) {
-           o.Ajustes.MaxColunasInteiro = LerInteiro("max_colunas", v);
+           o.Ajustes.MaxColunasInteiro = LerInteiro("--max-colunas", v, 1, INT64_MAX);
          }},
+        // Down to 0.001 GiB: a figure that rounds to 0 bytes would mean no limit at all.
         {"--memoria",
-         [&o](const std::string& gib) {
-           size_t fim = 0;
-           double v = 0;
-           try {
-             v = std::stod(gib, &fim);
-           } catch (const std::exception&) {
-             fim = 0;
-           }
-           if (fim == 0 || fim != gib.size() || !(v > 0) || v > 1e6)
-             throw EUso("--memoria espera um numero de GiB acima de 0: '" + gib + "'");
-           o.Memoria = static_cast<int64_t>(v * (int64_t{1} << 30));
+         [&o](const std::string& v) {
+           const double gib = LerDecimal("--memoria", v, {"GiB", 0.001, false, 1e6});
+           o.Memoria = static_cast<int64_t>(gib * static_cast<double>(int64_t{1} << 30));
          }},
         {"--help", [&ajuda] { ajuda = true; }, true},
         {"--version", [&versao] { versao = true; }, true},
@@ -236,23 +245,7 @@ int main(int argc, char** argv) {
   o.Interromper = &interromper;
 
   try {
-    if (!gerador.empty()) AbrirDoGrafo(o, parametros);
-    const bool do_arquivo = gerador.empty();
-    RecusarSaidas({o.Solucao, o.Certificado, json},
-                  do_arquivo ? std::vector<std::string>{o.Colunas, NomeDaFicha(o.Colunas)}
-                             : std::vector<std::string>{});
-    // A card that cannot be read is found before the solve, not after it.
-    const std::optional<TFicha> ficha =
-        json.empty() || !do_arquivo ? std::nullopt : FichaAoLado(o.Colunas);
-    const TResposta r = Resolver(o);
-    const TResumoResposta resumo =
-        do_arquivo ? Resumir(o, r, !json.empty()) : ResumirDoGrafo(o, r, parametros, !json.empty());
-    if (!json.empty()) GravarTexto(JsonDaResposta(resumo, ficha, VersaoDoVorel(), o.Colunas, json), json);
-    std::string texto = TextoDoResumo(resumo, json);
-    texto += Formatar("tempo: %.2f s\n", resumo.Total);
-    Exibir(texto);
-    VerificarConsole();
-    return 0;
+    return Responder(o, json, gerador.empty() ? nullptr : &parametros);
   } catch (const std::bad_alloc&) {
     std::fputs("vorel-resolve: faltou memoria: uma alocacao falhou\n", stderr);
     return 1;
