@@ -108,7 +108,7 @@ void TColunas::Gerar(const TTarefas* tarefas, bool gravar, bool exibir) {
     if (linhas_) linhas_->Concluir();
     // The echo is part of this run's output: a file whose run could not be shown is not
     // patched complete.
-    if (exibir) VerificarConsole();
+    if (exibir) Console.Verificar();
     if (gravar) {
       Arquivo.VoltarAoInicio();
       Arquivo.Escrever(Formatar("%d\n%d", tarefas->NumTarefas, contador_));
@@ -121,9 +121,9 @@ void TColunas::Gerar(const TTarefas* tarefas, bool gravar, bool exibir) {
     throw;
   }
   linhas_.reset();
-  if (exibir) Exibir("\n");
-  Exibir(Formatar("   %d colunas geradas com sucesso.\n", contador_));
-  Exibir("   Pressione ENTER para continuar!\n\n\n");
+  if (exibir) Console.Exibir("\n");
+  Console.Exibir(Formatar("   %d colunas geradas com sucesso.\n", contador_));
+  Console.Exibir("   Pressione ENTER para continuar!\n\n\n");
   NumColunas = contador_;
 }
 
@@ -159,7 +159,7 @@ void TColunas::Preparar(const TTarefas* tarefas, bool gravar, bool exibir) {
                           TLinhasColunas::MaximoTarefas));
   if (gravar || exibir)
     linhas_ = std::make_unique<TLinhasColunas>(tarefas->Lista, static_cast<size_t>(maior_cadeia),
-                                               gravar ? &Arquivo : nullptr);
+                                               gravar ? &Arquivo : nullptr, 0, Console);
 }
 
 void TColunas::Empilhar(int32_t tarefa) {

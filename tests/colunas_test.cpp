@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -392,6 +394,58 @@ TEST(Gerar, WithoutGravarNoFile) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "   1 colunas geradas com sucesso.\n   Pressione ENTER para continuar!\n\n\n");
   EXPECT_FALSE(std::filesystem::exists(NomeArquivoColunas));
+}
+
+// A caller's silence: with the null sink the three generators print nothing, echoes included,
+// and standard output stays the file it was all along, nothing swapped in behind it.
+TEST(Console, TheNullSinkWritesNothingAndSwapsNoDescriptor) {
+  struct Caso {
+    const char* nome;
+    TConsole console;
+    bool fala;
+  };
+  const Caso casos[] = {{.nome = "padrao", .console = {}, .fala = true},
+                        {.nome = "nulo", .console = TConsole::Nulo(), .fala = false}};
+  for (const Caso& c : casos) {
+    TDiretorioTemporario dir;
+    ::testing::internal::CaptureStdout();
+    struct stat antes {};
+    fstat(1, &antes);
+    TViagens viagens;
+    viagens.NumLocais = 10;
+    viagens.Console = c.console;
+    viagens.Gerar(false, true);
+    TTarefas tarefas;
+    tarefas.NumTarefas = 40;
+    tarefas.Console = c.console;
+    tarefas.Gerar(viagens, false, true);
+    TColunas colunas;
+    colunas.PercentualAceite = 100;
+    colunas.NomeArquivo = NomeArquivoColunas;
+    colunas.Console = c.console;
+    bool mesma_saida = true;
+    colunas.Receber = [&](int32_t, int32_t, std::span<const int32_t>) {
+      struct stat agora {};
+      fstat(1, &agora);
+      mesma_saida = mesma_saida && agora.st_dev == antes.st_dev && agora.st_ino == antes.st_ino;
+    };
+    colunas.Gerar(&tarefas, true, true);
+    std::fflush(stdout);
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    ASSERT_GT(colunas.NumColunas, 0) << c.nome;
+    EXPECT_TRUE(mesma_saida) << c.nome;
+    const std::string fim =
+        Formatar("\n   %d colunas geradas com sucesso.\n   Pressione ENTER para continuar!\n\n\n",
+                 colunas.NumColunas);
+    if (c.fala) {
+      EXPECT_NE(console.find("   10 viagens geradas com sucesso.\n"), std::string::npos);
+      EXPECT_NE(console.find("   40 tarefas geradas com sucesso.\n"), std::string::npos);
+      EXPECT_NE(console.find("\n\n1 "), std::string::npos) << "the echo of column 1";
+      EXPECT_EQ(console.substr(console.size() - std::min(console.size(), fim.size())), fim);
+    } else {
+      EXPECT_EQ(console, "") << c.nome;
+    }
+  }
 }
 
 TEST(Gerar, EmptyTaskList) {
