@@ -474,6 +474,7 @@ class TFalhaDoArquivo : public ::testing::Test {
   void Esperar(const std::function<void()>& preparar) {
     TDiretorioTemporario dir;
     preparar();
+    const std::set<std::string> antes = teste::Arquivos();
     std::vector<TEsboco> esbocos;
     for (int i = 0; i < 16; ++i) esbocos.push_back({i * 60, i * 60 + 30, i == 0 ? 1 : 5, 5, 1});
     const TTarefas t = Tarefas(esbocos);
@@ -496,12 +497,8 @@ class TFalhaDoArquivo : public ::testing::Test {
     EXPECT_FALSE(c.Arquivo.Aberto());
     EXPECT_EQ(Entradas("/proc/self/fd"), descritores) << "every file closed";
     EXPECT_EQ(Entradas("/proc/self/task"), tarefas) << "every worker thread ended";
-    if (std::filesystem::is_regular_file(NomeArquivoColunas)) {
-      const auto linhas = Linhas(LerArquivo(NomeArquivoColunas));
-      if (linhas.size() > 1) linha2 = linhas[1];
-    }
+    EXPECT_EQ(teste::Arquivos(), antes) << "nothing left behind: no file, no temporary";
   }
-  std::string linha2;
 };
 
 TEST_F(TFalhaDoArquivo, NameIsADirectory) {
@@ -514,7 +511,7 @@ TEST_F(TFalhaDoArquivo, DiskFull) {
 
 // In a process of its own, started as a program under `ulimit -f` is: SIGXFSZ at its default
 // action, which ends the process at the limit, until the program's first step ignores it.
-TEST_F(TFalhaDoArquivo, FileSizeLimitLeavesTheCountBlank) {
+TEST_F(TFalhaDoArquivo, FileSizeLimit) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // the run starts threads of its own
   EXPECT_EXIT(
       {
@@ -525,10 +522,9 @@ TEST_F(TFalhaDoArquivo, FileSizeLimitLeavesTheCountBlank) {
         setrlimit(RLIMIT_FSIZE, &limite);
         FalharNoLimiteDeTamanho();
         Esperar([] {});
-        std::fprintf(stderr, "linha 2: '%s'\n", linha2.c_str());
         std::exit(HasFailure() ? 1 : 0);
       },
-      ::testing::ExitedWithCode(0), "linha 2: '          '\n");
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
