@@ -17,6 +17,8 @@ aqui=$(dirname "$(realpath "$0")")
 # Where --conferir finds a library by its name; the build writes the source tree's.
 biblioteca_padrao='@VOREL_FAMILIAS@'
 [[ $biblioteca_padrao == @*@ ]] && biblioteca_padrao=$aqui/../bench/familias
+# An installed copy's, relative to its own folder.
+[[ $biblioteca_padrao == /* ]] || biblioteca_padrao=$aqui/$biblioteca_padrao
 biblioteca=${VOREL_FAMILIAS:-$biblioteca_padrao}
 
 ajuda() {
