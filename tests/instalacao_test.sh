@@ -28,6 +28,11 @@ for programa in vorel-gera vorel-verifica vorel-mps vorel-orlib vorel-resolve vo
     falhar "$programa --version, instalado, nao diz a versao"
 done
 
+for documento in LICENSE CITATION.cff CHANGELOG.md; do
+  [[ -f $raiz/destino/opt/vorel/share/doc/vorel/$documento ]] ||
+    falhar "$documento nao foi instalado em share/doc/vorel/"
+done
+
 # A deliverable writes in the working directory what the build's writes.
 mkdir instalado construido
 (cd instalado && "$bin/vorel100" < ../vazio > console) || falhar "vorel100 instalado falhou"
