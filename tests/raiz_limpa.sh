@@ -46,9 +46,15 @@ limpar() {
   ((apagar_registro == 0)) || rm -rf "$registro"
 }
 trap limpar EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+# A signal ends the chroot's commands too (their own session, started below), then the root goes.
+filho=
+parar() {
+  [[ -z $filho ]] || { kill -TERM -- "-$filho" 2> /dev/null || true; wait "$filho" || true; }
+  exit "$1"
+}
+trap 'parar 130' INT
+trap 'parar 143' TERM
+trap 'parar 129' HUP
 
 falhar() {
   echo "raiz_limpa.sh: FALHOU: $1" >&2
@@ -96,9 +102,10 @@ awk '/^<!-- exemplo: /{ dentro = 1 } /^<!-- fim -->$/{ dentro = 0; next }
 
 mkdir "$raiz/registro"
 mount --bind "$registro" "$raiz/registro"
-if ! chroot "$raiz" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
-     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-     bash /root/readme.sh; then
+setsid chroot "$raiz" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash /root/readme.sh &
+filho=$!
+if ! wait "$filho"; then
   n=$(cat "$registro/falhou" 2> /dev/null || echo "?")
   falhar "comando $n do README: $(cat "$registro/$n.comando" 2> /dev/null)" "$registro/$n.saida"
 fi
