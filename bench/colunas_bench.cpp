@@ -93,8 +93,8 @@ void BM_GerarColunas(benchmark::State& estado) {
   const TTarefas& tarefas = Tarefas();
   int64_t colunas = 0;
   for (auto _ : estado) {
-    TConsoleCalado calado;
     TColunas c;
+    c.Console = TConsole::Nulo();
     c.PercentualAceite = 100;
     c.MaxTarefas = static_cast<int32_t>(estado.range(0));
     c.NomeArquivo = "/dev/null";

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "common/erro.h"
 #include "common/sorteio.h"
+#include "common/temporario.h"
 
 namespace vorel {
 void TColunas::ColunasDemais() {
@@ -74,9 +76,14 @@ void TColunas::Gerar(const TTarefas* tarefas, bool gravar, bool exibir) {
   if (tarefas->Lista.size() != static_cast<size_t>(tarefas->NumTarefas))
     throw EVorel(Formatar("a lista tem %zu tarefas, mas NumTarefas e %d; gere as tarefas antes.",
                           tarefas->Lista.size(), tarefas->NumTarefas));
+  // The file appears under its name only complete: a run that fails or is stopped leaves
+  // whatever was there before, and its temporary is removed (with the signals too, for a
+  // program that asked for RemoverTemporariosEmSinais).
+  std::optional<TSaidaTemporaria> saida;
   try {
     if (gravar) {
-      Arquivo.Abrir(NomeArquivo, "w+");
+      saida.emplace(NomeArquivo);
+      Arquivo.Abrir(*saida);
       EscreverCabecalho();
     }
     Semear(static_cast<uint32_t>(Semente));
@@ -108,12 +115,14 @@ void TColunas::Gerar(const TTarefas* tarefas, bool gravar, bool exibir) {
     if (linhas_) linhas_->Concluir();
     // The echo is part of this run's output: a file whose run could not be shown is not
     // patched complete.
-    if (exibir) VerificarConsole();
+    if (exibir) Console.Verificar();
     if (gravar) {
       Arquivo.VoltarAoInicio();
       Arquivo.Escrever(Formatar("%d\n%d", tarefas->NumTarefas, contador_));
-      // Closed before the success line: a late write failure must not be reported as done.
+      // Closed and renamed before the success line: a late failure must not be reported as
+      // done.
       Arquivo.Fechar();
+      saida->Concluir();
     }
   } catch (...) {
     if (linhas_) linhas_->Parar();
@@ -121,9 +130,9 @@ void TColunas::Gerar(const TTarefas* tarefas, bool gravar, bool exibir) {
     throw;
   }
   linhas_.reset();
-  if (exibir) Exibir("\n");
-  Exibir(Formatar("   %d colunas geradas com sucesso.\n", contador_));
-  Exibir("   Pressione ENTER para continuar!\n\n\n");
+  if (exibir) Console.Exibir("\n");
+  Console.Exibir(Formatar("   %d colunas geradas com sucesso.\n", contador_));
+  Console.Exibir("   Pressione ENTER para continuar!\n\n\n");
   NumColunas = contador_;
 }
 
@@ -159,7 +168,7 @@ void TColunas::Preparar(const TTarefas* tarefas, bool gravar, bool exibir) {
                           TLinhasColunas::MaximoTarefas));
   if (gravar || exibir)
     linhas_ = std::make_unique<TLinhasColunas>(tarefas->Lista, static_cast<size_t>(maior_cadeia),
-                                               gravar ? &Arquivo : nullptr);
+                                               gravar ? &Arquivo : nullptr, 0, Console);
 }
 
 void TColunas::Empilhar(int32_t tarefa) {

@@ -94,6 +94,7 @@ class TColunas {
   // each is also named on standard error when Avisar.
   std::vector<int32_t> ForaDasColunas;
   bool Avisar = true;
+  TConsole Console;  // the column echo and the closing lines
   TProgressoColunas Progresso;
   // When set, receives every accepted column as it is numbered, beside whatever is written:
   // its number, depot and chain of task indices (valid during the call only). It may throw to
@@ -101,8 +102,10 @@ class TColunas {
   std::function<void(int32_t numero, int32_t garagem, std::span<const int32_t> cadeia)> Receber;
 
   // One whole column generation over `tarefas` (borrowed, read only). Writes the columns file
-  // when gravar, echoes every ten-thousandth column when exibir. A file that cannot be opened
-  // or written throws EVorel with the count field left blank and no success line printed.
+  // when gravar, under a temporary name renamed to NomeArquivo once complete (TSaidaTemporaria);
+  // echoes every ten-thousandth column on Console when exibir. A file that cannot be opened or
+  // written throws EVorel naming NomeArquivo, with no success line printed and the temporary
+  // removed.
   // A task no search can ever cover is dropped from the covering pass with a warning on
   // standard error. One run per object.
   void Gerar(const TTarefas* tarefas, bool gravar, bool exibir);

@@ -42,9 +42,10 @@ constexpr size_t MaiorLinha(size_t tarefas) { return 5 * 12 + 16 * (tarefas + 2)
 }  // namespace
 
 TLinhasColunas::TLinhasColunas(const std::vector<TTarefa>& lista, size_t max_tarefas,
-                               TArquivo* arquivo, unsigned formatadores)
+                               TArquivo* arquivo, unsigned formatadores, TConsole console)
     : lista_(lista),
       arquivo_(arquivo),
+      console_(console),
       fragmentos_(lista.size()),
       duracoes_(lista.size()),
       max_tarefas_(max_tarefas) {
@@ -148,7 +149,7 @@ void TLinhasColunas::Trabalhar(TFormatador& f) {
     }
     if (formatado) {
       try {
-        if (!f.Eco.empty()) Exibir(f.Eco);
+        if (!f.Eco.empty()) console_.Exibir(f.Eco);
         if (arquivo_) arquivo_->EscreverBloco({f.Saida.get(), f.SaidaUsada});
       } catch (...) {
         Falhou(std::current_exception());

@@ -47,18 +47,18 @@ inline constexpr size_t LinhaDeCache = 128;
 
 class TLinhasColunas {
  public:
-  // Lines go to `arquivo` when it is not null; echoed columns go to the console. `lista` must
+  // Lines go to `arquivo` when it is not null; echoed columns go to `console`. `lista` must
   // outlive the writer; chains hold at most `max_tarefas` tasks. `formatadores` worker
   // threads (0: as the machine's cores allow).
   TLinhasColunas(const std::vector<TTarefa>& lista, size_t max_tarefas, TArquivo* arquivo,
-                 unsigned formatadores = 0);
+                 unsigned formatadores = 0, TConsole console = {});
   ~TLinhasColunas() { Parar(); }
   TLinhasColunas(const TLinhasColunas&) = delete;
   TLinhasColunas& operator=(const TLinhasColunas&) = delete;
 
   // The chain `cadeia` is column `numero` of depot `garagem`; its first `iguais` positions
   // are those of the last column reported. `eco`: also print its line and an empty line on
-  // the console. Rethrows a failure of the writing met so far.
+  // the writer's console. Rethrows a failure of the writing met so far.
   void Coluna(std::span<const int32_t> cadeia, size_t iguais, int32_t numero, int32_t garagem,
               bool eco) {
     const size_t n = cadeia.size();
@@ -151,6 +151,7 @@ class TLinhasColunas {
   // Read only once the workers run.
   const std::vector<TTarefa>& lista_;
   TArquivo* arquivo_;
+  TConsole console_;
   std::vector<TFragmento> fragmentos_;  // by task index
   std::vector<TDateTime> duracoes_;     // Fim - Inicio, by task index
   size_t max_tarefas_;

@@ -1,6 +1,5 @@
 #include "common/arquivo.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,24 +105,6 @@ void Exibir(std::string_view texto) { std::fwrite(texto.data(), 1, texto.size(),
 void VerificarConsole() {
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
     throw EVorel("nao foi possivel escrever na saida padrao; a execucao nao pode ser confirmada.");
-}
-
-TConsoleCalado::TConsoleCalado() {
-  std::fflush(stdout);
-  salvo_ = dup(1);
-  const int nulo = open("/dev/null", O_WRONLY);
-  if (nulo >= 0) {
-    dup2(nulo, 1);
-    close(nulo);
-  }
-}
-
-TConsoleCalado::~TConsoleCalado() {
-  std::fflush(stdout);
-  if (salvo_ >= 0) {
-    dup2(salvo_, 1);
-    close(salvo_);
-  }
 }
 
 void GravarArquivo(const std::string& destino, std::string_view texto) {

@@ -80,17 +80,27 @@ void Exibir(std::string_view texto);
 // Flushes standard output; throws EVorel when anything shown so far could not be written.
 void VerificarConsole();
 
-// While it lives, standard output goes to the null device: for running a generator whose
-// closing lines are not wanted.
-class TConsoleCalado {
+// Where a generator's console text goes: standard output, as the deliverables show it, or
+// nowhere, for a caller that reports in its own words. Discarding writes nothing anywhere, so no
+// descriptor is ever redirected for it.
+class TConsole {
  public:
-  TConsoleCalado();
-  ~TConsoleCalado();
-  TConsoleCalado(const TConsoleCalado&) = delete;
-  TConsoleCalado& operator=(const TConsoleCalado&) = delete;
+  TConsole() = default;  // standard output
+  static TConsole Nulo() {
+    TConsole console;
+    console.nulo_ = true;
+    return console;
+  }
+  void Exibir(std::string_view texto) const {
+    if (!nulo_) vorel::Exibir(texto);
+  }
+  // VerificarConsole for standard output; what was discarded cannot have failed.
+  void Verificar() const {
+    if (!nulo_) VerificarConsole();
+  }
 
  private:
-  int salvo_;
+  bool nulo_ = false;
 };
 
 // A whole text as the file `destino`, under a temporary name until complete; throws EVorel

@@ -4,10 +4,11 @@
 # fresh temporary folder as the pages' commands run them. An excerpt sits between the lines
 #   <!-- exemplo: NOME -->   and   <!-- fim -->
 # and is made by the function exemplo_NOME below.
-#   docs/gerar-exemplos.sh [--conferir] [CONSTRUCAO]
+#   docs/gerar-exemplos.sh [--conferir | --tempos] [CONSTRUCAO]
 # CONSTRUCAO is a build folder (build/release by default). With --conferir nothing is written:
 # each excerpt that differs from what the tools print now is named, and the exit status is 1.
-# Times are not compared, since they differ on every run.
+# Times are not compared, since they differ on every run, and an excerpt whose times alone
+# differ keeps its own; --tempos writes this run's times too (on a quiet machine).
 set -euo pipefail
 
 uso() {
@@ -17,15 +18,18 @@ uso() {
 }
 
 conferir=0
+tempos=0
 construcao=""
 while (($#)); do
   case "$1" in
     --help)
-      echo "uso: docs/gerar-exemplos.sh [--conferir] [CONSTRUCAO]"
+      echo "uso: docs/gerar-exemplos.sh [--conferir | --tempos] [CONSTRUCAO]"
       echo "Escreve de novo os exemplos de saida do README.md e de docs/ com as ferramentas de"
-      echo "CONSTRUCAO (build/release); com --conferir nomeia os desatualizados e nao escreve nada."
+      echo "CONSTRUCAO (build/release); com --conferir nomeia os desatualizados e nao escreve nada;"
+      echo "com --tempos escreve tambem os tempos desta execucao."
       exit 0 ;;
     --conferir) conferir=1 ;;
+    --tempos) tempos=1 ;;
     --) shift; break ;;
     --*) uso "gerar-exemplos.sh: opcao desconhecida: $1" ;;
     *) [[ -z "$construcao" ]] || uso "gerar-exemplos.sh: mais de uma pasta de construcao"
@@ -150,9 +154,13 @@ done
 
 # Each page with its excerpts put back: a blank line, the excerpt indented by four spaces (an
 # indented code block), a blank line. The names of the excerpts that change go to the file
-# "$temporario/mudaram".
+# "$temporario/mudaram". An excerpt on several pages reads the same on each, times included: as
+# on the first page that holds it (README.md, then docs/ in order), kept in "$guardados".
+guardados=$temporario/guardados
+mkdir "$guardados"
 reescrever() {
-  awk -v exemplos="$exemplos" -v pagina="$1" -v mudaram="$temporario/mudaram" '
+  awk -v exemplos="$exemplos" -v pagina="$1" -v mudaram="$temporario/mudaram" \
+      -v guardados="$guardados" -v tempos="$tempos" '
     function mascara(t) {
       gsub(/tempo: [0-9.]+ s/, "tempo: # s", t)
       gsub(/segundos: [0-9.]+/, "segundos: #", t)
@@ -174,8 +182,14 @@ reescrever() {
         novo = "\n" novo "\n"
         # An excerpt whose only change is its times keeps them, so that a page changes only
         # when what the tools print does.
-        if (mascara(novo) == mascara(atual)) novo = atual
-        else print pagina ": " nome > mudaram
+        if (!tempos && mascara(novo) == mascara(atual)) novo = atual
+        guardado = ""
+        arquivo = guardados "/" nome
+        while ((getline linha < arquivo) > 0) guardado = guardado linha "\n"
+        close(arquivo)
+        if (guardado != "" && mascara(guardado) == mascara(novo)) novo = guardado
+        if (guardado == "") { printf "%s", novo > arquivo; close(arquivo) }
+        if (novo != atual) print pagina ": " nome > mudaram
         printf "%s", novo
       }
       dentro = 0

@@ -58,6 +58,9 @@ void Gerar(int32_t percentual_aceite, const char* arquivo_colunas) {
 
 int Executar(int32_t percentual_aceite, const char* arquivo_colunas) {
   FalharNoLimiteDeTamanho();
+  // An interrupted run, or one whose console reader quit (`| head`), leaves the columns file
+  // that was there before, and no temporary.
+  RemoverTemporariosEmSinais();
   int status = 0;
   try {
     if (GarantirDescritores())

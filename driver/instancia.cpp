@@ -15,7 +15,9 @@ TTarefas GerarTarefas(const TParametrosInstancia& p, bool listagens) {
   tarefas.Inicio = LerDataHora(p.Inicio);
   tarefas.Fim = LerDataHora(p.Fim);
   tarefas.MargemFinal = LerHora(p.MargemFinal);
-  TConsoleCalado calado;
+  // The generators' closing lines are the deliverables' alone.
+  viagens.Console = TConsole::Nulo();
+  tarefas.Console = TConsole::Nulo();
   viagens.Gerar(listagens, false);
   tarefas.Gerar(viagens, listagens, false);
   return tarefas;

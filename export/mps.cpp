@@ -42,6 +42,20 @@ void Entrada(TSaida& saida, std::string_view coluna, std::string_view linha, int
   saida.Avancar(static_cast<size_t>(p - inicio));
 }
 
+}  // namespace
+
+std::string NomeDoModelo(const std::string& colunas) {
+  std::string nome = colunas.substr(colunas.find_last_of('/') + 1);
+  if (NomeComprimido(nome)) nome.resize(nome.size() - 3);
+  if (const size_t ponto = nome.rfind('.'); ponto != std::string::npos && ponto > 0)
+    nome.resize(ponto);
+  for (char& c : nome)
+    if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') c = '_';
+  return nome.empty() ? "VOREL" : nome;
+}
+
+namespace {
+
 // TSaida: TArquivo, or TArquivoGz for a name ending in ".gz".
 template <class TSaida>
 TExportacao Escrever(const TModeloColunas& modelo, const std::string& mps, bool cobertura) {
@@ -54,7 +68,7 @@ TExportacao Escrever(const TModeloColunas& modelo, const std::string& mps, bool 
     return std::string_view(
         linha, static_cast<size_t>(std::to_chars(linha + 1, linha + 16, t).ptr - linha));
   };
-  saida.Escrever("NAME          VOREL\nROWS\n N  CUSTO\n");
+  saida.Escrever("NAME          " + NomeDoModelo(modelo.Arquivo) + "\nROWS\n N  CUSTO\n");
   const char* tipo = cobertura ? " G  " : " E  ";
   modelo.Tarefas.ParaCada([&](int32_t t) {
     saida.Escrever(tipo);

@@ -175,10 +175,11 @@ TEscrita EscreverColunas(const TOpcoesGera& o, const TTarefas& tarefas, const TE
   colunas.NomeArquivo = escrito;
   // Named after the bar is gone, so that no warning lands in the middle of it.
   colunas.Avisar = false;
+  colunas.Console = TConsole::Nulo();  // the generator's closing lines are not this program's
   {
     std::optional<TBarraDeProgresso> barra;
-    if (!o.Silencioso && isatty(2) == 1) barra.emplace(colunas, e.CandidatosIniciais, escrito);
-    TConsoleCalado calado;  // the generator's closing lines are not this program's
+    if (!o.Silencioso && isatty(2) == 1)
+      barra.emplace(colunas, e.CandidatosIniciais, escrito);
     try {
       colunas.Gerar(&tarefas, true, false);
     } catch (const EVorel& falha) {

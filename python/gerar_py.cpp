@@ -128,10 +128,8 @@ TArranjos GerarArranjos(const TParametrosInstancia& p, const std::atomic<bool>& 
     a.Numeros.Empurrar(numero);
     a.Inicio.Empurrar(static_cast<int32_t>(a.Linhas.Tamanho()));
   };
-  {
-    TConsoleCalado calado;  // the generator's closing lines
-    gerador.Gerar(&tarefas, false, false);
-  }
+  gerador.Console = TConsole::Nulo();  // the generator's closing lines
+  gerador.Gerar(&tarefas, false, false);
 
   // Task indices to rows: the tasks some column holds, ascending.
   std::vector<int32_t> linha(lista.size(), -1);

@@ -118,14 +118,14 @@ void TTarefas::Gerar(const TViagens& viagens, bool gravar, bool exibir) {
     for (size_t i = 0; i < static_cast<size_t>(m); ++i) {
       const std::string linha = LinhaDaTarefa(static_cast<int32_t>(i + 1), Lista[i]) + "\n";
       if (gravar) arquivo.Escrever(linha);
-      if (exibir) Exibir(linha);
+      if (exibir) Console.Exibir(linha);
     }
-    if (exibir) Exibir("\n\n");
+    if (exibir) Console.Exibir("\n\n");
   }
   // Closed before the success line, so that a write that fails late is never reported as done.
   if (gravar) arquivo.Fechar();
-  Exibir(Formatar("   %d tarefas geradas com sucesso.\n", NumTarefas));
-  Exibir("   Pressione ENTER para continuar!\n\n\n");
+  Console.Exibir(Formatar("   %d tarefas geradas com sucesso.\n", NumTarefas));
+  Console.Exibir("   Pressione ENTER para continuar!\n\n\n");
 }
 
 }  // namespace vorel

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/arquivo.h"
 #include "common/datahora.h"
 #include "trips/viagens.h"
 
@@ -33,10 +34,11 @@ class TTarefas {
   TDateTime MargemFinal;  // no raw start lies after Fim - MargemFinal
   // A task's number is its position + 1; ordered by OrdenarTarefas after Gerar.
   std::vector<TTarefa> Lista;
+  TConsole Console;  // the listing's echo and the closing lines
 
   // Reseeds and appends NumTarefas tasks drawn on `viagens`, orders them, gives depots to
-  // both ends of the horizon, lists them ("arquivos/tarefas.txt" when gravar, the console
-  // when exibir) and prints the closing lines. Throws EVorel, before seeding or opening
+  // both ends of the horizon, lists them ("arquivos/tarefas.txt" when gravar, Console when
+  // exibir) and prints the closing lines there. Throws EVorel, before seeding or opening
   // anything, when the parameters break the limits that keep the draws finite and in bounds.
   void Gerar(const TViagens& viagens, bool gravar, bool exibir);
 };

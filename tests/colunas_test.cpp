@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -394,6 +396,58 @@ TEST(Gerar, WithoutGravarNoFile) {
   EXPECT_FALSE(std::filesystem::exists(NomeArquivoColunas));
 }
 
+// A caller's silence: with the null sink the three generators print nothing, echoes included,
+// and standard output stays the file it was all along, nothing swapped in behind it.
+TEST(Console, TheNullSinkWritesNothingAndSwapsNoDescriptor) {
+  struct Caso {
+    const char* nome;
+    TConsole console;
+    bool fala;
+  };
+  const Caso casos[] = {{.nome = "padrao", .console = {}, .fala = true},
+                        {.nome = "nulo", .console = TConsole::Nulo(), .fala = false}};
+  for (const Caso& c : casos) {
+    TDiretorioTemporario dir;
+    ::testing::internal::CaptureStdout();
+    struct stat antes {};
+    fstat(1, &antes);
+    TViagens viagens;
+    viagens.NumLocais = 10;
+    viagens.Console = c.console;
+    viagens.Gerar(false, true);
+    TTarefas tarefas;
+    tarefas.NumTarefas = 40;
+    tarefas.Console = c.console;
+    tarefas.Gerar(viagens, false, true);
+    TColunas colunas;
+    colunas.PercentualAceite = 100;
+    colunas.NomeArquivo = NomeArquivoColunas;
+    colunas.Console = c.console;
+    bool mesma_saida = true;
+    colunas.Receber = [&](int32_t, int32_t, std::span<const int32_t>) {
+      struct stat agora {};
+      fstat(1, &agora);
+      mesma_saida = mesma_saida && agora.st_dev == antes.st_dev && agora.st_ino == antes.st_ino;
+    };
+    colunas.Gerar(&tarefas, true, true);
+    std::fflush(stdout);
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    ASSERT_GT(colunas.NumColunas, 0) << c.nome;
+    EXPECT_TRUE(mesma_saida) << c.nome;
+    const std::string fim =
+        Formatar("\n   %d colunas geradas com sucesso.\n   Pressione ENTER para continuar!\n\n\n",
+                 colunas.NumColunas);
+    if (c.fala) {
+      EXPECT_NE(console.find("   10 viagens geradas com sucesso.\n"), std::string::npos);
+      EXPECT_NE(console.find("   40 tarefas geradas com sucesso.\n"), std::string::npos);
+      EXPECT_NE(console.find("\n\n1 "), std::string::npos) << "the echo of column 1";
+      EXPECT_EQ(console.substr(console.size() - std::min(console.size(), fim.size())), fim);
+    } else {
+      EXPECT_EQ(console, "") << c.nome;
+    }
+  }
+}
+
 TEST(Gerar, EmptyTaskList) {
   const TTarefas t = Tarefas({});
   TColunas c;
@@ -420,6 +474,7 @@ class TFalhaDoArquivo : public ::testing::Test {
   void Esperar(const std::function<void()>& preparar) {
     TDiretorioTemporario dir;
     preparar();
+    const std::set<std::string> antes = teste::Arquivos();
     std::vector<TEsboco> esbocos;
     for (int i = 0; i < 16; ++i) esbocos.push_back({i * 60, i * 60 + 30, i == 0 ? 1 : 5, 5, 1});
     const TTarefas t = Tarefas(esbocos);
@@ -442,12 +497,8 @@ class TFalhaDoArquivo : public ::testing::Test {
     EXPECT_FALSE(c.Arquivo.Aberto());
     EXPECT_EQ(Entradas("/proc/self/fd"), descritores) << "every file closed";
     EXPECT_EQ(Entradas("/proc/self/task"), tarefas) << "every worker thread ended";
-    if (std::filesystem::is_regular_file(NomeArquivoColunas)) {
-      const auto linhas = Linhas(LerArquivo(NomeArquivoColunas));
-      if (linhas.size() > 1) linha2 = linhas[1];
-    }
+    EXPECT_EQ(teste::Arquivos(), antes) << "nothing left behind: no file, no temporary";
   }
-  std::string linha2;
 };
 
 TEST_F(TFalhaDoArquivo, NameIsADirectory) {
@@ -460,7 +511,7 @@ TEST_F(TFalhaDoArquivo, DiskFull) {
 
 // In a process of its own, started as a program under `ulimit -f` is: SIGXFSZ at its default
 // action, which ends the process at the limit, until the program's first step ignores it.
-TEST_F(TFalhaDoArquivo, FileSizeLimitLeavesTheCountBlank) {
+TEST_F(TFalhaDoArquivo, FileSizeLimit) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // the run starts threads of its own
   EXPECT_EXIT(
       {
@@ -471,10 +522,9 @@ TEST_F(TFalhaDoArquivo, FileSizeLimitLeavesTheCountBlank) {
         setrlimit(RLIMIT_FSIZE, &limite);
         FalharNoLimiteDeTamanho();
         Esperar([] {});
-        std::fprintf(stderr, "linha 2: '%s'\n", linha2.c_str());
         std::exit(HasFailure() ? 1 : 0);
       },
-      ::testing::ExitedWithCode(0), "linha 2: '          '\n");
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

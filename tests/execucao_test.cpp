@@ -1,7 +1,10 @@
 // End to end: the real deliverables in fresh directories, standard input from an empty file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,11 +34,12 @@ struct TExecucao {
 struct TComo {
   std::string entrada = "< entrada";
   std::string saida = "> saida";
+  std::string erros = "2> erros";
   void (*preparar)(const fs::path&) = nullptr;
 };
 
-// Runs `programa` in a new directory.
-TExecucao Rodar(const char* programa, const TComo& como = {}) {
+// A new directory for a run, with its empty standard input `entrada` and `saida`.
+TExecucao Diretorio() {
   std::string modelo = (fs::temp_directory_path() / "vorel-e2e-XXXXXX").string();
   if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp falhou");
   TExecucao r;
@@ -46,9 +50,15 @@ TExecucao Rodar(const char* programa, const TComo& como = {}) {
   });
   std::fclose(std::fopen((r.dir / "entrada").c_str(), "w"));
   std::fclose(std::fopen((r.dir / "saida").c_str(), "w"));
+  return r;
+}
+
+// Runs `programa` in a new directory.
+TExecucao Rodar(const char* programa, const TComo& como = {}) {
+  TExecucao r = Diretorio();
   if (como.preparar) como.preparar(r.dir);
   const std::string comando = "cd '" + r.dir.string() + "' && '" + programa + "' " + como.entrada +
-                              " " + como.saida + " 2> erros";
+                              " " + como.erros + " " + como.saida;
   const int status = std::system(comando.c_str());
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.saida = LerArquivo(r.dir / "saida");
@@ -63,6 +73,13 @@ std::string Sha256(const fs::path& arquivo) {
   if (p == nullptr || std::fread(digesto, 1, 64, p) != 64) digesto[0] = 0;
   if (p) pclose(p);
   return digesto;
+}
+
+// The names in a run's directory.
+std::set<std::string> Nomes(const fs::path& dir) {
+  std::set<std::string> nomes;
+  for (const auto& e : fs::directory_iterator(dir)) nomes.insert(e.path().filename().string());
+  return nomes;
 }
 
 const char* const Abertura =
@@ -183,7 +200,7 @@ TEST_P(Entregavel, ColumnsFileThatCannotBeCreated) {
   como.preparar = [](const fs::path& dir) { fs::create_directory(dir / nome); };
   const TExecucao r = Rodar(e.programa, como);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.erros, Formatar("nao foi possivel abrir o arquivo '%s': Is a directory\n", nome));
+  EXPECT_EQ(r.erros, Formatar("'%s' e uma pasta; espera-se um nome de arquivo\n", nome));
   EXPECT_EQ(r.saida.find("colunas geradas"), std::string::npos);
 }
 
@@ -200,15 +217,6 @@ TEST_P(Entregavel, DiskFullDuringTheRun) {
   EXPECT_EQ(r.saida.find("colunas geradas"), std::string::npos);
 }
 
-// Line 2 of a columns file: ten spaces until the run that wrote it completed.
-std::string Contagem(const fs::path& arquivo) {
-  std::istringstream linhas(LerArquivo(arquivo));
-  std::string linha;
-  std::getline(linhas, linha);
-  std::getline(linhas, linha);
-  return linha;
-}
-
 TEST_P(Entregavel, FileSizeLimitReachedDuringTheRun) {
   const TEntregavel& e = GetParam();
   teste::TDiretorioTemporario dir;
@@ -220,9 +228,7 @@ TEST_P(Entregavel, FileSizeLimitReachedDuringTheRun) {
   EXPECT_EQ(r.erros,
             Formatar("nao foi possivel escrever no arquivo '%s': File too large\n", e.arquivo));
   EXPECT_EQ(r.saida.find("colunas geradas"), std::string::npos);
-  EXPECT_EQ(fs::file_size(e.arquivo), 4096u * 512) << "written up to the limit";
-  EXPECT_EQ(Contagem(e.arquivo), "          ");
-  EXPECT_EQ(teste::Arquivos(), std::set<std::string>{e.arquivo});
+  EXPECT_EQ(teste::Arquivos(), std::set<std::string>{}) << "neither the file nor its temporary";
 }
 
 TEST_P(Entregavel, StandardOutputThatCannotBeWritten) {
@@ -233,7 +239,85 @@ TEST_P(Entregavel, StandardOutputThatCannotBeWritten) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.erros,
             "nao foi possivel escrever na saida padrao; a execucao nao pode ser confirmada.\n");
-  EXPECT_EQ(Contagem(r.dir / e.arquivo), "          ") << "the file must not look complete";
+  EXPECT_EQ(Nomes(r.dir), (std::set<std::string>{"entrada", "saida", "erros"}))
+      << "no file that looks complete, and no temporary";
+}
+
+// A good columns file, from a complete run, laid in the directory of the next.
+const fs::path* bom = nullptr;
+void CopiarBom(const fs::path& dir) { fs::copy_file(*bom, dir / bom->filename()); }
+
+// A reader of the console that quits early (`| head -c 10`) ends the run by SIGPIPE, at
+// whatever point it had reached: the good file is there byte for byte, no temporary beside it.
+TEST_P(Entregavel, AReaderThatQuitsLeavesTheGoodFile) {
+  const TEntregavel& e = GetParam();
+  const TExecucao completa = Rodar(e.programa);
+  ASSERT_EQ(completa.status, 0) << completa.erros;
+  const fs::path arquivo = completa.dir / e.arquivo;
+  bom = &arquivo;
+  TComo como;
+  como.saida = "| head -c 10 > saida";
+  como.preparar = CopiarBom;
+  const TExecucao r = Rodar(e.programa, como);
+  EXPECT_EQ(r.saida, "\n   10 via");
+  EXPECT_EQ(Sha256(r.dir / e.arquivo), e.sha256);
+  EXPECT_EQ(Nomes(r.dir), (std::set<std::string>{"entrada", "saida", "erros", e.arquivo}));
+}
+
+// Starts `programa` in `dir`, standard input empty, standard output a pipe already full (one
+// page, written to the brim), so that its first write there blocks; that comes before the
+// columns file is complete. The pipe's read end goes to `leitura`.
+pid_t IniciarBloqueado(const char* programa, const fs::path& dir, int& leitura) {
+  int tubo[2];
+  if (pipe2(tubo, O_CLOEXEC) != 0) throw std::runtime_error("pipe falhou");
+  fcntl(tubo[1], F_SETPIPE_SZ, 4096);
+  fcntl(tubo[1], F_SETFL, O_NONBLOCK);
+  const std::string cheio(4096, 'x');
+  while (write(tubo[1], cheio.data(), cheio.size()) > 0) {
+  }
+  fcntl(tubo[1], F_SETFL, 0);
+  const std::string onde = dir.string(), entrada = (dir / "entrada").string();
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork falhou");
+  if (pid == 0) {
+    const int vazia = open(entrada.c_str(), O_RDONLY);
+    if (chdir(onde.c_str()) != 0 || vazia < 0 || dup2(vazia, 0) != 0 || dup2(tubo[1], 1) != 1)
+      _exit(126);
+    execl(programa, programa, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(tubo[1]);
+  leitura = tubo[0];
+  return pid;
+}
+
+// A run stopped by SIGTERM, SIGINT or SIGHUP while it writes: the good file is there byte for
+// byte and its temporary is gone.
+TEST_P(Entregavel, AKilledRunLeavesTheGoodFile) {
+  const TEntregavel& e = GetParam();
+  const TExecucao completa = Rodar(e.programa);
+  ASSERT_EQ(completa.status, 0) << completa.erros;
+  for (const int sinal : {SIGTERM, SIGINT, SIGHUP}) {
+    const TExecucao r = Diretorio();
+    fs::copy_file(completa.dir / e.arquivo, r.dir / e.arquivo);
+    int leitura = -1;
+    const pid_t pid = IniciarBloqueado(e.programa, r.dir, leitura);
+    // Its temporary shows that it is writing.
+    bool escrevendo = false;
+    for (int i = 0; i < 10000 && !escrevendo; ++i) {
+      for (const std::string& nome : Nomes(r.dir))
+        escrevendo = escrevendo || nome.find(".parcial.") != std::string::npos;
+      if (!escrevendo) usleep(1000);
+    }
+    EXPECT_TRUE(escrevendo) << sinal;
+    kill(pid, sinal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(leitura);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + sinal) << sinal << ": " << status;
+    EXPECT_EQ(Sha256(r.dir / e.arquivo), e.sha256) << sinal;
+    EXPECT_EQ(Nomes(r.dir), (std::set<std::string>{"entrada", "saida", e.arquivo})) << sinal;
+  }
 }
 
 TEST_P(Entregavel, StandardOutputClosed) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # docs/gerar-exemplos.sh on pages of its own, in a fresh folder: --conferir names the excerpt
-# that no longer matches and the unknown one, and not the one whose times alone differ; a run
-# without it writes the stale excerpt again and leaves the other page as it was.
+# that no longer matches, the unknown one, and a copy of an excerpt whose times differ from its
+# first page's, but not an excerpt whose times alone differ from the tools'; a run without it
+# writes the stale excerpts again and leaves the other page as it was.
 # Arguments: the script, the build folder.
 set -euo pipefail
 script=$(realpath "$1")
@@ -49,20 +50,24 @@ cat > docs/b.md << 'FIM'
 <!-- exemplo: nada -->
 <!-- fim -->
 FIM
+sed 's/tempo: 99.99 s/tempo: 11.11 s/' docs/a.md > docs/c.md
 cp docs/a.md a.antes
 
 status=0
 docs/gerar-exemplos.sh --conferir "$construcao" < vazio > saida 2> erros || status=$?
 ((status == 1)) || falha "--conferir: status $status"
 [[ ! -s saida ]] || falha "--conferir escreveu na saida: $(cat saida)"
-esperado=$'exemplo desatualizado em README.md: verifica\ndocs/b.md: exemplo desconhecido: nada'
+esperado=$'exemplo desatualizado em README.md: verifica\ndocs/b.md: exemplo desconhecido: nada
+exemplo desatualizado em docs/c.md: resolve'
 [[ "$(sort erros)" == "$(sort <<< "$esperado")" ]] || falha "--conferir disse: $(cat erros)"
 grep -q 1503324 README.md || falha "--conferir mudou README.md"
 
 rm docs/b.md
 docs/gerar-exemplos.sh "$construcao" < vazio > saida 2> erros || falha "reescrita: $(cat erros)"
-[[ "$(cat saida)" == "exemplo reescrito em README.md: verifica" ]] || falha "reescrita disse: $(cat saida)"
+[[ "$(cat saida)" == $'exemplo reescrito em README.md: verifica\nexemplo reescrito em docs/c.md: resolve' ]] ||
+  falha "reescrita disse: $(cat saida)"
 grep -qx "    1503325 colunas verificadas, 150 tarefas cobertas" README.md ||
   falha "README.md nao foi reescrito: $(cat README.md)"
 cmp -s docs/a.md a.antes || falha "docs/a.md mudou: $(diff a.antes docs/a.md)"
+cmp -s docs/c.md a.antes || falha "docs/c.md nao ficou como docs/a.md: $(diff a.antes docs/c.md)"
 echo "ok"

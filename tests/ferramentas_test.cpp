@@ -223,13 +223,33 @@ TEST(ExportarMps, WritesTheModel) {
   Escrever("colunas.txt", "3\n2         \n1 1 0.400000\n1 900 1 60 2 1 2\n2 850 1 60 2 2 3\n");
   EXPECT_EQ(ExportarMps("colunas.txt", "modelo.mps", false).Colunas, 2);
   EXPECT_EQ(LerArquivo("modelo.mps"),
-            "NAME          VOREL\nROWS\n N  CUSTO\n E  T1\n E  T2\n E  T3\nCOLUMNS\n"
+            "NAME          colunas\nROWS\n N  CUSTO\n E  T1\n E  T2\n E  T3\nCOLUMNS\n"
             "    C1        CUSTO     900\n    C1        T1        1\n    C1        T2        1\n"
             "    C2        CUSTO     850\n    C2        T2        1\n    C2        T3        1\n"
             "RHS\n    RHS       T1        1\n    RHS       T2        1\n    RHS       T3        1\n"
             "BOUNDS\n BV BND       C1\n BV BND       C2\nENDATA\n");
   ExportarMps("colunas.txt", "cobertura.mps", true);
   EXPECT_NE(LerArquivo("cobertura.mps").find(" G  T1\n G  T2\n G  T3\n"), std::string::npos);
+}
+
+// The NAME line names the instance: the columns file without its folder and extensions.
+TEST(ExportarMps, NamesTheInstance) {
+  struct Caso {
+    const char* colunas;
+    const char* nome;
+  };
+  const Caso casos[] = {
+      {.colunas = "150_3304438.txt", .nome = "150_3304438"},
+      {.colunas = "f/t300_l10_g3_a100_min2_max13_s1.txt.gz",
+       .nome = "t300_l10_g3_a100_min2_max13_s1"},
+      {.colunas = "./a.b.txt", .nome = "a.b"},
+      {.colunas = "sem_extensao", .nome = "sem_extensao"},
+      {.colunas = "/dev/stdin", .nome = "stdin"},
+      {.colunas = "meu arquivo\n.txt", .nome = "meu_arquivo_"},
+      {.colunas = "pasta/.txt", .nome = ".txt"},
+      {.colunas = "pasta/", .nome = "VOREL"},
+  };
+  for (const Caso& c : casos) EXPECT_EQ(NomeDoModelo(c.colunas), c.nome) << c.colunas;
 }
 
 TEST(ExportarMps, LeavesNoModelOfABrokenFile) {
@@ -671,9 +691,13 @@ struct TSolucao {
   std::vector<int64_t> escolhidas;  // column numbers
 };
 
-TSolucao Resolver(const std::string& mps) {
+// `nome`: the instance's name, which cbc must read from the model's NAME line.
+TSolucao Resolver(const std::string& mps, const std::string& nome) {
   const int status = std::system(("cbc " + mps + " solve solu solucao.txt > cbc.log 2>&1").c_str());
   EXPECT_EQ(status, 0) << LerArquivo("cbc.log");
+  EXPECT_NE(LerArquivo("cbc.log").find("Coin0008I " + nome + " read with 0 errors"),
+            std::string::npos)
+      << LerArquivo("cbc.log");
   TSolucao r;
   std::istringstream solucao(LerArquivo("solucao.txt"));
   std::string linha;
@@ -725,7 +749,7 @@ TEST(Solver, SolvesAGeneratedPartition) {
   ASSERT_GT(otimo, 0) << "the instance must have a partition";
   ASSERT_TRUE(VerificarColunas(NomeArquivoColunas, t, 2, 13).Valido());
   ExportarMps(NomeArquivoColunas, "modelo.mps", false);
-  const TSolucao s = Resolver("modelo.mps");
+  const TSolucao s = Resolver("modelo.mps", "colunas_teste");
   ASSERT_EQ(s.estado, "Optimal") << LerArquivo("solucao.txt");
 
   // Every task exactly once, and the objective is the chosen columns' cost.
@@ -755,9 +779,9 @@ TEST(Solver, NoPartitionIsInfeasible) {
   // Task 2 lies in both columns: no exact partition, but a cover.
   Escrever("colunas.txt", "3\n2         \n1 1 0.400000\n1 900 1 60 2 1 2\n2 850 1 60 2 2 3\n");
   ExportarMps("colunas.txt", "particao.mps", false);
-  EXPECT_EQ(Resolver("particao.mps").estado, "Infeasible");
+  EXPECT_EQ(Resolver("particao.mps", "colunas").estado, "Infeasible");
   ExportarMps("colunas.txt", "cobertura.mps", true);
-  const TSolucao cobertura = Resolver("cobertura.mps");
+  const TSolucao cobertura = Resolver("cobertura.mps", "colunas");
   EXPECT_EQ(cobertura.estado, "Optimal");
   EXPECT_DOUBLE_EQ(cobertura.objetivo, 1750);
 }
@@ -778,7 +802,7 @@ TEST(Solver, ATaskLeftOutLeavesTheModelSolvable) {
               std::string::npos);
     EXPECT_EQ(e.Linhas, 9);
     EXPECT_EQ(LerArquivo("modelo.mps").find(" T4 "), std::string::npos);
-    const TSolucao s = Resolver("modelo.mps");
+    const TSolucao s = Resolver("modelo.mps", "colunas_teste");
     ASSERT_EQ(s.estado, "Optimal") << cobertura << "\n" << LerArquivo("solucao.txt");
     EXPECT_LE(s.objetivo, static_cast<double>(otimo)) << cobertura;
     if (!cobertura) {

@@ -52,11 +52,9 @@ TBiblioteca GerarNaBiblioteca(const TParametrosInstancia& p) {
   c.PercentualAceite = p.PercentualAceite;
   c.Semente = p.Semente;
   c.NomeArquivo = NomeArquivoColunas;
+  c.Console = TConsole::Nulo();
   ::testing::internal::CaptureStderr();
-  {
-    TConsoleCalado calado;
-    c.Gerar(&tarefas, true, false);
-  }
+  c.Gerar(&tarefas, true, false);
   TBiblioteca r;
   r.avisos = ::testing::internal::GetCapturedStderr();
   r.colunas = c.NumColunas;

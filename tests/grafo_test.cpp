@@ -51,10 +51,8 @@ std::vector<TLinha> ColunasDoArquivo(const TParametrosInstancia& p, std::vector<
   colunas.Semente = p.Semente;
   colunas.NomeArquivo = "colunas.txt";
   colunas.Avisar = false;
-  {
-    TConsoleCalado calado;
-    colunas.Gerar(&tarefas, true, false);
-  }
+  colunas.Console = TConsole::Nulo();
+  colunas.Gerar(&tarefas, true, false);
   fora = colunas.ForaDasColunas;
   std::ifstream arquivo("colunas.txt");
   std::string linha;

@@ -46,7 +46,7 @@ void TViagens::Gerar(bool gravar, bool exibir) {
   for (size_t a = 0; a < n; ++a) {
     const std::string numero = Formatar("%d", static_cast<int>(a + 1));
     if (gravar) arquivo.Escrever(numero);
-    if (exibir) Exibir(numero);
+    if (exibir) Console.Exibir(numero);
     Matriz[a].resize(n);
     for (size_t b = 0; b < n; ++b) {
       TViagem& v = Matriz[a][b];
@@ -64,16 +64,16 @@ void TViagens::Gerar(bool gravar, bool exibir) {
       const std::string celula =
           Formatar(" %u %d %s", v.Distancia, v.Custo, FormatarDataHora(v.Tempo, "HH:mm").c_str());
       if (gravar) arquivo.Escrever(celula);
-      if (exibir) Exibir(celula);
+      if (exibir) Console.Exibir(celula);
     }
     if (gravar) arquivo.Escrever("\n");
-    if (exibir) Exibir("\n");
+    if (exibir) Console.Exibir("\n");
   }
-  if (exibir) Exibir("\n\n");
+  if (exibir) Console.Exibir("\n\n");
   // Closed before the success line, so that a write that fails late is never reported as done.
   if (gravar) arquivo.Fechar();
-  Exibir(Formatar("   %d viagens geradas com sucesso.\n", NumLocais));
-  Exibir("   Pressione ENTER para continuar!\n\n\n");
+  Console.Exibir(Formatar("   %d viagens geradas com sucesso.\n", NumLocais));
+  Console.Exibir("   Pressione ENTER para continuar!\n\n\n");
 }
 
 }  // namespace vorel

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/arquivo.h"
 #include "common/datahora.h"
 
 namespace vorel {
@@ -24,10 +25,11 @@ class TViagens {
   double FatorCusto = 0.25;
   // Matriz[a][b] is the trip from location a + 1 to location b + 1.
   std::vector<std::vector<TViagem>> Matriz;
+  TConsole Console;  // the listing's echo and the closing lines
 
   // Reseeds, then redraws the whole NumLocais x NumLocais matrix, cells above the diagonal in
-  // row order; lists it to "arquivos/viagens.txt" (gravar) and the console (exibir) and prints
-  // the two closing lines. Throws EVorel on forbidden parameters (before drawing or opening)
+  // row order; lists it to "arquivos/viagens.txt" (gravar) and Console (exibir) and prints
+  // the two closing lines there. Throws EVorel on forbidden parameters (before drawing or opening)
   // and on a listing file that cannot be opened or written.
   void Gerar(bool gravar, bool exibir);
 };
