@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "solver/geracao.h"
@@ -63,7 +62,7 @@ class TMergulho {
     g.Corte = p_.Corte;
     for (const int64_t n : fixadas_) g.Fixo += mestre_.Procurar(n)->Custo;
     g.Suavizar = false;
-    g.Novas = static_cast<size_t>(getenv("VOREL_NM") ? atoi(getenv("VOREL_NM")) : a_.NovasNoMergulho);
+    g.Novas = static_cast<size_t>(a_.NovasNoMergulho);
     g.MaxRodadas = a_.RodadasPorPasso;
     const TNoResolvido r = Gerar(mestre_, fonte_, g, a_, controle_);
     r_.Rodadas += r.Rodadas;
