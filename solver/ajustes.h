@@ -35,8 +35,9 @@ struct TAjustes {
   // The exact set (no column outside it can be in a solution at the rounded bound) is
   // searched again with twice the nodes while nodes times its columns stay within this.
   double TrabalhoNoConjuntoExato = 1e7;
-  // Nodes of the uncapped step that looks for a first good solution before branch and price.
-  int64_t NosHeuristica = 0;
+  // Nodes of the step that searches the capped steps' last set once more for anything cheaper
+  // than the best known, before branch and price.
+  int64_t NosHeuristica = 500;
 
   // The column generation (solver/geracao.h), at the root, in every dive step and every node.
   // Columns added to the master per pricing round: this many per row, within the bounds.
@@ -59,6 +60,10 @@ struct TAjustes {
   // Off, the integer step and the tree start from the root at once (tests of those phases).
   bool MergulharNaRaiz = true;
   int64_t MergulhoACadaNos = 50, DiscrepanciasNaArvore = 1;
+  // A tree node prices this many rounds at most: past them it branches on its master as it
+  // stands, with the best bound its rounds proved (the last rounds of a node move its bound
+  // least and cost the most).
+  int64_t RodadasPorNo = 30;
 
   // Branch and price.
   // A column prices out when its reduced cost is below -Tolerancia.

@@ -200,6 +200,7 @@ bool TArvore::Processar(int64_t k) {
   g.Regras = &regras;
   g.Corte = Corte();
   g.Teto = Teto();
+  g.MaxRodadas = a_.RodadasPorNo;
   TNoResolvido r = Gerar(mestre_, fonte_, g, a_, controle_);
   if (r.Estado == TNoResolvido::TEstado::Parado) return false;
   ++r_.Nos;
@@ -228,6 +229,7 @@ bool TArvore::Processar(int64_t k) {
     // The weights lost too much to rounding: the node's own optimum, and once more.
     g.ParaNoArredondado = false;
     g.Teto.reset();
+    g.MaxRodadas = 0;
     r = Gerar(mestre_, fonte_, g, a_, controle_);
     if (r.Estado == TNoResolvido::TEstado::Parado) return false;
     if (r.Estado == TNoResolvido::TEstado::Resolvido && FecharPorLimite(k, r.Pesos, r.Menor))

@@ -89,7 +89,8 @@ bool TRodadas::Rodar(bool fase1) {
   const int64_t inicio = r_.Rodadas;
   for (;;) {
     if (!mestre_.Resolver(controle_)) return false;
-    if (p_.MaxRodadas > 0 && r_.Rodadas - inicio >= p_.MaxRodadas) return true;
+    // Phase one always runs to its end: only its optimum proves a node infeasible.
+    if (!fase1 && p_.MaxRodadas > 0 && r_.Rodadas - inicio >= p_.MaxRodadas) return true;
     std::vector<double> duais = mestre_.Duais();
     if (cobertura)
       for (double& y : duais) y = std::max(y, 0.0);

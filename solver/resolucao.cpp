@@ -114,6 +114,7 @@ class TResolucao {
   void Busca();
   bool MergulhosDaRaiz();
   bool PassosLimitados();
+  void Melhorar();
   void Arvore();
   std::optional<std::string> ConferirArvore(const TCertificado& k) const;
   TInteiro Inteiro(const std::vector<TColunaAchada>& conjunto, std::optional<int64_t> teto,
@@ -183,6 +184,7 @@ class TResolucao {
   std::unique_ptr<TMestre> mestre_;
   std::optional<TCertificado> raiz_, certificado_;
   std::vector<double> pesos_da_raiz_;  // the root's exact weights by row, as doubles
+  std::vector<TColunaAchada> conjunto_;  // the capped integer step's last set
   // The integer step's largest set, as the memory plan (the file's or the engine's) sizes it.
   int64_t colunas_do_inteiro_ = ajustes_.MaxColunasInteiro;
   size_t bytes_por_resposta_ = 0;  // one pricing answer's memory, 0 for no cap
@@ -340,6 +342,8 @@ void TResolucao::Busca() {
   Entrar(&resposta_.Tempos.Busca);
   if ((ajustes_.MergulharNaRaiz && MergulhosDaRaiz()) || ParouComMotivo()) return;
   if (PassosLimitados() || ParouComMotivo()) return;
+  Melhorar();
+  if (ParouComMotivo()) return;
   Arvore();
 }
 
@@ -438,6 +442,7 @@ bool TResolucao::PassosLimitados() {
     const int64_t tamanho = static_cast<int64_t>(conjunto.size());
     if (tamanho <= anterior) return false;  // no larger set
     anterior = tamanho;
+    conjunto_ = conjunto;
     for (;;) {
       const TInteiro s = Inteiro(conjunto, alvo, nos, completo);
       if (NoLimite()) {
@@ -456,6 +461,26 @@ bool TResolucao::PassosLimitados() {
     quantas *= ajustes_.Crescimento;
     nos *= ajustes_.CrescimentoDosNos;
   }
+}
+
+// The last set of the capped steps searched once more for anything cheaper than the best known,
+// within a budget of nodes: the tree prunes by the best known, and a few units off it are worth
+// many nodes.
+void TResolucao::Melhorar() {
+  if (!resposta_.TemSolucao || conjunto_.empty() || ajustes_.NosHeuristica <= 0) return;
+  for (const auto& [i, x] : mestre_->Positivas()) {
+    const TColunaDoMestre& c = mestre_->Coluna(i);
+    conjunto_.push_back({0, c.Numero, c.Custo, c.Linhas});
+  }
+  std::sort(conjunto_.begin(), conjunto_.end(),
+            [](const TColunaAchada& a, const TColunaAchada& b) { return a.J < b.J; });
+  conjunto_.erase(std::unique(conjunto_.begin(), conjunto_.end(),
+                              [](const TColunaAchada& a, const TColunaAchada& b) { return a.J == b.J; }),
+                  conjunto_.end());
+  Inteiro(conjunto_, resposta_.Custo - 1, ajustes_.NosHeuristica, false);
+  conjunto_.clear();
+  conjunto_.shrink_to_fit();
+  if (NoLimite()) resposta_.Situacao = TSituacao::Otimo;  // the root's weights prove it
 }
 
 TInteiro TResolucao::Inteiro(const std::vector<TColunaAchada>& conjunto,
