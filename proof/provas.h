@@ -1,7 +1,8 @@
 // Answers that can be checked without a solver: a solution file (the chosen columns and their
 // cost) and a certificate file (one exact weight per task) that proves either that no
 // partition exists or that no solution costs less than a bound. Every check is exact integer
-// arithmetic over one streaming pass of the columns file.
+// arithmetic, decided in one place (conferencia.h) over the columns of either route: one
+// streaming pass of the columns file, or the instance's graph.
 //
 // Solution file:                       Certificate file:
 //   vorel solucao                        vorel certificado
@@ -182,14 +183,15 @@ struct TVeredito {
   int64_t Limite = 0;  // the bound proven, for a valid limite certificate
 };
 
-// One streaming pass over `colunas`: every named column exists, every task that some column
-// holds is covered exactly once (at least once when cobertura), the stated cost is the sum of
-// the named columns' costs, and the file's model matches `cobertura`.
+// ConferirResposta (conferencia.h) over one streaming pass of `colunas`: every named column
+// exists, every task that some column holds is covered exactly once (at least once when
+// cobertura), the stated cost is the sum of the named columns' costs, and the solution's model
+// is the one asked for.
 TVeredito VerificarSolucao(const std::string& colunas, const TSolucao& solucao, bool cobertura);
 
-// One streaming pass over `colunas`: the certificate has one weight per task of the file, every
-// column respects it, tasks no column holds weigh 0, and what it proves. With `solucao` (checked
-// in the same pass), says whether that solution is proven optimal.
+// The same for a certificate: one weight per task of the file, every column respects it, tasks
+// no column holds weigh 0, and what it proves. With `solucao` (checked in the same pass), says
+// whether that solution is proven optimal.
 TVeredito VerificarCertificado(const std::string& colunas, const TCertificado& certificado,
                                bool cobertura, const TSolucao* solucao = nullptr);
 

@@ -400,12 +400,10 @@ TEST(ResolveCertificados, SpoiledOnesAreRefused) {
     EscreverCertificado("alto.txt", alto);
     const TSaida a = Verificar(modelo + "--certificado alto.txt colunas.txt");
     EXPECT_EQ(a.status, 1);
-    const std::string onde = Formatar("linha %lld: a coluna %lld soma ",
-                                      static_cast<long long>(primeira->linha),
-                                      static_cast<long long>(primeira->numero));
-    const std::string excesso =
-        inviavel ? " nos pesos, mais que 0\n"
-                 : Formatar(" nos pesos, mais que o seu custo %d\n", primeira->custo);
+    const std::string onde =
+        Formatar("a coluna %lld (tarefas ", static_cast<long long>(primeira->numero));
+    const std::string excesso = inviavel ? ", acima de 0\n"
+                                         : Formatar(", acima do custo %d\n", primeira->custo);
     EXPECT_NE(a.saida.find(onde), std::string::npos) << a.saida;
     EXPECT_NE(a.saida.find(excesso), std::string::npos) << a.saida;
 
