@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
+#include <ios>
 #include <istream>
 #include <limits>
 #include <memory>
@@ -226,6 +228,13 @@ void Gravar(const std::string& nome, const std::string& texto) { GravarProvas({{
 
 template <typename Leitor>
 auto LerArquivo(const std::string& nome, Leitor ler) {
+  const auto falha_de_leitura = [&nome](int codigo) {
+    return EVorel(Formatar("nao foi possivel ler o arquivo '%s': %s", nome.c_str(),
+                           MotivoDoSistema(codigo != 0 ? codigo : EIO).c_str()));
+  };
+  // A folder opens as a stream on some systems and fails at its first read on others.
+  std::error_code e;
+  if (std::filesystem::is_directory(nome, e)) throw falha_de_leitura(EISDIR);
   if (NomeComprimido(nome)) {
     // A stream cut short or corrupt throws through the stream, naming the file.
     const std::unique_ptr<std::istream> comprimido = AbrirComprimido(nome);
@@ -236,9 +245,16 @@ auto LerArquivo(const std::string& nome, Leitor ler) {
   if (!entrada)
     throw EVorel(Formatar("nao foi possivel abrir o arquivo '%s': %s", nome.c_str(),
                           MotivoDoSistema(errno != 0 ? errno : ENOENT).c_str()));
-  auto lido = ler(entrada, nome);
-  if (entrada.bad()) throw EVorel(Formatar("%s: erro de leitura", nome.c_str()));
-  return lido;
+  // Any other read the system refuses comes through the stream buffer as an exception of its
+  // own, with no name.
+  errno = 0;
+  try {
+    auto lido = ler(entrada, nome);
+    if (entrada.bad()) throw falha_de_leitura(errno);
+    return lido;
+  } catch (const std::ios_base::failure&) {
+    throw falha_de_leitura(errno);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -232,6 +234,24 @@ TEST(ArquivosDeProva, ReportBrokenFilesWithTheLine) {
   }
   EXPECT_THROW(LerSolucao("nao/existe.txt"), EVorel);
   EXPECT_THROW(LerCertificado("nao/existe.txt"), EVorel);
+  // A folder, plain or named as gzip, is refused with its name and the system's reason.
+  TDiretorioTemporario dir;
+  for (const char* pasta : {"pasta", "pasta.gz"}) {
+    fs::create_directory(pasta);
+    for (const bool certificado : {false, true}) {
+      try {
+        if (certificado)
+          LerCertificado(pasta);
+        else
+          LerSolucao(pasta);
+        ADD_FAILURE() << pasta << ": aceita";
+      } catch (const EVorel& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  Formatar("nao foi possivel ler o arquivo '%s': %s", pasta, std::strerror(EISDIR)))
+            << pasta;
+      }
+    }
+  }
 }
 
 TEST(SomaExata, BoundRoundsUpWithoutOverflow) {
