@@ -276,6 +276,14 @@ TVeredito OQueProva(const TCertificado& c, const TSolucao* s, TModelo modelo) {
 
 }  // namespace
 
+TModelo ModeloDaResposta(std::optional<TModelo> pedido, const TSolucao* solucao,
+                         const TCertificado* certificado) {
+  if (pedido) return *pedido;
+  if (solucao != nullptr) return solucao->Modelo;
+  if (certificado != nullptr) return certificado->Modelo;
+  return TModelo::Cobertura;
+}
+
 TVeredito ConferirResposta(TRotaDaConferencia& rota, const TPedidoDeConferencia& pedido) {
   const TSolucao* s = pedido.Solucao;
   const TCertificado* k = pedido.Certificado;

@@ -70,6 +70,11 @@ struct TPedidoDeConferencia {
   TModelo Modelo = TModelo::Cobertura;  // the model both must be of
 };
 
+// The model of a check: the one asked for, else the solution's, else the certificate's, else
+// the covering.
+TModelo ModeloDaResposta(std::optional<TModelo> pedido, const TSolucao* solucao,
+                         const TCertificado* certificado);
+
 // The verdict on `pedido` over the columns `rota` gives. The files must be of the model; the
 // solution's columns ascending and existing, every task some column holds covered (once in the
 // partition) and the cost theirs; the certificate of the instance's task count, 0 on the tasks

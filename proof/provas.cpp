@@ -7,6 +7,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ios>
 #include <istream>
 #include <limits>
@@ -279,6 +280,16 @@ void GravarProvas(const std::vector<std::pair<std::string, std::string>>& saidas
 }
 
 const char* NomeDoModelo(TModelo m) { return m == TModelo::Cobertura ? "cobertura" : "particao"; }
+
+void AcrescentarOpcoesDoModelo(std::vector<TOpcao>& opcoes, std::optional<TModelo>& modelo) {
+  for (const TModelo m : {TModelo::Particao, TModelo::Cobertura})
+    opcoes.emplace_back(m == TModelo::Particao ? "--particao" : "--cobertura",
+                        std::function<void()>([&modelo, m] {
+                          if (modelo && *modelo != m)
+                            throw EUso("--particao e --cobertura pedem modelos diferentes");
+                          modelo = m;
+                        }));
+}
 
 std::string TextoDaSolucao(const TSolucao& s) {
   std::string texto =

@@ -63,6 +63,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/comando.h"
+
 namespace vorel {
 
 // Sums of numerators: 64-bit weights over a column of up to thousands of tasks.
@@ -72,6 +74,11 @@ enum class TModelo { Particao, Cobertura };
 // "particao" or "cobertura", as the files write it.
 const char* NomeDoModelo(TModelo m);
 enum class TProva { Inviavel, Limite, Arvore };
+
+// --particao and --cobertura in a tool's table, setting `modelo` (left empty when neither is
+// given: the tool's default, or the model of the files it reads); the two together are a usage
+// error.
+void AcrescentarOpcoesDoModelo(std::vector<TOpcao>& opcoes, std::optional<TModelo>& modelo);
 
 struct TSolucao {
   TModelo Modelo = TModelo::Particao;

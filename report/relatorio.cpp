@@ -12,6 +12,7 @@
 #include "common/arquivo.h"
 #include "common/erro.h"
 #include "common/temporario.h"
+#include "proof/conferencia.h"
 #include "reader/leitura.h"
 #include "sidecar/ficha.h"
 
@@ -108,15 +109,15 @@ TRelatorio MontarRelatorio(const TEntradaDoRelatorio& entrada) {
   r.Dadas = entrada.Dadas;
 
   r.Solucao = LerSolucao(solucao);
-  const bool cobertura = r.Solucao.Modelo == TModelo::Cobertura;
-  r.VereditoDaSolucao = VerificarSolucao(colunas, r.Solucao, cobertura);
+  if (!certificado.empty()) r.Certificado = LerCertificado(certificado);
+  const TModelo modelo = ModeloDaResposta(entrada.Modelo, &r.Solucao, nullptr);
+  const std::unique_ptr<TRotaDaConferencia> rota = RotaDoArquivo(colunas);
+  r.VereditoDaSolucao = ConferirResposta(*rota, {&r.Solucao, nullptr, modelo});
   if (!r.VereditoDaSolucao.Valido)
     throw EVorel("a solucao " + solucao + " nao serve para " + colunas + ": " +
                  r.VereditoDaSolucao.Mensagem);
-  if (!certificado.empty()) {
-    r.Certificado = LerCertificado(certificado);
-    r.VereditoDoCertificado = VerificarCertificado(colunas, *r.Certificado, cobertura, &r.Solucao);
-  }
+  if (r.Certificado)
+    r.VereditoDoCertificado = ConferirResposta(*rota, {&r.Solucao, &*r.Certificado, modelo});
   if (!entrada.Json.empty()) r.Execucao = LerExecucao(entrada.Json);
 
   // The parameters as vorel-verifica takes them.

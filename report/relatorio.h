@@ -48,6 +48,7 @@ TExecucao LerExecucao(const std::string& arquivo);
 // (named in Dadas), which win over the card as in vorel-verifica.
 struct TEntradaDoRelatorio {
   std::string Colunas, Solucao, Certificado, Json;  // empty Certificado, Json: none
+  std::optional<TModelo> Modelo;  // the one asked for; none: the solution's
   TParametrosInstancia Parametros;
   std::set<std::string> Dadas;  // "--tarefas", "--semente", ...
 };

@@ -149,7 +149,7 @@ TEST(JsonResolve, InfeasiblePartitionGivesItsReason) {
   TDiretorioTemporario dir;
   Instancia();
   const TSaida r = Executar(std::string(RESOLVE) +
-                            " --silencioso --certificado k.txt --json r.json c.txt");
+                            " --particao --silencioso --certificado k.txt --json r.json c.txt");
   ASSERT_EQ(r.status, 0) << r.erros;
   const TJson j = TJson::parse(LerArquivo("r.json"));
   ConferirComum(j, r, "particao");

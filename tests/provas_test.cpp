@@ -886,6 +886,7 @@ TEST(VerificaRespostas, BothRoutesGiveEverySpoilTheSameWords) {
     const char* nome;
     void (*estragar)(TSolucao&, TCertificado&);
     const char* mensagem;
+    const char* opcoes = "";
   };
   const Caso casos[] = {
       {"o modelo da solucao", [](TSolucao& s, TCertificado&) { s.Modelo = TModelo::Particao; },
@@ -895,7 +896,8 @@ TEST(VerificaRespostas, BothRoutesGiveEverySpoilTheSameWords) {
        "a solucao e do modelo cobertura e o certificado do modelo particao\n"},
       {"os dois modelos contra o pedido",
        [](TSolucao& s, TCertificado& k) { s.Modelo = k.Modelo = TModelo::Particao; },
-       "a solucao e do modelo particao, a verificacao pedida e do modelo cobertura\n"},
+       "a solucao e do modelo particao, a verificacao pedida e do modelo cobertura\n",
+       "--cobertura"},
       {"o custo", [](TSolucao& s, TCertificado&) { s.Custo += 1; },
        "o certificado confere, mas a solucao nao: o custo declarado"},
       {"uma coluna alem", [](TSolucao& s, TCertificado&) { s.Colunas.push_back(111); },
@@ -921,7 +923,7 @@ TEST(VerificaRespostas, BothRoutesGiveEverySpoilTheSameWords) {
     c.estragar(s, k);
     EscreverSolucao("s.txt", s);
     EscreverCertificado("k.txt", k);
-    const std::string resposta = "--cobertura --solucao s.txt --certificado k.txt ";
+    const std::string resposta = std::string(c.opcoes) + " --solucao s.txt --certificado k.txt ";
     const TSaida arquivo = Executar(resposta + "colunas.txt");
     const TSaida grafo = Executar(resposta + instancia);
     EXPECT_EQ(arquivo.status, 1) << c.nome << ": " << arquivo.saida << arquivo.erros;
@@ -957,9 +959,13 @@ TEST(VerificaRespostas, ChecksATreeCertificate) {
   const TSaida r = Executar("--cobertura --certificado arvore.txt --solucao sol.txt colunas.txt");
   EXPECT_EQ(r.status, 0) << r.saida << r.erros;
   EXPECT_EQ(r.saida, "certificado valido: a solucao de custo 6 e otima\n");
-  const TSaida p = Executar("--certificado arvore.txt colunas.txt");
+  // The model is the file's; an option that contradicts it is refused, naming both.
+  const TSaida c = Executar("--certificado arvore.txt --solucao sol.txt colunas.txt");
+  EXPECT_EQ(c.saida, r.saida) << c.erros;
+  const TSaida p = Executar("--particao --certificado arvore.txt colunas.txt");
   EXPECT_EQ(p.status, 1) << p.saida << p.erros;
-  EXPECT_NE(p.saida.find("o certificado e do modelo cobertura"), std::string::npos) << p.saida;
+  EXPECT_EQ(p.saida,
+            "o certificado e do modelo cobertura, a verificacao pedida e do modelo particao\n");
 }
 
 }  // namespace
@@ -1011,8 +1017,8 @@ TEST(ArquivosDeProva, CompressedWhenNamedGz) {
 TEST(VerificaRespostas, ReadsTheAnswerOfVorelResolveGzipped) {
   TDiretorioTemporario dir;
   Escrever("t.txt", Triangulos());
-  const TSaida r = teste::Executar(std::string(RESOLVE) +
-                                   " --silencioso --solucao s.txt.gz --certificado k.txt.gz t.txt");
+  const TSaida r = teste::Executar(
+      std::string(RESOLVE) + " --particao --silencioso --solucao s.txt.gz --certificado k.txt.gz t.txt");
   ASSERT_EQ(r.status, 0) << r.erros;
   EXPECT_EQ(r.Primeira(), "otimo 6");
   EXPECT_EQ(PeloGzip("s.txt.gz").rfind("vorel solucao\nmodelo particao\ncusto 6\n", 0), 0u);

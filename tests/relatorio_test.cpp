@@ -265,6 +265,18 @@ TEST_F(Relatorio, SolutionThatDoesNotFitIsRefused) {
   }
 }
 
+// The model is the solution's: --cobertura confirms it, --particao contradicts it.
+TEST_F(Relatorio, AModelOptionThatContradictsTheSolutionIsRefused) {
+  EXPECT_EQ(Executar(RELATORIO, "colunas.txt --solucao sol.txt --cobertura pagina.html").status, 0);
+  fs::remove("pagina.html");
+  const TSaida r = Executar(RELATORIO, "colunas.txt --solucao sol.txt --particao pagina.html");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.erros,
+            "vorel-relatorio: a solucao sol.txt nao serve para colunas.txt: a solucao e do modelo "
+            "cobertura, a verificacao pedida e do modelo particao\n");
+  EXPECT_FALSE(fs::exists("pagina.html"));
+}
+
 TEST_F(Relatorio, ColumnsThatDoNotMatchTheTasksAreRefused) {
   // Without its card the file is taken for a deliverable's, of 150 tasks.
   fs::remove("colunas.txt.json");
@@ -616,7 +628,8 @@ TEST(RelatorioUso, BadCallsAreUsageErrors) {
       {"c.txt --solucao= p.html", "--solucao espera um valor"},
       {"c.txt --solucao s.txt", "espera o arquivo de colunas e a pagina a escrever"},
       {"c.txt --solucao s.txt p.html q.html", "espera o arquivo de colunas e a pagina a escrever"},
-      {"c.txt --solucao s.txt --cobertura p.html", "opcao desconhecida: --cobertura"},
+      {"c.txt --solucao s.txt --cobertura --particao p.html",
+       "--particao e --cobertura pedem modelos diferentes"},
       {"c.txt --solucao s.txt --json= p.html", "--json espera um valor"},
       {"c.txt --solucao s.txt --tarefas x p.html", "--tarefas espera um numero inteiro, nao 'x'"},
       {"c.txt --solucao s.txt --semente=1.5 p.html",

@@ -38,6 +38,9 @@ const char* const Ajuda =
     "\n"
     "Opcoes (o valor tambem como --opcao=valor):\n"
     "  --solucao ARQ     o arquivo de solucao (obrigatorio); o seu modelo vale para tudo\n"
+    "  --particao, --cobertura\n"
+    "                    confirma o modelo da solucao; o que a contradiz e recusado, com os\n"
+    "                    dois modelos (nenhum: o da solucao)\n"
     "  --certificado ARQ o certificado da solucao (nenhum: otimo nao provado)\n"
     "  --json ARQ        a resposta em JSON do vorel-resolve --json (nenhuma)\n"
     "  --help            mostra esta ajuda\n"
@@ -79,6 +82,7 @@ int main(int argc, char** argv) {
       {"-h", [&ajuda] { ajuda = true; }, true},
       {"--version", [&versao] { versao = true; }, true},
   };
+  AcrescentarOpcoesDoModelo(opcoes, entrada.Modelo);
   AcrescentarOpcoesDaInstancia(opcoes, entrada.Parametros,
                                [&entrada](const char* nome) { entrada.Dadas.insert(nome); });
   std::vector<std::string> arquivos;
