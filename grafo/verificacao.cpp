@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/erro.h"
+#include "generate/opcoes.h"
 #include "grafo/conferencia.h"
 
 namespace vorel {
@@ -131,6 +132,16 @@ TVeredito VerificarPeloGrafo(const TGrafo& g, const TCertificado* k, const TSolu
                              bool cobertura) {
   TRotaDoGrafo rota(g);
   return ConferirResposta(rota, {s, k, cobertura ? TModelo::Cobertura : TModelo::Particao});
+}
+
+std::optional<TInstanciaDaProva> InstanciaDaProva(const TParametrosInstancia& p) {
+  const TParametrosInstancia padrao;
+  if (p.Inicio != padrao.Inicio || p.Fim != padrao.Fim || p.MargemFinal != padrao.MargemFinal)
+    return std::nullopt;
+  TInstanciaDaProva i;
+  i.Nome = NomePadrao(p);
+  for (const TOpcaoDaInstancia& o : OpcoesDaInstancia) i.Opcoes.emplace_back(o.Nome, p.*o.Campo);
+  return i;
 }
 
 }  // namespace vorel

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include "driver/instancia.h"
 #include "grafo/grafo.h"
 #include "proof/conferencia.h"
 #include "proof/provas.h"
@@ -19,5 +21,10 @@ std::unique_ptr<TRotaDaConferencia> RotaDoGrafo(const TGrafo& grafo);
 // says whether it proves the solution optimal).
 TVeredito VerificarPeloGrafo(const TGrafo& grafo, const TCertificado* certificado,
                              const TSolucao* solucao, bool cobertura);
+
+// The instance of `p` as an instancia line names it: the file vorel-gera writes and its
+// instance options, in its table's order. None when vorel-gera names no such instance (a
+// horizon or a final margin other than its own).
+std::optional<TInstanciaDaProva> InstanciaDaProva(const TParametrosInstancia& p);
 
 }  // namespace vorel

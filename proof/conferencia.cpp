@@ -96,7 +96,12 @@ TSomaExata Total(const std::vector<int64_t>& pesos) {
   return total;
 }
 
-// The files' models against each other and against the check's.
+// "a instancia X" for a message; the whole line when the other one has the same name.
+std::string Instancia(const TInstanciaDaProva& i, const TInstanciaDaProva& outra) {
+  return i.Nome != outra.Nome ? i.Nome : Formatar("'%s'", TextoDaInstancia(i).c_str());
+}
+
+// The files' models and instances against each other and against the check's.
 std::optional<std::string> ConferirOrigem(const TPedidoDeConferencia& p) {
   const TSolucao* s = p.Solucao;
   const TCertificado* k = p.Certificado;
@@ -109,6 +114,18 @@ std::optional<std::string> ConferirOrigem(const TPedidoDeConferencia& p) {
   if (k != nullptr && k->Modelo != p.Modelo)
     return Formatar("o certificado e do modelo %s, a verificacao pedida e do modelo %s",
                     NomeDoModelo(k->Modelo), NomeDoModelo(p.Modelo));
+  const auto* a = s != nullptr && s->Instancia ? &*s->Instancia : nullptr;
+  const auto* b = k != nullptr && k->Instancia ? &*k->Instancia : nullptr;
+  if (a != nullptr && b != nullptr && *a != *b)
+    return "a solucao e da instancia " + Instancia(*a, *b) + " e o certificado da instancia " +
+           Instancia(*b, *a);
+  const TInstanciaDaProva* e = p.Instancia;
+  const std::pair<const char*, const TInstanciaDaProva*> arquivos[] = {{"a solucao", a},
+                                                                        {"o certificado", b}};
+  for (const auto& [arquivo, i] : arquivos)
+    if (e != nullptr && i != nullptr && *i != *e)
+      return std::string(arquivo) + " e da instancia " + Instancia(*i, *e) +
+             ", a verificacao e da instancia " + Instancia(*e, *i);
   return std::nullopt;
 }
 

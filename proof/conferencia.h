@@ -67,7 +67,8 @@ std::unique_ptr<TRotaDaConferencia> RotaDoArquivo(const std::string& colunas);
 struct TPedidoDeConferencia {
   const TSolucao* Solucao = nullptr;
   const TCertificado* Certificado = nullptr;
-  TModelo Modelo = TModelo::Cobertura;  // the model both must be of
+  TModelo Modelo = TModelo::Cobertura;           // the model both must be of
+  const TInstanciaDaProva* Instancia = nullptr;  // the instance they must name, when known
 };
 
 // The model of a check: the one asked for, else the solution's, else the certificate's, else
@@ -75,7 +76,8 @@ struct TPedidoDeConferencia {
 TModelo ModeloDaResposta(std::optional<TModelo> pedido, const TSolucao* solucao,
                          const TCertificado* certificado);
 
-// The verdict on `pedido` over the columns `rota` gives. The files must be of the model; the
+// The verdict on `pedido` over the columns `rota` gives. The files must be of the model and,
+// when they name one and the check knows it, of the instance (of one instance, both named); the
 // solution's columns ascending and existing, every task some column holds covered (once in the
 // partition) and the cost theirs; the certificate of the instance's task count, 0 on the tasks
 // no column holds, none below 0 in the covering, no column above what its weights allow. It

@@ -7,10 +7,17 @@
 // Solution file:                       Certificate file:
 //   vorel solucao                        vorel certificado
 //   modelo particao|cobertura            modelo particao|cobertura
+//   [instancia NOME OPCOES]              [instancia NOME OPCOES]
 //   custo C                              prova inviavel|limite
 //   colunas K                            tarefas M
 //   <column number>   (K lines,          denominador D
 //    ascending, from 1)                  <task> <numerator>   (M lines, tasks 1..M in order)
+//
+// The optional instancia line names the instance the answer is for: NOME, the columns file
+// vorel-gera writes for it, then vorel-gera's instance options and their whole values, in the
+// order of its table ("instancia t40_l10_g3_a100_min2_max13_s1.txt --tarefas 40 --locais 10
+// --garagens 3 --aceite 100 --min-tarefas 2 --max-tarefas 13 --semente 1"). Files without it
+// (written before it, or of an instance vorel-gera did not name) read as before.
 //
 // The weight of task t is numerator / D (D >= 1). A task that no column holds has no row in
 // the model and must weigh 0.
@@ -24,6 +31,7 @@
 // branching decisions on its path from the root and carries weights of its own.
 //   vorel certificado
 //   modelo particao|cobertura
+//   [instancia NOME OPCOES]
 //   prova arvore
 //   tarefas M
 //   raiz C                   (optional, with the two lines below)
@@ -80,10 +88,21 @@ enum class TProva { Inviavel, Limite, Arvore };
 // error.
 void AcrescentarOpcoesDoModelo(std::vector<TOpcao>& opcoes, std::optional<TModelo>& modelo);
 
+// The instance an answer is for, as its instancia line names it.
+struct TInstanciaDaProva {
+  std::string Nome;  // the columns file vorel-gera writes for it
+  std::vector<std::pair<std::string, int32_t>> Opcoes;  // "--tarefas" 40, ... in the line's order
+  friend bool operator==(const TInstanciaDaProva&, const TInstanciaDaProva&) = default;
+};
+// "NOME --tarefas 40 ...", the line after "instancia "; EVorel for what the readers would
+// refuse (an empty name, a name or option with a space, an option not starting with "--").
+std::string TextoDaInstancia(const TInstanciaDaProva& instancia);
+
 struct TSolucao {
   TModelo Modelo = TModelo::Particao;
   int64_t Custo = 0;
   std::vector<int64_t> Colunas;  // column numbers, ascending, from 1
+  std::optional<TInstanciaDaProva> Instancia{};
 };
 
 // One branching decision on a leaf's path.
@@ -111,6 +130,7 @@ struct TCertificado {
   int32_t Tarefas = 0;         // a tree: the task count M its leaves weigh
   std::vector<TFolha> Folhas{};  // a tree: its leaves
   int64_t Corte = 0;             // a tree with the root's weights: C
+  std::optional<TInstanciaDaProva> Instancia{};
 };
 
 // For a tree with the root's weights: the most slack a column may have and still be in a

@@ -12,6 +12,7 @@
 #include "common/arquivo.h"
 #include "common/erro.h"
 #include "common/temporario.h"
+#include "grafo/verificacao.h"
 #include "proof/conferencia.h"
 #include "reader/leitura.h"
 #include "sidecar/ficha.h"
@@ -108,24 +109,30 @@ TRelatorio MontarRelatorio(const TEntradaDoRelatorio& entrada) {
   r.Parametros = entrada.Parametros;
   r.Dadas = entrada.Dadas;
 
-  r.Solucao = LerSolucao(solucao);
-  if (!certificado.empty()) r.Certificado = LerCertificado(certificado);
-  const TModelo modelo = ModeloDaResposta(entrada.Modelo, &r.Solucao, nullptr);
-  const std::unique_ptr<TRotaDaConferencia> rota = RotaDoArquivo(colunas);
-  r.VereditoDaSolucao = ConferirResposta(*rota, {&r.Solucao, nullptr, modelo});
-  if (!r.VereditoDaSolucao.Valido)
-    throw EVorel("a solucao " + solucao + " nao serve para " + colunas + ": " +
-                 r.VereditoDaSolucao.Mensagem);
-  if (r.Certificado)
-    r.VereditoDoCertificado = ConferirResposta(*rota, {&r.Solucao, &*r.Certificado, modelo});
-  if (!entrada.Json.empty()) r.Execucao = LerExecucao(entrada.Json);
-
   // The parameters as vorel-verifica takes them.
   std::error_code erro;
   if (std::filesystem::exists(NomeDaFicha(colunas), erro)) {
     r.Ficha = NomeDaFicha(colunas);
     AplicarFicha(LerFicha(r.Ficha), r.Dadas, r.Parametros);
   }
+
+  r.Solucao = LerSolucao(solucao);
+  if (!certificado.empty()) r.Certificado = LerCertificado(certificado);
+  const TModelo modelo = ModeloDaResposta(entrada.Modelo, &r.Solucao, nullptr);
+  // The instance the files must name, when they name one: the card's, or the options'.
+  const std::optional<TInstanciaDaProva> instancia =
+      r.Ficha.empty() && r.Dadas.empty() ? std::nullopt : InstanciaDaProva(r.Parametros);
+  const TInstanciaDaProva* nomeada = instancia ? &*instancia : nullptr;
+  const std::unique_ptr<TRotaDaConferencia> rota = RotaDoArquivo(colunas);
+  r.VereditoDaSolucao = ConferirResposta(*rota, {&r.Solucao, nullptr, modelo, nomeada});
+  if (!r.VereditoDaSolucao.Valido)
+    throw EVorel("a solucao " + solucao + " nao serve para " + colunas + ": " +
+                 r.VereditoDaSolucao.Mensagem);
+  if (r.Certificado)
+    r.VereditoDoCertificado =
+        ConferirResposta(*rota, {&r.Solucao, &*r.Certificado, modelo, nomeada});
+  if (!entrada.Json.empty()) r.Execucao = LerExecucao(entrada.Json);
+
   r.Tarefas = GerarTarefas(r.Parametros);
   r.Verificacao = VerificarColunas(colunas, r.Tarefas, r.Parametros.MinTarefas,
                                    r.Parametros.MaxTarefas, r.Parametros.PercentualAceite, 1);

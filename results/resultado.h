@@ -50,12 +50,14 @@ struct TResultadoConferencia {
   double Segundos = 0;
 };
 // Reads the files given (`solucao`, `certificado`, either empty) and checks them over the
-// columns of `rota` (proof/conferencia.h), in the model `pedido` or else the files' own:
-// Conjunto in one look; with `cada_um`, each file's own verdict too, which takes one more look
-// when both are given. Throws EVorel on a file that cannot be read.
+// columns of `rota` (proof/conferencia.h), in the model `pedido` or else the files' own, and
+// against `instancia` when known: Conjunto in one look; with `cada_um`, each file's own verdict
+// too, which takes one more look when both are given. Throws EVorel on a file that cannot be
+// read.
 TResultadoConferencia ConferirArquivos(TRotaDaConferencia& rota, const std::string& solucao,
                                        const std::string& certificado,
-                                       std::optional<TModelo> pedido, bool cada_um);
+                                       std::optional<TModelo> pedido,
+                                       const TInstanciaDaProva* instancia, bool cada_um);
 std::string JsonDaConferencia(const TResultadoConferencia& r);
 
 }  // namespace vorel

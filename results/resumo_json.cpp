@@ -46,7 +46,8 @@ std::string JsonDaVerificacao(const TResultadoVerificacao& r) {
 
 TResultadoConferencia ConferirArquivos(TRotaDaConferencia& rota, const std::string& solucao,
                                        const std::string& certificado,
-                                       std::optional<TModelo> pedido, bool cada_um) {
+                                       std::optional<TModelo> pedido,
+                                       const TInstanciaDaProva* instancia, bool cada_um) {
   TResultadoConferencia r;
   r.Solucao = solucao;
   r.Certificado = certificado;
@@ -57,7 +58,7 @@ TResultadoConferencia ConferirArquivos(TRotaDaConferencia& rota, const std::stri
   const TModelo modelo = ModeloDaResposta(pedido, s, k);
   r.Cobertura = modelo == TModelo::Cobertura;
   const auto conferir = [&](const TSolucao* solucao, const TCertificado* certificado) {
-    return ConferirResposta(rota, {solucao, certificado, modelo});
+    return ConferirResposta(rota, {solucao, certificado, modelo, instancia});
   };
   r.Conjunto = conferir(s, k);
   if (!cada_um) return r;

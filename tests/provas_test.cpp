@@ -87,6 +87,32 @@ TEST(ArquivosDeProva, WriteAndReadBack) {
   EXPECT_EQ(c2.Denominador, c.Denominador);
   EXPECT_EQ(c2.Pesos, c.Pesos);
 
+  // The instancia line, when there is one, right after the model.
+  TSolucao nomeada = s;
+  nomeada.Instancia = TInstanciaDaProva{"t4.txt", {{"--tarefas", 4}, {"--semente", -1}}};
+  TCertificado nomeado = c;
+  nomeado.Instancia = nomeada.Instancia;
+  EXPECT_EQ(TextoDaSolucao(nomeada),
+            "vorel solucao\nmodelo cobertura\ninstancia t4.txt --tarefas 4 --semente -1\n"
+            "custo -12\ncolunas 3\n1\n7\n3000000000\n");
+  EXPECT_TRUE(TextoDoCertificado(nomeado).starts_with(
+      "vorel certificado\nmodelo particao\ninstancia t4.txt --tarefas 4 --semente -1\nprova "));
+  for (const std::string& texto : {TextoDaSolucao(nomeada), TextoDoCertificado(nomeado)}) {
+    std::istringstream entrada(texto);
+    const std::optional<TInstanciaDaProva> lida =
+        texto.starts_with("vorel solucao") ? LerSolucao(entrada, "n.txt").Instancia
+                                           : LerCertificado(entrada, "n.txt").Instancia;
+    EXPECT_EQ(lida, nomeada.Instancia) << texto;
+  }
+  EXPECT_EQ(LerSolucao("sol.txt").Instancia, std::nullopt);
+  for (const TInstanciaDaProva& ruim :
+       {TInstanciaDaProva{"", {}}, TInstanciaDaProva{"t 4.txt", {}},
+        TInstanciaDaProva{"--t.txt", {}}, TInstanciaDaProva{"t.txt", {{"tarefas", 4}}},
+        TInstanciaDaProva{"t.txt", {{"--ta refas", 4}}}}) {
+    nomeada.Instancia = ruim;
+    EXPECT_THROW(TextoDaSolucao(nomeada), EVorel) << ruim.Nome;
+  }
+
   const TSolucao vazia{TModelo::Particao, 0, {}};
   EscreverSolucao("vazia.txt", vazia);
   EXPECT_TRUE(LerSolucao("vazia.txt").Colunas.empty());
@@ -161,13 +187,45 @@ TEST(ArquivosDeProva, ReportBrokenFilesWithTheLine) {
        .texto = "vorel solucao\r\n",
        .erro = "linha 1: esperava 'vorel solucao'"},
       {.nome = "linha longa",
-       .texto = "vorel solucao\nmodelo particao\ncusto " + std::string(200, '1') + "\n",
+       .texto = "vorel solucao\nmodelo particao\ncusto " + std::string(500, '1') + "\n",
        .erro = "linha 3: linha longa demais"},
+
+      {.nome = "instancia sem nome",
+       .texto = "vorel solucao\nmodelo particao\ninstancia \ncusto 1\n",
+       .erro = "linha 3: esperava 'instancia NOME --opcao valor ...'"},
+      {.nome = "instancia sem valor",
+       .texto = "vorel solucao\nmodelo particao\ninstancia t.txt --tarefas\n",
+       .erro = "linha 3: esperava 'instancia NOME --opcao valor ...'"},
+      {.nome = "instancia com opcao sem tracos",
+       .texto = "vorel solucao\nmodelo particao\ninstancia t.txt tarefas 4\n",
+       .erro = "linha 3: instancia: 'tarefas': as opcoes comecam com '--'"},
+      {.nome = "instancia com nome de opcao",
+       .texto = "vorel solucao\nmodelo particao\ninstancia --t.txt --tarefas 4\n",
+       .erro = "linha 3: instancia: '--t.txt': o nome vem antes das opcoes"},
+      {.nome = "instancia com caractere invisivel",
+       .texto = "vorel solucao\nmodelo particao\ninstancia t.txt --tare\tfas 4\n",
+       .erro = "linha 3: instancia: '--tare\tfas': so caracteres visiveis, sem espacos"},
+      {.nome = "instancia com valor ruim",
+       .texto = "vorel solucao\nmodelo particao\ninstancia t.txt --tarefas 4.5\n",
+       .erro = "linha 3: instancia: numero malformado"},
+      {.nome = "instancia acima de 32 bits",
+       .texto = "vorel solucao\nmodelo particao\ninstancia t.txt --semente 2147483648\n",
+       .erro = "linha 3: instancia: numero fora do intervalo de 32 bits"},
+      {.nome = "instancia duas vezes",
+       .texto = "vorel solucao\nmodelo particao\ninstancia t.txt\ninstancia t.txt\n",
+       .erro = "linha 4: esperava 'custo ...'"},
+      {.nome = "instancia sem o resto",
+       .texto = "vorel solucao\nmodelo particao\ninstancia t.txt\n",
+       .erro = "linha 4: arquivo truncado; esperava a linha do custo"},
 
       {.nome = "certificado vazio",
        .certificado = true,
        .texto = "",
        .erro = "linha 1: arquivo vazio"},
+      {.nome = "instancia depois da prova",
+       .certificado = true,
+       .texto = "vorel certificado\nmodelo particao\nprova limite\ninstancia t.txt\n",
+       .erro = "linha 4: esperava 'tarefas ...'"},
       {.nome = "prova estranha",
        .certificado = true,
        .texto = "vorel certificado\nmodelo particao\nprova quase\n",
@@ -882,6 +940,13 @@ TEST(VerificaRespostas, BothRoutesGiveEverySpoilTheSameWords) {
   ASSERT_EQ(r.status, 0) << r.erros;
   const TSolucao solucao = LerSolucao("sol.txt");
   const TCertificado certificado = LerCertificado("cert.txt");
+  // Solved from a file with its card, the files name the instance.
+  const std::string nome = "t40_l10_g3_a100_min2_max13_s1.txt";
+  ASSERT_TRUE(solucao.Instancia);
+  EXPECT_EQ(TextoDaInstancia(*solucao.Instancia),
+            nome + " --tarefas 40 --locais 10 --garagens 3 --aceite 100 --min-tarefas 2 "
+                   "--max-tarefas 13 --semente 1");
+  EXPECT_EQ(certificado.Instancia, solucao.Instancia);
   struct Caso {
     const char* nome;
     void (*estragar)(TSolucao&, TCertificado&);
@@ -916,6 +981,18 @@ TEST(VerificaRespostas, BothRoutesGiveEverySpoilTheSameWords) {
        "quebra os pesos: eles somam "},
       {"inviavel na cobertura", [](TSolucao&, TCertificado& k) { k.Prova = TProva::Inviavel; },
        "um certificado de inviabilidade nao vale no modelo de cobertura"},
+      {"a semente na instancia do certificado",
+       [](TSolucao&, TCertificado& k) { k.Instancia->Opcoes.back().second = 2; },
+       "--semente 1' e o certificado da instancia 't40_l10_g3_a100_min2_max13_s1.txt --tarefas 40 "
+       "--locais 10 --garagens 3 --aceite 100 --min-tarefas 2 --max-tarefas 13 --semente 2'\n"},
+      {"a instancia dos dois",
+       [](TSolucao& s, TCertificado& k) {
+         s.Instancia->Nome = "t40_l10_g3_a100_min2_max13_s2.txt";
+         s.Instancia->Opcoes.back().second = 2;
+         k.Instancia = s.Instancia;
+       },
+       "a solucao e da instancia t40_l10_g3_a100_min2_max13_s2.txt, a verificacao e da instancia "
+       "t40_l10_g3_a100_min2_max13_s1.txt\n"},
   };
   for (const Caso& c : casos) {
     TSolucao s = solucao;
@@ -931,6 +1008,43 @@ TEST(VerificaRespostas, BothRoutesGiveEverySpoilTheSameWords) {
     EXPECT_NE(arquivo.saida.find(c.mensagem), std::string::npos) << c.nome << ": " << arquivo.saida;
     EXPECT_EQ(SemAColuna(grafo.saida), SemAColuna(arquivo.saida)) << c.nome;
     EXPECT_EQ(arquivo.erros + grafo.erros, "") << c.nome;
+  }
+  // Files without the line, as written before it, hold both ways.
+  TSolucao s = solucao;
+  TCertificado k = certificado;
+  s.Instancia = k.Instancia = std::nullopt;
+  EscreverSolucao("s.txt", s);
+  EscreverCertificado("k.txt", k);
+  for (const std::string& onde : {std::string("colunas.txt"), instancia})
+    EXPECT_EQ(Executar("--solucao s.txt --certificado k.txt " + onde).saida,
+              Formatar("certificado valido: a solucao de custo %lld e otima\n",
+                       static_cast<long long>(s.Custo)))
+        << onde;
+}
+
+// vorel-resolve names the instance in its files when it knows it: from the parameters always,
+// from a file only by its card.
+TEST(VerificaRespostas, TheSolveNamesTheInstanceItKnows) {
+  TDiretorioTemporario dir;
+  ASSERT_EQ(teste::Executar(std::string(GERA) + " --silencioso --tarefas 30 --semente 4").status,
+            0);
+  const std::string arquivo = "t30_l10_g3_a100_min2_max13_s4.txt";
+  const struct {
+    std::string opcoes;
+    bool nomeia;
+  } casos[] = {{"--tarefas 30 --semente 4", true}, {arquivo, true}, {"copia.txt", false}};
+  fs::copy_file(arquivo, "copia.txt");
+  for (const auto& c : casos) {
+    const TSaida r = teste::Executar(std::string(RESOLVE) +
+                                     " --silencioso --solucao s.txt --certificado k.txt " + c.opcoes);
+    ASSERT_EQ(r.status, 0) << c.opcoes << ": " << r.erros;
+    const std::string linha =
+        "instancia " + arquivo + " --tarefas 30 --locais 10 --garagens 3 --aceite 100 "
+        "--min-tarefas 2 --max-tarefas 13 --semente 4\n";
+    for (const char* nome : {"s.txt", "k.txt"})
+      EXPECT_EQ(LerArquivo(nome).find("\nmodelo cobertura\n" + linha) != std::string::npos,
+                c.nomeia)
+          << c.opcoes << ": " << LerArquivo(nome).substr(0, 200);
   }
 }
 

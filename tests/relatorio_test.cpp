@@ -534,6 +534,11 @@ TEST_F(Relatorio, RunFiguresFromTheSolvesJson) {
 // The instance options: without the card they stand in for it and give the same page; with
 // it they win over it, as in vorel-verifica.
 TEST_F(Relatorio, InstanceOptionsStandInForTheCard) {
+  // A solution that names its instance is held to the options (below); this one, as written
+  // before the instancia line, is not.
+  TSolucao sem_instancia = solucao_;
+  sem_instancia.Instancia.reset();
+  EscreverSolucao("sol.txt", sem_instancia);
   ASSERT_EQ(Executar(RELATORIO, "colunas.txt --solucao sol.txt com.html").status, 0);
   int linhas = 0;
   const auto com_cartao = Barras(LerArquivo("com.html"), linhas);
@@ -593,6 +598,17 @@ TEST_F(Relatorio, InstanceOptionsStandInForTheCard) {
     }
     fs::remove("colunas.txt.json");
   }
+  // The solution as vorel-resolve wrote it names its instance: options of another one are
+  // refused, naming both.
+  EscreverSolucao("sol.txt", solucao_);
+  fs::copy_file("cartao.json", "colunas.txt.json");
+  const TSaida r = Executar(RELATORIO, "colunas.txt --solucao sol.txt --aceite 30 p.html");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.erros,
+            "vorel-relatorio: a solucao sol.txt nao serve para colunas.txt: a solucao e da "
+            "instancia t40_l10_g3_a100_min2_max13_s1.txt, a verificacao e da instancia "
+            "t40_l10_g3_a30_min2_max13_s1.txt\n");
+  EXPECT_FALSE(fs::exists("p.html"));
 }
 
 TEST(RelatorioTextos, GapWithDigitsEnoughAndAcceptanceAsItsShare) {

@@ -18,6 +18,7 @@
 #include "fontegrafo/fonte_grafo.h"
 #include "generate/opcoes.h"
 #include "grafo/grafo.h"
+#include "grafo/verificacao.h"
 #include "proof/provas.h"
 #include "results/resposta_json.h"
 #include "results/resultado.h"
@@ -246,8 +247,12 @@ int main(int argc, char** argv) {
                   do_arquivo ? std::vector<std::string>{o.Colunas, NomeDaFicha(o.Colunas)}
                              : std::vector<std::string>{});
     // A card that cannot be read is found before the solve, not after it.
+    const bool escreve = !json.empty() || !o.Solucao.empty() || !o.Certificado.empty();
     const std::optional<TFicha> ficha =
-        json.empty() || !do_arquivo ? std::nullopt : FichaAoLado(o.Colunas);
+        escreve && do_arquivo ? FichaAoLado(o.Colunas) : std::nullopt;
+    // The files written name the instance when the solve knows it.
+    o.Instancia = do_arquivo ? (ficha ? InstanciaDaProva(ficha->Parametros) : std::nullopt)
+                             : InstanciaDaProva(parametros);
     const TResposta r = Resolver(o);
     const TResumoResposta resumo =
         do_arquivo ? Resumir(o, r, !json.empty()) : ResumirDoGrafo(o, r, parametros, !json.empty());

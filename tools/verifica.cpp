@@ -180,8 +180,15 @@ int VerificarResposta(const TChamada& c, std::chrono::steady_clock::time_point i
     if (c.DoGrafo) grafo.emplace(c.Parametros);
     const std::unique_ptr<TRotaDaConferencia> rota =
         grafo ? RotaDoGrafo(*grafo) : RotaDoArquivo(c.Arquivo);
+    // The instance the files must name, when they name one: the options', or the card's.
+    std::optional<TInstanciaDaProva> instancia;
+    if (grafo)
+      instancia = InstanciaDaProva(c.Parametros);
+    else if (const std::optional<TFicha> ficha = FichaAoLado(c.Arquivo))
+      instancia = InstanciaDaProva(ficha->Parametros);
     TResultadoConferencia j =
-        ConferirArquivos(*rota, c.Solucao, c.Certificado, c.Modelo, !c.Json.empty());
+        ConferirArquivos(*rota, c.Solucao, c.Certificado, c.Modelo,
+                         instancia ? &*instancia : nullptr, !c.Json.empty());
     if (!c.Json.empty()) {
       j.Versao = vorel::VersaoDoVorel();
       j.Arquivo = c.Arquivo;
