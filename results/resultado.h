@@ -40,8 +40,9 @@ std::string JsonDaVerificacao(const TResultadoVerificacao& r);
 // vorel-verifica's model checks: the verdict on each file given, and on the two together.
 struct TResultadoConferencia {
   std::string Versao;
-  std::string Arquivo;
-  bool Cobertura = false;  // the model checked
+  std::string Arquivo;                            // the columns file; empty from the parameters
+  std::optional<TParametrosInstancia> Instancia;  // from the parameters: the instance's
+  bool Cobertura = false;                         // the model checked
   std::string Solucao, Certificado;  // the files checked, or empty
   std::optional<TSolucao> LidaSolucao;
   std::optional<TCertificado> LidoCertificado;

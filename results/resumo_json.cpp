@@ -79,7 +79,11 @@ std::string JsonDaConferencia(const TResultadoConferencia& r) {
   TJson j = TJson::object();
   j["programa"] = "vorel-verifica";
   j["versao"] = r.Versao;
-  j["arquivo"] = r.Arquivo;
+  // From the parameters there is no file: the instance stands in its place.
+  j["arquivo"] = r.Arquivo.empty() ? TJson() : TJson(r.Arquivo);
+  std::optional<TFicha> instancia;
+  if (r.Instancia) instancia.emplace().Parametros = *r.Instancia;
+  j["instancia"] = TJson::parse(ParametrosEmJson(instancia));
   j["modelo"] = NomeDoModelo(r.Cobertura ? TModelo::Cobertura : TModelo::Particao);
   j["valido"] = r.Conjunto.Valido;
   j["mensagem"] = r.Conjunto.Mensagem;

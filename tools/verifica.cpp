@@ -57,7 +57,8 @@ const char* const Ajuda =
     "                    densidade, colunas por tarefa, custos, colunas por tamanho (nao)\n"
     "  --json ARQ        escreve em ARQ, em JSON, os parametros usados, o veredito e o resumo\n"
     "                    da instancia; com --solucao ou --certificado, o veredito de cada\n"
-    "                    arquivo e dos dois juntos (nenhum arquivo)\n"
+    "                    arquivo e dos dois juntos, tambem pelas opcoes da instancia (nenhum\n"
+    "                    arquivo)\n"
     "  --solucao ARQ     confere so o modelo, sem gerar as tarefas de novo: as colunas da\n"
     "                    solucao ARQ existem, cobrem cada tarefa contida em alguma coluna\n"
     "                    (exatamente uma vez na particao) e somam o custo declarado (nenhuma)\n"
@@ -141,10 +142,7 @@ TChamada LerChamada(const std::vector<std::string>& args) {
   if (c.Ajuda || c.Versao) return c;
   const bool resposta = !c.Solucao.empty() || !c.Certificado.empty();
   c.DoGrafo = resposta && arquivos.empty() && !c.PrimeiraDaInstancia.empty() && !c.Resumo;
-  if (c.DoGrafo) {
-    if (!c.Json.empty()) throw EUso("--json vale apenas com o arquivo de colunas");
-    return c;
-  }
+  if (c.DoGrafo) return c;
   if (resposta && !c.PrimeiraDaInstancia.empty())
     throw EUso(c.PrimeiraDaInstancia + ": opcao que nao vale com --solucao ou --certificado");
   if (c.Modelo && !resposta)
@@ -192,6 +190,7 @@ int VerificarResposta(const TChamada& c, std::chrono::steady_clock::time_point i
     if (!c.Json.empty()) {
       j.Versao = vorel::VersaoDoVorel();
       j.Arquivo = c.Arquivo;
+      if (grafo) j.Instancia = c.Parametros;
       j.Segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
       GravarTexto(JsonDaConferencia(j), c.Json);
     }
@@ -216,9 +215,10 @@ int main(int argc, char** argv) {
     return ConcluirSaidaPadrao("vorel-verifica");
   }
   if (c.Versao) return MostrarVersao("vorel-verifica");
-  if (c.DoGrafo) return VerificarResposta(c, inicio);
   try {
-    RecusarSaidas({c.Json}, {c.Arquivo, NomeDaFicha(c.Arquivo), c.Solucao, c.Certificado});
+    std::vector<std::string> entradas = {c.Solucao, c.Certificado};
+    if (!c.DoGrafo) entradas.insert(entradas.end(), {c.Arquivo, NomeDaFicha(c.Arquivo)});
+    RecusarSaidas({c.Json}, entradas);
   } catch (const EVorel& e) {
     std::fprintf(stderr, "vorel-verifica: %s\n", ComNomesDeOpcao(e.what()).c_str());
     return 1;
