@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "common/comando.h"
-#include "common/datahora.h"
 #include "common/erro.h"
 #include "common/saida.h"
 #include "common/temporario.h"
@@ -110,16 +109,7 @@ TChamada LerChamada(const std::vector<std::string>& args) {
   };
   const auto ligar_ajuda = [&c] { c.Ajuda = true; };
   std::vector<TOpcao> opcoes = {
-      {"--margem",
-       [&](const std::string& v) {
-         da_instancia("--margem");
-         try {
-           LerHora(v);
-         } catch (const EVorel&) {
-           throw EUso("--margem espera uma hora HH:MM (de 00:00 a 23:59): '" + v + "'");
-         }
-         p.MargemFinal = v;
-       }},
+      OpcaoDaMargem(p, da_instancia),
       {"--resumo",
        [&] {
          if (c.PrimeiraDaInstancia.empty()) c.PrimeiraDaInstancia = "--resumo";
