@@ -96,7 +96,8 @@ TSomaExata Total(const std::vector<int64_t>& pesos) {
   return total;
 }
 
-// "a instancia X" for a message; the whole line when the other one has the same name.
+// An instance as a message names it: by its name, or by its whole line when the other one has
+// the same name.
 std::string Instancia(const TInstanciaDaProva& i, const TInstanciaDaProva& outra) {
   return i.Nome != outra.Nome ? i.Nome : Formatar("'%s'", TextoDaInstancia(i).c_str());
 }
