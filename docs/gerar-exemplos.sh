@@ -82,7 +82,7 @@ ferramenta vorel-resolve --silencioso --cobertura --solucao solucao.txt \
   --certificado certificado.txt 150_3304438.txt > resolve.saida
 ferramenta vorel-verifica --cobertura --solucao solucao.txt --certificado certificado.txt \
   150_3304438.txt > verifica-prova.saida
-ferramenta vorel-resolve --silencioso 150_3304438.txt > particao.saida
+ferramenta vorel-resolve --silencioso --particao 150_3304438.txt > particao.saida
 ferramenta vorel-relatorio 150_3304438.txt --solucao solucao.txt --certificado certificado.txt \
   relatorio.html > relatorio.saida
 echo "--tarefas 60 --semente 1" > familia.txt
@@ -100,7 +100,7 @@ ferramenta vorel-familia familia.txt familia 2> familia.saida
     for x in 1 2 3; do echo "$((++n)) 1 1 60 1 $((b + x))"; done
   done
 } > triangulos.txt
-ferramenta vorel-resolve --silencioso --certificado arvore.txt triangulos.txt > /dev/null
+ferramenta vorel-resolve --silencioso --particao --certificado arvore.txt triangulos.txt > /dev/null
 
 python() {
   PYTHONPATH=$construcao/python /usr/bin/python3 "$@" ||

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/datahora.h"
+
 namespace vorel {
 
 const char* const AjudaGera =
@@ -54,6 +56,18 @@ void AcrescentarOpcoesDaInstancia(std::vector<TOpcao>& opcoes, TParametrosInstan
         throw EUso(Formatar("%s aceita ate %d: '%s'", e.Nome, maximo, v.c_str()));
     });
   }
+}
+
+TOpcao OpcaoDaMargem(TParametrosInstancia& p, std::function<void(const char* nome)> dada) {
+  return {"--margem", [dada, &p](const std::string& v) {
+            if (dada) dada("--margem");
+            try {
+              LerHora(v);
+            } catch (const EVorel&) {
+              throw EUso("--margem espera uma hora HH:MM (de 00:00 a 23:59): '" + v + "'");
+            }
+            p.MargemFinal = v;
+          }};
 }
 
 TOpcoesGera LerOpcoes(const std::vector<std::string>& args) {

@@ -39,6 +39,11 @@ void AcrescentarOpcoesDaInstancia(std::vector<TOpcao>& opcoes, TParametrosInstan
                                   std::function<void(const char* nome)> dada = {},
                                   bool com_maximos = false);
 
+// --margem HH:MM, the horizon's final margin, for the tools that draw the tasks again
+// (vorel-verifica, vorel-relatorio; vorel-gera keeps the deliverables'), refused with one message
+// when it is no time; `dada` hears its name as it is taken.
+TOpcao OpcaoDaMargem(TParametrosInstancia& p, std::function<void(const char* nome)> dada = {});
+
 struct TOpcoesGera {
   TParametrosInstancia Parametros;
   std::string Saida;  // empty: NomePadrao

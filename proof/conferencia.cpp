@@ -1,17 +1,16 @@
-// Checking a solution and a certificate against a columns file in one streaming pass, in exact
-// integer arithmetic. What a column contributes is decided as it is read; per task only a few
-// numbers are kept, and only for tasks the file really names.
+// The one check of an answer: what a solution and a certificate must satisfy, whichever route
+// gives the columns, and every verdict in words. The answer is checked on its own first (the
+// model, the instance, the order, the weights' shape), then against what the route saw.
+#include "proof/conferencia.h"
+
 #include <algorithm>
 #include <limits>
 #include <numeric>
 #include <optional>
 #include <span>
-#include <thread>
 #include <utility>
 
 #include "common/erro.h"
-#include "proof/provas.h"
-#include "reader/leitura.h"
 
 namespace vorel {
 namespace {
@@ -37,63 +36,6 @@ std::string Fracao(TSomaExata numerador, int64_t denominador) {
   const TSomaExata d = a == 0 ? 1 : static_cast<TSomaExata>(a);
   const std::string n = Texto(numerador / d);
   return denominador / d == 1 ? n : n + "/" + Texto(denominador / d);
-}
-
-TModelo Modelo(bool cobertura) { return cobertura ? TModelo::Cobertura : TModelo::Particao; }
-
-std::string Linha(const TColunaLida& c, int64_t n) {
-  return Formatar("linha %lld: a coluna %lld", static_cast<long long>(c.Linha),
-                  static_cast<long long>(n));
-}
-
-// What the pass keeps per task of the file, grown to the largest task seen so far.
-struct TPorTarefa {
-  std::vector<uint8_t> Contida;   // some column holds it
-  std::vector<int64_t> Primeira;  // the first chosen column that covers it, 0 if none
-  void Garantir(int32_t t) {
-    if (static_cast<size_t>(t) < Contida.size()) return;
-    Contida.resize(static_cast<size_t>(t) + 1);
-    Primeira.resize(static_cast<size_t>(t) + 1);
-  }
-};
-
-// Checks that do not need the columns file. Empty when none fails.
-std::optional<std::string> ConferirSolucaoSozinha(const TSolucao& s, bool cobertura) {
-  if (s.Modelo != Modelo(cobertura))
-    return Formatar("a solucao e do modelo %s, a verificacao pedida e do modelo %s",
-                    NomeDoModelo(s.Modelo), NomeDoModelo(Modelo(cobertura)));
-  int64_t anterior = 0;
-  for (const int64_t j : s.Colunas) {
-    if (j <= anterior)
-      return Formatar(
-          "a solucao lista a coluna %lld depois da %lld; as colunas vao em ordem "
-          "crescente, a partir de 1",
-          static_cast<long long>(j), static_cast<long long>(anterior));
-    anterior = j;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> ConferirCertificadoSozinho(const TCertificado& c, bool cobertura,
-                                                      int32_t tarefas) {
-  if (c.Modelo != Modelo(cobertura))
-    return Formatar("o certificado e do modelo %s, a verificacao pedida e do modelo %s",
-                    NomeDoModelo(c.Modelo), NomeDoModelo(Modelo(cobertura)));
-  if (c.Prova == TProva::Inviavel && c.Modelo == TModelo::Cobertura)
-    return std::string(
-        "um certificado de inviabilidade nao vale no modelo de cobertura: as colunas de todas "
-        "as tarefas contidas em alguma coluna ja formam uma cobertura");
-  if (c.Denominador < 1)
-    return Formatar("denominador %lld: deve ser ao menos 1", static_cast<long long>(c.Denominador));
-  if (c.Pesos.size() != static_cast<size_t>(tarefas))
-    return Formatar("o certificado tem %zu pesos, mas o arquivo de colunas tem %d tarefas",
-                    c.Pesos.size(), tarefas);
-  if (c.Modelo == TModelo::Cobertura)
-    for (size_t t = 0; t < c.Pesos.size(); ++t)
-      if (c.Pesos[t] < 0)
-        return Formatar("a tarefa %zu pesa %s: no modelo de cobertura nenhum peso fica abaixo de 0",
-                        t + 1, Fracao(c.Pesos[t], c.Denominador).c_str());
-  return std::nullopt;
 }
 
 std::string TextoDaDecisao(const TRamo& r) {
@@ -136,17 +78,6 @@ std::optional<std::string> ConferirNo(const TCertificado& c, std::vector<size_t>
   return std::nullopt;
 }
 
-std::optional<std::string> ConferirArvoreSozinha(const TCertificado& c, bool cobertura,
-                                                 int32_t tarefas) {
-  if (c.Modelo != Modelo(cobertura))
-    return Formatar("o certificado e do modelo %s, a verificacao pedida e do modelo %s",
-                    NomeDoModelo(c.Modelo), NomeDoModelo(Modelo(cobertura)));
-  if (c.Tarefas != tarefas)
-    return Formatar("o certificado pesa %d tarefas, mas o arquivo de colunas tem %d tarefas",
-                    c.Tarefas, tarefas);
-  return ConferirFormaDaArvore(c);
-}
-
 // The tree's least bound over its limite leaves and its cut.
 std::optional<TSomaExata> LimiteExatoDaArvore(const TCertificado& arvore) {
   std::optional<TSomaExata> menor;
@@ -159,266 +90,249 @@ std::optional<TSomaExata> LimiteExatoDaArvore(const TCertificado& arvore) {
   return menor;
 }
 
-// Columns checked against every leaf of a tree a batch at a time, on a few threads when the
-// tree is large; the fault reported is the first in file order, whatever the threads' timing.
-class TLoteDaArvore {
- public:
-  explicit TLoteDaArvore(const TCertificado* arvore) : arvore_(arvore) {
-    if (arvore_ != nullptr && arvore_->Folhas.size() >= 8)
-      fios_ = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
-  }
+TSomaExata Total(const std::vector<int64_t>& pesos) {
+  TSomaExata total = 0;
+  for (const int64_t p : pesos) total += p;
+  return total;
+}
 
-  // `abaixo`: the column may be in a solution below the tree's cut (ColunaAbaixoDoCorte).
-  void Acrescentar(const TColunaLida& c, int64_t n, bool abaixo, std::optional<std::string>& falha) {
-    if (!abaixo) return;
-    const size_t de = tarefas_.size();
-    tarefas_.insert(tarefas_.end(), c.Tarefas.begin(), c.Tarefas.end());
-    std::sort(tarefas_.begin() + static_cast<ptrdiff_t>(de), tarefas_.end());
-    inicio_.push_back(tarefas_.size());
-    colunas_.push_back({c.Linha, n, c.Custo});
-    if (colunas_.size() == Lote) Concluir(falha);
-  }
+// An instance as a message names it: by its name, or by its whole line when the other one has
+// the same name.
+std::string Instancia(const TInstanciaDaProva& i, const TInstanciaDaProva& outra) {
+  return i.Nome != outra.Nome ? i.Nome : Formatar("'%s'", TextoDaInstancia(i).c_str());
+}
 
-  // Checks what is held and empties the batch.
-  void Concluir(std::optional<std::string>& falha) {
-    const size_t total = colunas_.size();
-    std::vector<std::pair<size_t, size_t>> primeira(static_cast<size_t>(fios_),
-                                                    {SIZE_MAX, 0});  // column, leaf
-    const auto conferir = [&](int f) {
-      for (size_t i = static_cast<size_t>(f); i < total; i += static_cast<size_t>(fios_)) {
-        if (i > primeira[static_cast<size_t>(f)].first) return;
-        if (const size_t k = FolhaViolada(i); k != SIZE_MAX) {
-          primeira[static_cast<size_t>(f)] = {i, k};
-          return;
-        }
-      }
-    };
-    if (fios_ == 1) {
-      conferir(0);
-    } else {
-      std::vector<std::thread> grupo;
-      for (int f = 0; f < fios_; ++f) grupo.emplace_back(conferir, f);
-      for (std::thread& t : grupo) t.join();
+// The files' models and instances against each other and against the check's.
+std::optional<std::string> ConferirOrigem(const TPedidoDeConferencia& p) {
+  const TSolucao* s = p.Solucao;
+  const TCertificado* k = p.Certificado;
+  if (s != nullptr && k != nullptr && s->Modelo != k->Modelo)
+    return Formatar("a solucao e do modelo %s e o certificado do modelo %s",
+                    NomeDoModelo(s->Modelo), NomeDoModelo(k->Modelo));
+  if (s != nullptr && s->Modelo != p.Modelo)
+    return Formatar("a solucao e do modelo %s, a verificacao pedida e do modelo %s",
+                    NomeDoModelo(s->Modelo), NomeDoModelo(p.Modelo));
+  if (k != nullptr && k->Modelo != p.Modelo)
+    return Formatar("o certificado e do modelo %s, a verificacao pedida e do modelo %s",
+                    NomeDoModelo(k->Modelo), NomeDoModelo(p.Modelo));
+  const auto* a = s != nullptr && s->Instancia ? &*s->Instancia : nullptr;
+  const auto* b = k != nullptr && k->Instancia ? &*k->Instancia : nullptr;
+  if (a != nullptr && b != nullptr && *a != *b)
+    return "a solucao e da instancia " + Instancia(*a, *b) + " e o certificado da instancia " +
+           Instancia(*b, *a);
+  const TInstanciaDaProva* e = p.Instancia;
+  const std::pair<const char*, const TInstanciaDaProva*> arquivos[] = {{"a solucao", a},
+                                                                        {"o certificado", b}};
+  for (const auto& [arquivo, i] : arquivos)
+    if (e != nullptr && i != nullptr && *i != *e)
+      return std::string(arquivo) + " e da instancia " + Instancia(*i, *e) +
+             ", a verificacao e da instancia " + Instancia(*e, *i);
+  return std::nullopt;
+}
+
+std::optional<std::string> ConferirOrdem(const TSolucao& s) {
+  int64_t anterior = 0;
+  for (const int64_t j : s.Colunas) {
+    if (j <= anterior)
+      return Formatar(
+          "a solucao lista a coluna %lld depois da %lld; as colunas vao em ordem "
+          "crescente, a partir de 1",
+          static_cast<long long>(j), static_cast<long long>(anterior));
+    anterior = j;
+  }
+  return std::nullopt;
+}
+
+// In the covering no weight is below 0; `onde` places the weights (" na raiz").
+std::optional<std::string> ConferirSinais(const std::vector<int64_t>& pesos, int64_t denominador,
+                                          TModelo modelo, const std::string& onde) {
+  if (modelo != TModelo::Cobertura) return std::nullopt;
+  for (size_t t = 0; t < pesos.size(); ++t)
+    if (pesos[t] < 0)
+      return Formatar("a tarefa %zu pesa %s%s: no modelo de cobertura nenhum peso fica abaixo de 0",
+                      t + 1, Fracao(pesos[t], denominador).c_str(), onde.c_str());
+  return std::nullopt;
+}
+
+// What a certificate must be before any column is looked at.
+std::optional<std::string> ConferirPesos(const TCertificado& c) {
+  if (c.Prova == TProva::Arvore) {
+    if (auto falha = ConferirFormaDaArvore(c)) return falha;
+    for (size_t k = 0; k < c.Folhas.size(); ++k) {
+      const TFolha& f = c.Folhas[k];
+      if (f.Prova == TProva::Inviavel && TotalDaFolha(f) <= 0)
+        return Formatar("os pesos da folha %zu somam %s, nao mais que 0: nada esta provado nela",
+                        k + 1, Fracao(TotalDaFolha(f), f.Denominador).c_str());
     }
-    const auto [i, k] = *std::min_element(primeira.begin(), primeira.end());
-    if (i != SIZE_MAX) falha = Mensagem(i, k);
-    tarefas_.clear();
-    inicio_.assign(1, 0);
-    colunas_.clear();
+    return std::nullopt;
   }
+  if (c.Prova == TProva::Inviavel && c.Modelo == TModelo::Cobertura)
+    return std::string(
+        "um certificado de inviabilidade nao vale no modelo de cobertura: as colunas de todas "
+        "as tarefas contidas em alguma coluna ja formam uma cobertura");
+  if (c.Denominador < 1)
+    return Formatar("denominador %lld: deve ser ao menos 1", static_cast<long long>(c.Denominador));
+  if (auto falha = ConferirSinais(c.Pesos, c.Denominador, c.Modelo, "")) return falha;
+  if (c.Prova == TProva::Inviavel && Total(c.Pesos) <= 0)
+    return Formatar("os pesos somam %s, nao mais que 0: nada esta provado",
+                    Fracao(Total(c.Pesos), c.Denominador).c_str());
+  return std::nullopt;
+}
 
- private:
-  static constexpr size_t Lote = size_t{1} << 16;
-  struct TColuna {
-    int64_t Linha, Numero;
-    int32_t Custo;
+std::optional<std::string> ConferirTarefas(const TCertificado& c, int32_t tarefas) {
+  if (c.Prova == TProva::Arvore && c.Tarefas != tarefas)
+    return Formatar("o certificado pesa %d tarefas, mas a instancia tem %d", c.Tarefas, tarefas);
+  if (c.Prova != TProva::Arvore && c.Pesos.size() != static_cast<size_t>(tarefas))
+    return Formatar("o certificado tem %zu pesos, mas a instancia tem %d tarefas", c.Pesos.size(),
+                    tarefas);
+  return std::nullopt;
+}
+
+std::string TextoDaQuebraDosPesos(const TCertificado& c, const TQuebraDosPesos& q) {
+  int64_t denominador = c.Denominador;
+  bool inviavel = c.Prova == TProva::Inviavel;
+  std::string onde;
+  if (q.Onde == TQuebraDosPesos::TOnde::Raiz) {
+    inviavel = false;
+    onde = "raiz: ";
+  } else if (q.Onde == TQuebraDosPesos::TOnde::Folha) {
+    const TFolha& f = c.Folhas[q.Folha];
+    denominador = f.Denominador;
+    inviavel = f.Prova == TProva::Inviavel;
+    onde = Formatar("folha %zu: ", q.Folha + 1);
+  }
+  std::string tarefas;
+  for (const int32_t t : q.Tarefas) tarefas += Formatar(tarefas.empty() ? "%d" : " %d", t);
+  const std::string coluna =
+      Formatar("a coluna %lld (tarefas %s)", static_cast<long long>(q.Numero), tarefas.c_str());
+  if (q.Nomeada)
+    return onde + coluna +
+           ", nomeada por uma decisao, e a que mais pesa: a conferencia pela instancia nao a "
+           "separa das demais";
+  return onde + coluna + " quebra os pesos: eles somam " + Fracao(q.Soma, denominador) +
+         (inviavel ? std::string(", acima de 0")
+                   : Formatar(", acima do custo %lld", static_cast<long long>(q.Custo)));
+}
+
+// The certificate against what the route saw: no weight on a task no column holds, then no
+// column above its weights.
+std::optional<std::string> ConferirNasColunas(const TCertificado& c, const TColunasVistas& v) {
+  const auto zeros = [&v](const std::vector<int64_t>& pesos, int64_t denominador,
+                          const std::string& onde) -> std::optional<std::string> {
+    for (size_t t = 1; t <= pesos.size(); ++t)
+      if (pesos[t - 1] != 0 && (t >= v.Contidas.size() || v.Contidas[t] == 0))
+        return Formatar("a tarefa %zu nao esta em coluna alguma e deve pesar 0; pesa %s%s", t,
+                        Fracao(pesos[t - 1], denominador).c_str(), onde.c_str());
+    return std::nullopt;
   };
+  const bool arvore = c.Prova == TProva::Arvore;
+  if (auto falha = zeros(c.Pesos, c.Denominador, arvore ? " na raiz" : "")) return falha;
+  for (size_t k = 0; k < c.Folhas.size(); ++k)
+    if (auto falha =
+            zeros(c.Folhas[k].Pesos, c.Folhas[k].Denominador, Formatar(" na folha %zu", k + 1)))
+      return falha;
+  if (v.Quebra) return TextoDaQuebraDosPesos(c, *v.Quebra);
+  return std::nullopt;
+}
 
-  std::span<const int32_t> Tarefas(size_t i) const {
-    return {tarefas_.data() + inicio_[i], tarefas_.data() + inicio_[i + 1]};
-  }
-
-  TSomaExata Teto(const TFolha& f, size_t i) const {
-    return f.Prova == TProva::Inviavel ? 0 : TSomaExata{colunas_[i].Custo} * f.Denominador;
-  }
-
-  // The first leaf whose weights column i breaks, or SIZE_MAX.
-  size_t FolhaViolada(size_t i) const {
-    for (size_t k = 0; k < arvore_->Folhas.size(); ++k) {
-      const TFolha& f = arvore_->Folhas[k];
-      TSomaExata soma = 0;
-      if (FolhaPermite(f, arvore_->Modelo, colunas_[i].Numero, Tarefas(i), soma) &&
-          soma > Teto(f, i))
-        return k;
+// The solution against what the route saw: its columns exist, cover every task some column
+// holds (once in the partition) and cost what it says.
+std::optional<std::string> ConferirEscolhidas(const TSolucao& s, const TColunasVistas& v,
+                                              TModelo modelo) {
+  std::vector<int64_t> primeira(v.Contidas.size(), 0);  // the first chosen column over a task
+  TSomaExata custo = 0;
+  for (const TColunaEscolhida& c : v.Escolhidas) {
+    custo += c.Custo;
+    for (const int32_t t : c.Tarefas) {
+      if (static_cast<size_t>(t) >= primeira.size()) primeira.resize(static_cast<size_t>(t) + 1);
+      int64_t& p = primeira[static_cast<size_t>(t)];
+      if (p == 0)
+        p = c.Numero;
+      else if (modelo == TModelo::Particao)
+        return Formatar("a coluna %lld cobre de novo a tarefa %d, ja coberta pela coluna %lld",
+                        static_cast<long long>(c.Numero), t, static_cast<long long>(p));
     }
-    return SIZE_MAX;
   }
-
-  std::string Mensagem(size_t i, size_t k) const {
-    const TFolha& f = arvore_->Folhas[k];
-    TSomaExata soma = 0;
-    FolhaPermite(f, arvore_->Modelo, colunas_[i].Numero, Tarefas(i), soma);
-    const std::string onde = Formatar(
-        "linha %lld: a coluna %lld soma %s nos pesos da folha %zu, que a permite,",
-        static_cast<long long>(colunas_[i].Linha), static_cast<long long>(colunas_[i].Numero),
-        Fracao(soma, f.Denominador).c_str(), k + 1);
-    return f.Prova == TProva::Inviavel
-               ? onde + " mais que 0"
-               : onde + Formatar(" mais que o seu custo %d", colunas_[i].Custo);
-  }
-
-  const TCertificado* arvore_;
-  int fios_ = 1;
-  std::vector<int32_t> tarefas_;
-  std::vector<size_t> inicio_{0};
-  std::vector<TColuna> colunas_;
-};
+  if (v.Escolhidas.size() < s.Colunas.size())
+    return Formatar("a coluna %lld da solucao nao existe: a instancia tem %lld colunas",
+                    static_cast<long long>(s.Colunas[v.Escolhidas.size()]),
+                    static_cast<long long>(v.Colunas));
+  for (size_t t = 1; t < v.Contidas.size(); ++t)
+    if (v.Contidas[t] != 0 && primeira[t] == 0)
+      return Formatar("a tarefa %zu nao e coberta por coluna alguma da solucao", t);
+  if (custo != s.Custo)
+    return Formatar("o custo declarado %lld difere da soma dos custos das colunas escolhidas, %s",
+                    static_cast<long long>(s.Custo), Texto(custo).c_str());
+  return std::nullopt;
+}
 
 TVeredito Falha(std::string mensagem) { return {false, std::move(mensagem), 0}; }
 
-// The one pass behind both checks; `certificado` and `solucao` may each be absent.
-TVeredito Conferir(const std::string& colunas, const TCertificado* certificado, bool cobertura,
-                   const TSolucao* solucao) {
-  if (solucao != nullptr)
-    if (auto falha = ConferirSolucaoSozinha(*solucao, cobertura)) return Falha(*falha);
-  const bool arvore = certificado != nullptr && certificado->Prova == TProva::Arvore;
-  if (certificado != nullptr && certificado->Modelo != Modelo(cobertura))
-    return Falha(arvore ? *ConferirArvoreSozinha(*certificado, cobertura, 0)
-                        : *ConferirCertificadoSozinho(*certificado, cobertura, 0));
-
-  TLeitorColunas leitor(colunas);
-  const TCabecalhoColunas& cabecalho = leitor.Cabecalho();
-  if (!cabecalho.NumColunas)
-    throw EVorel(Formatar("%s: o numero de colunas esta em branco; o arquivo esta incompleto",
-                          colunas.c_str()));
-  const int32_t m = cabecalho.NumTarefas;
-  if (certificado != nullptr)
-    if (auto falha = arvore ? ConferirArvoreSozinha(*certificado, cobertura, m)
-                            : ConferirCertificadoSozinho(*certificado, cobertura, m))
-      return Falha(*falha);
-
-  const bool inviavel = certificado != nullptr && certificado->Prova == TProva::Inviavel;
-  TPorTarefa tarefas;
-  std::optional<std::string> falha_certificado, falha_solucao;
-  size_t proxima = 0;  // the next chosen column not yet met
-  TSomaExata custo_escolhido = 0;
-  TColunaLida c;
-  TLoteDaArvore lote(arvore ? certificado : nullptr);
-  const bool raiz = arvore && !certificado->Pesos.empty();
-  const TSomaExata folga = raiz ? FolgaDoCorte(*certificado) : 0;
-  int64_t n = 0;
-  while (leitor.Proxima(c)) {
-    ++n;
-    for (const int32_t t : c.Tarefas) {
-      if (t < 1 || t > m)
-        throw EVorel(Formatar("%s, linha %lld: tarefa %d fora de 1 a %d", colunas.c_str(),
-                              static_cast<long long>(c.Linha), t, m));
-      tarefas.Garantir(t);
-      tarefas.Contida[static_cast<size_t>(t)] = 1;
-    }
-    if (raiz && !falha_certificado && !ColunaRespeita(*certificado, c.Tarefas, c.Custo))
-      falha_certificado =
-          Formatar("%s soma %s nos pesos da raiz, mais que o seu custo %d", Linha(c, n).c_str(),
-                   Fracao(SomaDosPesos(*certificado, c.Tarefas), certificado->Denominador).c_str(),
-                   c.Custo);
-    if (arvore) {
-      if (!falha_certificado)
-        lote.Acrescentar(c, n, ColunaAbaixoDoCorte(*certificado, folga, c.Tarefas, c.Custo),
-                         falha_certificado);
-    } else if (certificado != nullptr && !falha_certificado &&
-               !ColunaRespeita(*certificado, c.Tarefas, c.Custo)) {
-      const std::string soma =
-          Fracao(SomaDosPesos(*certificado, c.Tarefas), certificado->Denominador);
-      falha_certificado =
-          inviavel ? Formatar("%s soma %s nos pesos, mais que 0", Linha(c, n).c_str(), soma.c_str())
-                   : Formatar("%s soma %s nos pesos, mais que o seu custo %d", Linha(c, n).c_str(),
-                              soma.c_str(), c.Custo);
-    }
-    if (solucao != nullptr && proxima < solucao->Colunas.size() && solucao->Colunas[proxima] == n) {
-      ++proxima;
-      custo_escolhido += c.Custo;
-      for (const int32_t t : c.Tarefas) {
-        int64_t& primeira = tarefas.Primeira[static_cast<size_t>(t)];
-        if (primeira == 0)
-          primeira = n;
-        else if (!cobertura && !falha_solucao)
-          falha_solucao = Formatar("%s cobre de novo a tarefa %d, ja coberta pela coluna %lld",
-                                   Linha(c, n).c_str(), t, static_cast<long long>(primeira));
-      }
-    }
-  }
-  if (arvore && !falha_certificado) lote.Concluir(falha_certificado);
-  if (n != *cabecalho.NumColunas)
-    throw EVorel(Formatar("%s: o cabecalho diz %d colunas, o arquivo tem %lld", colunas.c_str(),
-                          *cabecalho.NumColunas, static_cast<long long>(n)));
-
-  const size_t vistas = tarefas.Contida.size();
-  TSomaExata total = 0;
-  if (arvore) {
-    for (size_t t = 1; t <= certificado->Pesos.size() && !falha_certificado; ++t)
-      if (certificado->Pesos[t - 1] != 0 && (t >= vistas || !tarefas.Contida[t]))
-        falha_certificado = Formatar(
-            "a tarefa %zu nao esta em coluna alguma e deve pesar 0; pesa %s na raiz", t,
-            Fracao(certificado->Pesos[t - 1], certificado->Denominador).c_str());
-    for (size_t k = 0; k < certificado->Folhas.size() && !falha_certificado; ++k) {
-      const TFolha& f = certificado->Folhas[k];
-      for (size_t t = 1; t <= static_cast<size_t>(m) && !falha_certificado; ++t)
-        if (f.Pesos[t - 1] != 0 && (t >= vistas || !tarefas.Contida[t]))
-          falha_certificado = Formatar(
-              "a tarefa %zu nao esta em coluna alguma e deve pesar 0; pesa %s na folha %zu", t,
-              Fracao(f.Pesos[t - 1], f.Denominador).c_str(), k + 1);
-      if (!falha_certificado && f.Prova == TProva::Inviavel && TotalDaFolha(f) <= 0)
-        falha_certificado =
-            Formatar("os pesos da folha %zu somam %s, nao mais que 0: nada esta provado nela",
-                     k + 1, Fracao(TotalDaFolha(f), f.Denominador).c_str());
-    }
-  } else if (certificado != nullptr) {
-    for (size_t t = 1; t <= static_cast<size_t>(m) && !falha_certificado; ++t) {
-      const int64_t peso = certificado->Pesos[t - 1];
-      total += peso;
-      if (peso != 0 && (t >= vistas || !tarefas.Contida[t]))
-        falha_certificado =
-            Formatar("a tarefa %zu nao esta em coluna alguma e deve pesar 0; pesa %s", t,
-                     Fracao(peso, certificado->Denominador).c_str());
-    }
-    if (!falha_certificado && inviavel && total <= 0)
-      falha_certificado = Formatar("os pesos somam %s, nao mais que 0: nada esta provado",
-                                   Fracao(total, certificado->Denominador).c_str());
-  }
-  if (solucao != nullptr && !falha_solucao) {
-    if (proxima < solucao->Colunas.size())
-      falha_solucao =
-          Formatar("a coluna %lld da solucao nao existe: o arquivo tem %lld colunas",
-                   static_cast<long long>(solucao->Colunas[proxima]), static_cast<long long>(n));
-    for (size_t t = 1; t < vistas && !falha_solucao; ++t)
-      if (tarefas.Contida[t] && tarefas.Primeira[t] == 0)
-        falha_solucao = Formatar("a tarefa %zu nao e coberta por coluna alguma da solucao", t);
-    if (!falha_solucao && custo_escolhido != solucao->Custo)
-      falha_solucao =
-          Formatar("o custo declarado %lld difere da soma dos custos das colunas escolhidas, %s",
-                   static_cast<long long>(solucao->Custo), Texto(custo_escolhido).c_str());
-  }
-
-  if (falha_certificado) return Falha(*falha_certificado);
-  if (certificado == nullptr) {
-    if (falha_solucao) return Falha(*falha_solucao);
-    return {true,
-            Formatar("solucao valida: %zu colunas, custo %lld, cada tarefa coberta %s",
-                     solucao->Colunas.size(), static_cast<long long>(solucao->Custo),
-                     cobertura ? "ao menos uma vez" : "exatamente uma vez"),
-            0};
-  }
-  if (falha_solucao) return Falha("o certificado confere, mas a solucao nao: " + *falha_solucao);
-  if (inviavel) return {true, "certificado valido: nao existe particao", 0};
-  std::optional<TSomaExata> da_arvore;
-  if (arvore) {
-    da_arvore = LimiteExatoDaArvore(*certificado);
-    if (!da_arvore)
-      return {true,
-              Formatar("certificado valido: nao existe %s", cobertura ? "cobertura" : "particao"),
-              0};
-  }
-
-  const TSomaExata limite = arvore ? *da_arvore : LimiteExato(*certificado);
+// What a certificate that holds proves, and of the solution with it.
+TVeredito OQueProva(const TCertificado& c, const TSolucao* s, TModelo modelo) {
+  if (c.Prova == TProva::Inviavel) return {true, "certificado valido: nao existe particao", 0};
+  const std::optional<TSomaExata> limite =
+      c.Prova == TProva::Arvore ? LimiteExatoDaArvore(c) : LimiteExato(c);
+  if (!limite)
+    return {true, Formatar("certificado valido: nao existe %s", NomeDoModelo(modelo)), 0};
   // Any solution costs at least the sum of up to 2^31 costs of 32 bits each: a bound beyond
   // 64 bits, clamped, still bounds every solution.
   const TSomaExata maior = std::numeric_limits<int64_t>::max();
   const TSomaExata menor = std::numeric_limits<int64_t>::min();
-  TVeredito r{true, "", static_cast<int64_t>(std::clamp(limite, menor, maior))};
-  if (solucao == nullptr)
-    r.Mensagem = "certificado valido: nenhuma solucao custa menos que " + Texto(limite);
-  else if (solucao->Custo == limite)
+  TVeredito r{true, "", static_cast<int64_t>(std::clamp(*limite, menor, maior))};
+  if (s == nullptr)
+    r.Mensagem = "certificado valido: nenhuma solucao custa menos que " + Texto(*limite);
+  else if (s->Custo == *limite)
     r.Mensagem = Formatar("certificado valido: a solucao de custo %lld e otima",
-                          static_cast<long long>(solucao->Custo));
+                          static_cast<long long>(s->Custo));
   else
-    r.Mensagem =
-        "certificado valido: nenhuma solucao custa menos que " + Texto(limite) +
-        Formatar("; a solucao custa %lld (diferenca ", static_cast<long long>(solucao->Custo)) +
-        Texto(solucao->Custo - limite) + ")";
+    r.Mensagem = "certificado valido: nenhuma solucao custa menos que " + Texto(*limite) +
+                 Formatar("; a solucao custa %lld (diferenca ", static_cast<long long>(s->Custo)) +
+                 Texto(s->Custo - *limite) + ")";
   return r;
 }
 
 }  // namespace
+
+TModelo ModeloDaResposta(std::optional<TModelo> pedido, const TSolucao* solucao,
+                         const TCertificado* certificado) {
+  if (pedido) return *pedido;
+  if (solucao != nullptr) return solucao->Modelo;
+  if (certificado != nullptr) return certificado->Modelo;
+  return TModelo::Cobertura;
+}
+
+TVeredito ConferirResposta(TRotaDaConferencia& rota, const TPedidoDeConferencia& pedido) {
+  const TSolucao* s = pedido.Solucao;
+  const TCertificado* k = pedido.Certificado;
+  if (s == nullptr && k == nullptr) throw EVorel("nenhuma solucao e nenhum certificado a conferir");
+  if (auto falha = ConferirOrigem(pedido)) return Falha(*falha);
+  if (s != nullptr)
+    if (auto falha = ConferirOrdem(*s)) return Falha(*falha);
+  if (k != nullptr)
+    if (auto falha = ConferirPesos(*k)) return Falha(*falha);
+  const int32_t tarefas = rota.Tarefas();
+  if (k != nullptr)
+    if (auto falha = ConferirTarefas(*k, tarefas)) return Falha(*falha);
+
+  const TColunasVistas vistas = rota.Ver(k, s);
+  const std::optional<std::string> falha_certificado =
+      k != nullptr ? ConferirNasColunas(*k, vistas) : std::nullopt;
+  const std::optional<std::string> falha_solucao =
+      s != nullptr ? ConferirEscolhidas(*s, vistas, pedido.Modelo) : std::nullopt;
+  if (falha_certificado) return Falha(*falha_certificado);
+  if (k == nullptr) {
+    if (falha_solucao) return Falha(*falha_solucao);
+    return {
+        true,
+        Formatar("solucao valida: %zu colunas, custo %lld, cada tarefa coberta %s",
+                 s->Colunas.size(), static_cast<long long>(s->Custo),
+                 pedido.Modelo == TModelo::Cobertura ? "ao menos uma vez" : "exatamente uma vez"),
+        0};
+  }
+  if (falha_solucao) return Falha("o certificado confere, mas a solucao nao: " + *falha_solucao);
+  return OQueProva(*k, s, pedido.Modelo);
+}
 
 std::optional<std::string> ConferirFormaDaArvore(const TCertificado& c) {
   if (c.Folhas.empty()) return std::string("a arvore nao tem folhas");
@@ -448,13 +362,9 @@ std::optional<std::string> ConferirFormaDaArvore(const TCertificado& c) {
             "nao pode",
             k + 1, TextoDaDecisao(r).c_str());
     }
-    if (c.Modelo == TModelo::Cobertura)
-      for (size_t t = 0; t < f.Pesos.size(); ++t)
-        if (f.Pesos[t] < 0)
-          return Formatar(
-              "a tarefa %zu pesa %s na folha %zu: no modelo de cobertura nenhum peso fica "
-              "abaixo de 0",
-              t + 1, Fracao(f.Pesos[t], f.Denominador).c_str(), k + 1);
+    if (auto falha =
+            ConferirSinais(f.Pesos, f.Denominador, c.Modelo, Formatar(" na folha %zu", k + 1)))
+      return falha;
   }
   if (!c.Pesos.empty()) {
     if (c.Denominador < 1)
@@ -463,12 +373,7 @@ std::optional<std::string> ConferirFormaDaArvore(const TCertificado& c) {
     if (c.Pesos.size() != static_cast<size_t>(c.Tarefas))
       return Formatar("a raiz tem %zu pesos, o certificado pesa %d tarefas", c.Pesos.size(),
                       c.Tarefas);
-    if (c.Modelo == TModelo::Cobertura)
-      for (size_t t = 0; t < c.Pesos.size(); ++t)
-        if (c.Pesos[t] < 0)
-          return Formatar(
-              "a tarefa %zu pesa %s na raiz: no modelo de cobertura nenhum peso fica abaixo de 0",
-              t + 1, Fracao(c.Pesos[t], c.Denominador).c_str());
+    if (auto falha = ConferirSinais(c.Pesos, c.Denominador, c.Modelo, " na raiz")) return falha;
   }
   std::vector<size_t> todas(c.Folhas.size());
   std::iota(todas.begin(), todas.end(), size_t{0});
@@ -585,15 +490,6 @@ int64_t LimiteProvado(const TCertificado& certificado) {
   if (limite > std::numeric_limits<int64_t>::max() || limite < std::numeric_limits<int64_t>::min())
     throw EVorel("o limite provado pelo certificado nao cabe em 64 bits");
   return static_cast<int64_t>(limite);
-}
-
-TVeredito VerificarSolucao(const std::string& colunas, const TSolucao& solucao, bool cobertura) {
-  return Conferir(colunas, nullptr, cobertura, &solucao);
-}
-
-TVeredito VerificarCertificado(const std::string& colunas, const TCertificado& certificado,
-                               bool cobertura, const TSolucao* solucao) {
-  return Conferir(colunas, &certificado, cobertura, solucao);
 }
 
 }  // namespace vorel

@@ -5,7 +5,10 @@
 
 #include <cerrno>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <ios>
 #include <istream>
 #include <limits>
 #include <memory>
@@ -22,8 +25,9 @@
 namespace vorel {
 namespace {
 
-// No line the writers produce comes near this; a longer one is not worth holding.
-constexpr size_t MaiorLinha = 100;
+// No line the writers produce comes near this (the longest, an instancia line with every value
+// at 32 bits, takes about 250); a longer one is not worth holding.
+constexpr size_t MaiorLinha = 400;
 
 // Lines of a stream, each ended by '\n', counted from 1.
 class TLinhas {
@@ -119,6 +123,56 @@ TModelo LerModelo(TLinhas& linhas) {
   linhas.Falhar("esperava 'modelo particao' ou 'modelo cobertura'");
 }
 
+// The words of a line split at single spaces.
+std::vector<std::string_view> Palavras(std::string_view texto) {
+  std::vector<std::string_view> p;
+  for (size_t de = 0;;) {
+    const size_t ate = texto.find(' ', de);
+    p.push_back(texto.substr(de, ate == std::string_view::npos ? ate : ate - de));
+    if (ate == std::string_view::npos) return p;
+    de = ate + 1;
+  }
+}
+
+// Why `palavra` cannot be the instancia line's name (with `opcao`, one of its options), or
+// nullptr: visible characters only, so that the line reads back as it was written.
+const char* PalavraRuim(std::string_view palavra, bool opcao) {
+  for (const char c : palavra)
+    if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7f)
+      return "so caracteres visiveis, sem espacos";
+  if (opcao && (palavra.size() < 3 || !palavra.starts_with("--")))
+    return "as opcoes comecam com '--'";
+  if (!opcao && (palavra.empty() || palavra.starts_with("--"))) return "o nome vem antes das opcoes";
+  return nullptr;
+}
+
+// The line after the model, which the instancia line may take before `seguinte` (the line
+// announced after it); the line after it is then read in its place.
+std::optional<TInstanciaDaProva> LerInstancia(TLinhas& linhas, const char* seguinte) {
+  linhas.Exigir(seguinte);
+  if (!linhas.Texto().starts_with("instancia ")) return std::nullopt;
+  const std::vector<std::string_view> p = Palavras(Valor(linhas, "instancia"));
+  if (p[0].empty() || p.size() % 2 == 0)
+    linhas.Falhar("esperava 'instancia NOME --opcao valor ...'");
+  const auto conferir = [&linhas](std::string_view palavra, bool opcao) {
+    if (const char* motivo = PalavraRuim(palavra, opcao))
+      linhas.Falhar(Formatar("instancia: '%.*s': %s", static_cast<int>(palavra.size()),
+                             palavra.data(), motivo));
+  };
+  TInstanciaDaProva i;
+  conferir(p[0], false);
+  i.Nome = p[0];
+  for (size_t k = 1; k < p.size(); k += 2) {
+    conferir(p[k], true);
+    const int64_t v = Numero(linhas, p[k + 1], "instancia");
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+      linhas.Falhar("instancia: numero fora do intervalo de 32 bits");
+    i.Opcoes.emplace_back(std::string(p[k]), static_cast<int32_t>(v));
+  }
+  linhas.Exigir(seguinte);
+  return i;
+}
+
 int64_t LerCampo(TLinhas& linhas, const char* chave, int64_t minimo) {
   linhas.Exigir(Formatar("a linha '%s'", chave).c_str());
   const int64_t v = Numero(linhas, Valor(linhas, chave), chave);
@@ -148,17 +202,6 @@ void LerPesos(TLinhas& linhas, int64_t m, std::vector<int64_t>& pesos) {
       linhas.Falhar(Formatar("esperava a tarefa %lld, achei %lld", static_cast<long long>(t),
                              static_cast<long long>(tarefa)));
     pesos.push_back(Numero(linhas, texto.substr(espaco + 1), "peso"));
-  }
-}
-
-// The words of a line split at single spaces.
-std::vector<std::string_view> Palavras(std::string_view texto) {
-  std::vector<std::string_view> p;
-  for (size_t de = 0;;) {
-    const size_t ate = texto.find(' ', de);
-    p.push_back(texto.substr(de, ate == std::string_view::npos ? ate : ate - de));
-    if (ate == std::string_view::npos) return p;
-    de = ate + 1;
   }
 }
 
@@ -226,6 +269,13 @@ void Gravar(const std::string& nome, const std::string& texto) { GravarProvas({{
 
 template <typename Leitor>
 auto LerArquivo(const std::string& nome, Leitor ler) {
+  const auto falha_de_leitura = [&nome](int codigo) {
+    return EVorel(Formatar("nao foi possivel ler o arquivo '%s': %s", nome.c_str(),
+                           MotivoDoSistema(codigo != 0 ? codigo : EIO).c_str()));
+  };
+  // A folder opens as a stream on some systems and fails at its first read on others.
+  std::error_code e;
+  if (std::filesystem::is_directory(nome, e)) throw falha_de_leitura(EISDIR);
   if (NomeComprimido(nome)) {
     // A stream cut short or corrupt throws through the stream, naming the file.
     const std::unique_ptr<std::istream> comprimido = AbrirComprimido(nome);
@@ -236,9 +286,16 @@ auto LerArquivo(const std::string& nome, Leitor ler) {
   if (!entrada)
     throw EVorel(Formatar("nao foi possivel abrir o arquivo '%s': %s", nome.c_str(),
                           MotivoDoSistema(errno != 0 ? errno : ENOENT).c_str()));
-  auto lido = ler(entrada, nome);
-  if (entrada.bad()) throw EVorel(Formatar("%s: erro de leitura", nome.c_str()));
-  return lido;
+  // Any other read the system refuses comes through the stream buffer as an exception of its
+  // own, with no name.
+  errno = 0;
+  try {
+    auto lido = ler(entrada, nome);
+    if (entrada.bad()) throw falha_de_leitura(errno);
+    return lido;
+  } catch (const std::ios_base::failure&) {
+    throw falha_de_leitura(errno);
+  }
 }
 
 }  // namespace
@@ -278,10 +335,43 @@ void GravarProvas(const std::vector<std::pair<std::string, std::string>>& saidas
 
 const char* NomeDoModelo(TModelo m) { return m == TModelo::Cobertura ? "cobertura" : "particao"; }
 
+void AcrescentarOpcoesDoModelo(std::vector<TOpcao>& opcoes, std::optional<TModelo>& modelo) {
+  for (const TModelo m : {TModelo::Particao, TModelo::Cobertura})
+    opcoes.emplace_back(m == TModelo::Particao ? "--particao" : "--cobertura",
+                        std::function<void()>([&modelo, m] {
+                          if (modelo && *modelo != m)
+                            throw EUso("--particao e --cobertura pedem modelos diferentes");
+                          modelo = m;
+                        }));
+}
+
+std::string TextoDaInstancia(const TInstanciaDaProva& i) {
+  std::string texto = i.Nome;
+  if (const char* motivo = PalavraRuim(i.Nome, false))
+    throw EVorel(Formatar("instancia invalida: o nome '%s': %s", i.Nome.c_str(), motivo));
+  for (const auto& [opcao, valor] : i.Opcoes) {
+    if (const char* motivo = PalavraRuim(opcao, true))
+      throw EVorel(Formatar("instancia invalida: '%s': %s", opcao.c_str(), motivo));
+    texto += " " + opcao + " " + std::to_string(valor);
+  }
+  return texto;
+}
+
+namespace {
+
+// "modelo M\n", and the instancia line when there is one.
+std::string ModeloEInstancia(TModelo m, const std::optional<TInstanciaDaProva>& instancia) {
+  std::string texto = Formatar("modelo %s\n", NomeDoModelo(m));
+  if (instancia) texto += "instancia " + TextoDaInstancia(*instancia) + "\n";
+  return texto;
+}
+
+}  // namespace
+
 std::string TextoDaSolucao(const TSolucao& s) {
-  std::string texto =
-      Formatar("vorel solucao\nmodelo %s\ncusto %lld\ncolunas %zu\n", NomeDoModelo(s.Modelo),
-               static_cast<long long>(s.Custo), s.Colunas.size());
+  std::string texto = "vorel solucao\n" + ModeloEInstancia(s.Modelo, s.Instancia) +
+                      Formatar("custo %lld\ncolunas %zu\n", static_cast<long long>(s.Custo),
+                               s.Colunas.size());
   int64_t anterior = 0;
   for (const int64_t j : s.Colunas) {
     if (j <= anterior)
@@ -309,9 +399,9 @@ std::string TextoDoRamo(const TRamo& r) {
 }
 
 std::string TextoDaArvore(const TCertificado& c) {
-  std::string texto =
-      Formatar("vorel certificado\nmodelo %s\nprova arvore\ntarefas %d\nfolhas %zu\n",
-               NomeDoModelo(c.Modelo), c.Tarefas, c.Folhas.size());
+  std::string texto = "vorel certificado\n" + ModeloEInstancia(c.Modelo, c.Instancia) +
+                      Formatar("prova arvore\ntarefas %d\nfolhas %zu\n", c.Tarefas,
+                               c.Folhas.size());
   if (!c.Pesos.empty()) {
     if (c.Denominador < 1 || c.Pesos.size() != static_cast<size_t>(c.Tarefas))
       throw EVorel(Formatar(
@@ -351,10 +441,10 @@ std::string TextoDoCertificado(const TCertificado& c) {
   if (c.Denominador < 1)
     throw EVorel(Formatar("certificado invalido: denominador %lld; deve ser ao menos 1",
                           static_cast<long long>(c.Denominador)));
-  std::string texto =
-      Formatar("vorel certificado\nmodelo %s\nprova %s\ntarefas %zu\ndenominador %lld\n",
-               NomeDoModelo(c.Modelo), c.Prova == TProva::Inviavel ? "inviavel" : "limite",
-               c.Pesos.size(), static_cast<long long>(c.Denominador));
+  std::string texto = "vorel certificado\n" + ModeloEInstancia(c.Modelo, c.Instancia) +
+                      Formatar("prova %s\ntarefas %zu\ndenominador %lld\n",
+                               c.Prova == TProva::Inviavel ? "inviavel" : "limite",
+                               c.Pesos.size(), static_cast<long long>(c.Denominador));
   for (size_t t = 0; t < c.Pesos.size(); ++t)
     texto += Formatar("%zu %lld\n", t + 1, static_cast<long long>(c.Pesos[t]));
   return texto;
@@ -373,7 +463,7 @@ TSolucao LerSolucao(std::istream& entrada, const std::string& nome) {
   TSolucao s;
   Cabecalho(linhas, "vorel solucao");
   s.Modelo = LerModelo(linhas);
-  linhas.Exigir("a linha do custo");
+  s.Instancia = LerInstancia(linhas, "a linha do custo");
   s.Custo = Numero(linhas, Valor(linhas, "custo"), "custo");
   const int64_t k = LerCampo(linhas, "colunas", 0);
   int64_t anterior = 0;
@@ -399,7 +489,7 @@ TCertificado LerCertificado(std::istream& entrada, const std::string& nome) {
   TCertificado c;
   Cabecalho(linhas, "vorel certificado");
   c.Modelo = LerModelo(linhas);
-  linhas.Exigir("a linha da prova");
+  c.Instancia = LerInstancia(linhas, "a linha da prova");
   const std::string_view prova = Valor(linhas, "prova");
   if (prova == "inviavel")
     c.Prova = TProva::Inviavel;

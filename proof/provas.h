@@ -1,15 +1,23 @@
 // Answers that can be checked without a solver: a solution file (the chosen columns and their
 // cost) and a certificate file (one exact weight per task) that proves either that no
 // partition exists or that no solution costs less than a bound. Every check is exact integer
-// arithmetic over one streaming pass of the columns file.
+// arithmetic, decided in one place (conferencia.h) over the columns of either route: one
+// streaming pass of the columns file, or the instance's graph.
 //
 // Solution file:                       Certificate file:
 //   vorel solucao                        vorel certificado
 //   modelo particao|cobertura            modelo particao|cobertura
+//   [instancia NOME OPCOES]              [instancia NOME OPCOES]
 //   custo C                              prova inviavel|limite
 //   colunas K                            tarefas M
 //   <column number>   (K lines,          denominador D
 //    ascending, from 1)                  <task> <numerator>   (M lines, tasks 1..M in order)
+//
+// The optional instancia line names the instance the answer is for: NOME, the columns file
+// vorel-gera writes for it, then vorel-gera's instance options and their whole values, in the
+// order of its table ("instancia t40_l10_g3_a100_min2_max13_s1.txt --tarefas 40 --locais 10
+// --garagens 3 --aceite 100 --min-tarefas 2 --max-tarefas 13 --semente 1"). Files without it
+// (written before it, or of an instance vorel-gera did not name) read as before.
 //
 // The weight of task t is numerator / D (D >= 1). A task that no column holds has no row in
 // the model and must weigh 0.
@@ -23,6 +31,7 @@
 // branching decisions on its path from the root and carries weights of its own.
 //   vorel certificado
 //   modelo particao|cobertura
+//   [instancia NOME OPCOES]
 //   prova arvore
 //   tarefas M
 //   raiz C                   (optional, with the two lines below)
@@ -62,6 +71,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/comando.h"
+
 namespace vorel {
 
 // Sums of numerators: 64-bit weights over a column of up to thousands of tasks.
@@ -72,10 +83,26 @@ enum class TModelo { Particao, Cobertura };
 const char* NomeDoModelo(TModelo m);
 enum class TProva { Inviavel, Limite, Arvore };
 
+// --particao and --cobertura in a tool's table, setting `modelo` (left empty when neither is
+// given: the tool's default, or the model of the files it reads); the two together are a usage
+// error.
+void AcrescentarOpcoesDoModelo(std::vector<TOpcao>& opcoes, std::optional<TModelo>& modelo);
+
+// The instance an answer is for, as its instancia line names it.
+struct TInstanciaDaProva {
+  std::string Nome;  // the columns file vorel-gera writes for it
+  std::vector<std::pair<std::string, int32_t>> Opcoes;  // "--tarefas" 40, ... in the line's order
+  friend bool operator==(const TInstanciaDaProva&, const TInstanciaDaProva&) = default;
+};
+// "NOME --tarefas 40 ...", the line after "instancia "; EVorel for what the readers would
+// refuse (an empty name, a name or option with a space, an option not starting with "--").
+std::string TextoDaInstancia(const TInstanciaDaProva& instancia);
+
 struct TSolucao {
   TModelo Modelo = TModelo::Particao;
   int64_t Custo = 0;
   std::vector<int64_t> Colunas;  // column numbers, ascending, from 1
+  std::optional<TInstanciaDaProva> Instancia{};
 };
 
 // One branching decision on a leaf's path.
@@ -103,6 +130,7 @@ struct TCertificado {
   int32_t Tarefas = 0;         // a tree: the task count M its leaves weigh
   std::vector<TFolha> Folhas{};  // a tree: its leaves
   int64_t Corte = 0;             // a tree with the root's weights: C
+  std::optional<TInstanciaDaProva> Instancia{};
 };
 
 // For a tree with the root's weights: the most slack a column may have and still be in a
@@ -184,14 +212,15 @@ struct TVeredito {
   int64_t Limite = 0;  // the bound proven, for a valid limite certificate
 };
 
-// One streaming pass over `colunas`: every named column exists, every task that some column
-// holds is covered exactly once (at least once when cobertura), the stated cost is the sum of
-// the named columns' costs, and the file's model matches `cobertura`.
+// ConferirResposta (conferencia.h) over one streaming pass of `colunas`: every named column
+// exists, every task that some column holds is covered exactly once (at least once when
+// cobertura), the stated cost is the sum of the named columns' costs, and the solution's model
+// is the one asked for.
 TVeredito VerificarSolucao(const std::string& colunas, const TSolucao& solucao, bool cobertura);
 
-// One streaming pass over `colunas`: the certificate has one weight per task of the file, every
-// column respects it, tasks no column holds weigh 0, and what it proves. With `solucao` (checked
-// in the same pass), says whether that solution is proven optimal.
+// The same for a certificate: one weight per task of the file, every column respects it, tasks
+// no column holds weigh 0, and what it proves. With `solucao` (checked in the same pass), says
+// whether that solution is proven optimal.
 TVeredito VerificarCertificado(const std::string& colunas, const TCertificado& certificado,
                                bool cobertura, const TSolucao* solucao = nullptr);
 

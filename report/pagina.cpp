@@ -13,6 +13,7 @@
 
 #include "common/datahora.h"
 #include "common/erro.h"
+#include "common/versao.h"
 #include "report/relatorio.h"
 
 namespace vorel {
@@ -21,9 +22,14 @@ namespace {
 // Light enough for dark label text on them and beside them.
 const char* const Cores[] = {"#8ecae6", "#ffc857", "#95d5b2", "#f4a6c6",
                              "#bdb2ff", "#ffad87", "#a0c4ff", "#d4e09b"};
+// Depot 0: drawn by the covering pass and not replayed (a page from the parameters).
+const char* const CorSemGaragem = "#cfcfcf";
 const char* CorDaGaragem(int32_t garagem) {
   const size_t n = sizeof(Cores) / sizeof(Cores[0]);
-  return Cores[static_cast<size_t>(std::max(garagem, 1) - 1) % n];
+  return garagem < 1 ? CorSemGaragem : Cores[static_cast<size_t>(garagem - 1) % n];
+}
+std::string NomeDaGaragem(int32_t garagem) {
+  return garagem < 1 ? std::string("?") : Formatar("%d", garagem);
 }
 
 // The detailed chart.
@@ -66,6 +72,14 @@ std::string Escapar(std::string_view texto) {
 }
 
 std::string Inteiro(long long n) { return Formatar("%lld", n); }
+
+// The widest column number's digits: from the parameters a number may take fourteen, and the
+// duties' names make room for it.
+int Digitos(const TRelatorio& r) {
+  int64_t maior = 1;
+  for (const TEscala& e : r.Escalas) maior = std::max(maior, e.Coluna);
+  return static_cast<int>(Inteiro(maior).size());
+}
 
 std::string Linha(std::string_view nome, const std::string& valor) {
   return "<tr><th>" + std::string(nome) + "</th><td>" + valor + "</td></tr>\n";
@@ -215,10 +229,11 @@ std::string Grade(const THorizonte& h, int y0, int y1) {
 // The whole horizon in the page's width, one row per duty: bars only, every six hours marked.
 std::string Visao(const TRelatorio& r, const THorizonte& h) {
   const int linhas = static_cast<int>(r.Escalas.size());
-  const int largura = LarguraDaVisao - NomesDaVisao - DireitaDaVisao;
+  const int nomes = std::max(NomesDaVisao, 6 * Digitos(r) + 10);
+  const int largura = LarguraDaVisao - nomes - DireitaDaVisao;
   const int altura = EixoDaVisao + linhas * LinhaDaVisao + 4;
   const double escala = static_cast<double>(largura) / std::max(1, h.Minutos);
-  const auto x = [&](TDateTime t) { return NomesDaVisao + escala * h.Minuto(t); };
+  const auto x = [&](TDateTime t) { return nomes + escala * h.Minuto(t); };
   std::string s = Formatar(
       "<svg class=\"visao\" viewBox=\"0 0 %d %d\" width=\"%d\" height=\"%d\" "
       "data-altura=\"%d\" data-topo=\"%d\" role=\"img\" "
@@ -226,13 +241,13 @@ std::string Visao(const TRelatorio& r, const THorizonte& h) {
       LarguraDaVisao, altura, LarguraDaVisao, altura, LinhaDaVisao, EixoDaVisao);
   for (int i = 1; i < linhas; i += 2)
     s += Formatar("<rect x=\"0\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#f4f4f4\"/>\n",
-                  EixoDaVisao + i * LinhaDaVisao, NomesDaVisao + largura, LinhaDaVisao);
+                  EixoDaVisao + i * LinhaDaVisao, nomes + largura, LinhaDaVisao);
   const int fundo = EixoDaVisao + linhas * LinhaDaVisao;
   for (int32_t m = h.PrimeiraHora(); m <= h.Minutos; m += 60) {
     const TDateTime t = h.Inicio + m / 1440.0;
     const THoraMinuto hm = DecodificarHora(t);
     if (hm.Hora % 6 != 0) continue;
-    const double xm = NomesDaVisao + escala * m;
+    const double xm = nomes + escala * m;
     const bool dia = hm.Hora == 0;
     s += Formatar(
         "<line x1=\"%.2f\" y1=\"%d\" x2=\"%.2f\" y2=\"%d\" stroke=\"%s\"/>\n"
@@ -244,15 +259,16 @@ std::string Visao(const TRelatorio& r, const THorizonte& h) {
   s += Formatar(
       "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"none\" stroke=\"%s\" "
       "shape-rendering=\"crispEdges\"/>\n",
-      NomesDaVisao, EixoDaVisao, largura, linhas * LinhaDaVisao, CorDaMoldura);
+      nomes, EixoDaVisao, largura, linhas * LinhaDaVisao, CorDaMoldura);
   for (int i = 0; i < linhas; ++i) {
     const TEscala& e = r.Escalas[static_cast<size_t>(i)];
     s += Formatar(
-        "<g class=\"visao-escala\" data-coluna=\"%d\" transform=\"translate(0,%d)\">"
-        "<title>coluna %d, garagem %d, custo %d</title>\n"
-        "<text x=\"%d\" y=\"%d\" font-size=\"9\" text-anchor=\"end\">%d</text>\n",
-        e.Coluna, EixoDaVisao + i * LinhaDaVisao, e.Coluna, e.Garagem, e.Custo, NomesDaVisao - 4,
-        LinhaDaVisao - 4, e.Coluna);
+        "<g class=\"visao-escala\" data-coluna=\"%lld\" transform=\"translate(0,%d)\">"
+        "<title>coluna %lld, garagem %s, custo %d</title>\n"
+        "<text x=\"%d\" y=\"%d\" font-size=\"9\" text-anchor=\"end\">%lld</text>\n",
+        static_cast<long long>(e.Coluna), EixoDaVisao + i * LinhaDaVisao,
+        static_cast<long long>(e.Coluna), NomeDaGaragem(e.Garagem).c_str(), e.Custo, nomes - 4,
+        LinhaDaVisao - 4, static_cast<long long>(e.Coluna));
     for (const int32_t numero : e.Tarefas) {
       const TTarefa& t = Tarefa(r, numero);
       const double x0 = x(t.Inicio);
@@ -270,6 +286,7 @@ std::string Visao(const TRelatorio& r, const THorizonte& h) {
 std::string Grafico(const TRelatorio& r, const THorizonte& h) {
   const int linhas = static_cast<int>(r.Escalas.size());
   const int altura = linhas * AlturaDaLinha;
+  const int largura_dos_nomes = std::max(LarguraDosNomes, 7 * Digitos(r) + 60);
   const int largura = h.Minutos + 2 * Margem;
 
   // One scrolling box, the axes and the duty names frozen at its edges.
@@ -277,13 +294,13 @@ std::string Grafico(const TRelatorio& r, const THorizonte& h) {
       "<div class=\"rolagem\"><div class=\"quadro\" style=\"grid-template-columns:%dpx %dpx\">\n"
       "<div class=\"canto\">coluna, garagem</div>\n"
       "<div class=\"eixo\"><svg width=\"%d\" height=\"%d\" aria-hidden=\"true\">\n",
-      LarguraDosNomes, largura, largura, AlturaDoEixo);
+      largura_dos_nomes, largura, largura, AlturaDoEixo);
   t += Eixo(h, AlturaDoEixo - 1, false);
   t += "</svg></div>\n";
   std::string nomes = Formatar(
       "<div class=\"nomes\"><svg width=\"%d\" height=\"%d\" data-altura=\"%d\" data-topo=\"0\" "
       "role=\"img\" aria-label=\"escalas\">\n",
-      LarguraDosNomes, altura, AlturaDaLinha);
+      largura_dos_nomes, altura, AlturaDaLinha);
   std::string quadro = Formatar(
       "<div><svg width=\"%d\" height=\"%d\" data-altura=\"%d\" data-topo=\"0\" role=\"img\" "
       "aria-label=\"tarefas das escalas ao longo do horizonte\">\n"
@@ -295,7 +312,7 @@ std::string Grafico(const TRelatorio& r, const THorizonte& h) {
   for (int i = 1; i < linhas; i += 2) {
     const int y = i * AlturaDaLinha;
     nomes += Formatar("<rect x=\"0\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#f4f4f4\"/>\n", y,
-                      LarguraDosNomes, AlturaDaLinha);
+                      largura_dos_nomes, AlturaDaLinha);
     quadro += Formatar("<rect x=\"0\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#f4f4f4\"/>\n", y,
                        largura, AlturaDaLinha);
   }
@@ -305,16 +322,18 @@ std::string Grafico(const TRelatorio& r, const THorizonte& h) {
     const TEscala& e = r.Escalas[static_cast<size_t>(i)];
     const int y = i * AlturaDaLinha;
     nomes += Formatar(
-        "<g data-coluna=\"%d\" transform=\"translate(0,%d)\">"
-        "<text x=\"8\" y=\"13\" font-size=\"11\"><tspan font-weight=\"bold\">%d</tspan> "
-        "<tspan fill=\"#555\">g%d</tspan></text>\n"
+        "<g data-coluna=\"%lld\" transform=\"translate(0,%d)\">"
+        "<text x=\"8\" y=\"13\" font-size=\"11\"><tspan font-weight=\"bold\">%lld</tspan> "
+        "<tspan fill=\"#555\">g%s</tspan></text>\n"
         "<rect x=\"%d\" y=\"4\" width=\"10\" height=\"10\" fill=\"%s\" stroke=\"#666\"/>\n"
         "<text x=\"8\" y=\"25\" font-size=\"10\" fill=\"#555\">custo %d</text></g>\n",
-        e.Coluna, y, e.Coluna, e.Garagem, LarguraDosNomes - 18, CorDaGaragem(e.Garagem), e.Custo);
+        static_cast<long long>(e.Coluna), y, static_cast<long long>(e.Coluna),
+        NomeDaGaragem(e.Garagem).c_str(), largura_dos_nomes - 18, CorDaGaragem(e.Garagem),
+        e.Custo);
     const TTarefa& primeira = Tarefa(r, e.Tarefas.front());
     const TTarefa& ultima = Tarefa(r, e.Tarefas.back());
-    quadro += Formatar("<g class=\"escala\" data-coluna=\"%d\" transform=\"translate(0,%d)\">\n",
-                       e.Coluna, y);
+    quadro += Formatar("<g class=\"escala\" data-coluna=\"%lld\" transform=\"translate(0,%d)\">\n",
+                       static_cast<long long>(e.Coluna), y);
     // The duty's span under its bars: the gaps on it are its idle time.
     quadro += Formatar(
         "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#777\" stroke-dasharray=\"2 "
@@ -363,6 +382,11 @@ std::string Legenda(const TRelatorio& r, bool ha_repetidas) {
   for (int32_t g = 1; g <= r.Tarefas.NumGaragens; ++g)
     s += Formatar("<div><span style=\"background:%s\"></span>garagem %d (local %d)</div>",
                   CorDaGaragem(g), g, g);
+  if (std::any_of(r.Escalas.begin(), r.Escalas.end(), [](const TEscala& e) { return e.Garagem < 1; }))
+    s += Formatar(
+        "<div><span style=\"background:%s\"></span>garagem ?: sorteada pela passada de "
+        "cobertura e nao reproduzida (sorteios demais antes dela)</div>",
+        CorSemGaragem);
   if (ha_repetidas)
     s += "<div><span style=\"background:repeating-linear-gradient(45deg,#f3b6b9 0 3px,#fff 3px "
          "6px);border:2px solid #c1121f\"></span>tarefa coberta por mais de uma escala</div>";
@@ -376,8 +400,13 @@ std::string Instancia(const TRelatorio& r) {
   const TResumoInstancia& s = r.Verificacao.Resumo;
   std::string dadas;
   for (const std::string& opcao : r.Dadas) dadas += (dadas.empty() ? "" : ", ") + opcao;
+  const bool do_grafo = r.ArquivoColunas.empty();
   std::string t = "<h2>Instancia</h2>\n<p class=\"nota\">Parametros";
-  if (r.Ficha.empty())
+  if (do_grafo)
+    t += ", sem arquivo de colunas, os das opcoes " + Escapar(dadas) +
+         " e, no resto, os padroes do vorel-gera: as colunas saem do grafo das tarefas, com os "
+         "numeros que teriam no arquivo " + Escapar(r.Nome) + ".";
+  else if (r.Ficha.empty())
     t += dadas.empty() ? std::string(
                              ": sem cartao ao lado do arquivo, os padroes dos "
                              "entregaveis, como o vorel-verifica os toma.")
@@ -401,6 +430,10 @@ std::string Instancia(const TRelatorio& r) {
   t += "</table><table>\n";
   t += Linha("linhas", Inteiro(s.Linhas));
   t += Linha("colunas", Inteiro(s.Colunas));
+  std::string fora = r.Verificacao.Fora.empty() ? "nenhuma" : "";
+  for (const int32_t f : r.Verificacao.Fora) fora += Formatar(fora.empty() ? "%d" : " %d", f);
+  // The graph counts the columns without listing them: the rest of the summary is the file's.
+  if (do_grafo) return t + Linha("fora das colunas", fora) + "</table></div>\n";
   t += Linha("nao nulos", Inteiro(s.NaoNulos));
   t += Linha("densidade", Formatar("%.4f %%", 100 * s.Densidade()));
   t +=
@@ -408,8 +441,6 @@ std::string Instancia(const TRelatorio& r) {
             Formatar("minimo %lld, media %.1f, maximo %lld", static_cast<long long>(s.MinPorTarefa),
                      s.MediaPorTarefa(), static_cast<long long>(s.MaxPorTarefa)));
   if (s.Colunas > 0) t += Linha("custo", Formatar("de %d a %d", s.MenorCusto, s.MaiorCusto));
-  std::string fora = r.Verificacao.Fora.empty() ? "nenhuma" : "";
-  for (const int32_t f : r.Verificacao.Fora) fora += Formatar(fora.empty() ? "%d" : " %d", f);
   t += Linha("fora das colunas", fora);
   t += "</table><table>\n<tr><th>tarefas na coluna</th><td>colunas</td></tr>\n";
   for (const auto& [tamanho, n] : s.PorTamanho)
@@ -521,8 +552,8 @@ std::string Garagens(const TRelatorio& r) {
       "<th class=\"n\">tarefas nas escalas</th><th class=\"n\">trabalho (min)</th>"
       "<th class=\"n\">tempo ocioso (min)</th></tr></thead>\n<tbody>\n";
   for (const auto& [garagem, s] : por_garagem)
-    t += Formatar("<tr data-garagem=\"%d\"><td><span style=\"color:%s\">&#9632;</span> %d</td>",
-                  garagem, CorDaGaragem(garagem), garagem) +
+    t += Formatar("<tr data-garagem=\"%d\"><td><span style=\"color:%s\">&#9632;</span> %s</td>",
+                  garagem, CorDaGaragem(garagem), NomeDaGaragem(garagem).c_str()) +
          celulas(s) + "</tr>\n";
   t += "</tbody><tfoot><tr><td>total</td>" + celulas(total) + "</tr></tfoot></table>\n";
   return t;
@@ -548,12 +579,13 @@ std::string Custos(const TRelatorio& r, const THorizonte& h) {
                          repetida ? "</span>" : "");
     }
     t += Formatar(
-        "<tr data-coluna=\"%d\" data-inicio=\"%d\" data-custo=\"%d\" data-garagem=\"%d\" "
-        "data-ocioso=\"%d\"><td class=\"n\">%d</td><td class=\"n\">%d</td><td>%s</td>"
+        "<tr data-coluna=\"%lld\" data-inicio=\"%d\" data-custo=\"%d\" data-garagem=\"%d\" "
+        "data-ocioso=\"%d\"><td class=\"n\">%lld</td><td class=\"n\">%s</td><td>%s</td>"
         "<td class=\"n\">%d</td><td class=\"n\">%d</td><td class=\"n\">%d</td>"
         "<td class=\"n\">%d</td><td class=\"n\">%d</td><td class=\"n\">%d</td></tr>\n",
-        e.Coluna, h.Minuto(Tarefa(r, e.Tarefas.front()).Inicio), e.Custo, e.Garagem,
-        e.MinutosOciosos, e.Coluna, e.Garagem, partes.c_str(), e.CustoDasTarefas, e.Minutos,
+        static_cast<long long>(e.Coluna), h.Minuto(Tarefa(r, e.Tarefas.front()).Inicio), e.Custo,
+        e.Garagem, e.MinutosOciosos, static_cast<long long>(e.Coluna),
+        NomeDaGaragem(e.Garagem).c_str(), partes.c_str(), e.CustoDasTarefas, e.Minutos,
         e.MinutosOciosos, e.CustoOcioso, e.CustoFixo, e.Custo);
     tarefas += e.CustoDasTarefas;
     ociosidade += e.CustoOcioso;
@@ -598,8 +630,9 @@ std::string TextoDaPagina(const TRelatorio& r) {
   std::string t =
       "<!DOCTYPE html>\n<html lang=\"pt\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width\">\n<title>vorel: " +
-      Escapar(r.ArquivoColunas) + "</title>\n" + Estilo + "</head>\n<body>\n";
-  t += "<h1>Relatorio de " + Escapar(r.ArquivoColunas) + "</h1>\n";
+      Escapar(r.Nome) + "</title>\n" + Estilo + "</head>\n<body>\n";
+  t += "<h1>Relatorio de " + Escapar(r.Nome) +
+       (r.ArquivoColunas.empty() ? ", pelos parametros" : "") + "</h1>\n";
   t +=
       Formatar("<p>Modelo de %s: %zu escalas, custo %lld, %d tarefas cobertas",
                NomeDoModelo(s.Modelo), r.Escalas.size(), static_cast<long long>(s.Custo), cobertas);
@@ -627,7 +660,9 @@ std::string TextoDaPagina(const TRelatorio& r) {
   t += Grafico(r, h);
   t += Custos(r, h);
   t += Instancia(r);
-  t += "<p class=\"nota\">Escrito pelo vorel-relatorio a partir de " + Escapar(r.ArquivoColunas) +
+  t += "<p class=\"nota\">Escrito pelo vorel-relatorio (vorel) " + Escapar(VersaoDoVorel()) +
+       ", commit " + Escapar(CommitDoVorel()) + ", a partir " +
+       (r.ArquivoColunas.empty() ? "das opcoes da instancia" : "de " + Escapar(r.ArquivoColunas)) +
        ", " + Escapar(r.ArquivoSolucao) +
        (r.Certificado ? ", " + Escapar(r.ArquivoCertificado) : std::string()) +
        (r.Execucao ? ", " + Escapar(r.ArquivoJson) : std::string()) + ".</p>\n";

@@ -12,6 +12,10 @@
 #include "common/arquivo.h"
 #include "common/erro.h"
 #include "common/temporario.h"
+#include "generate/opcoes.h"
+#include "grafo/grafo.h"
+#include "grafo/verificacao.h"
+#include "proof/conferencia.h"
 #include "reader/leitura.h"
 #include "sidecar/ficha.h"
 
@@ -95,45 +99,20 @@ TExecucao LerExecucao(const std::string& arquivo) {
   return x;
 }
 
-TRelatorio MontarRelatorio(const TEntradaDoRelatorio& entrada) {
-  const std::string& colunas = entrada.Colunas;
-  const std::string& solucao = entrada.Solucao;
-  const std::string& certificado = entrada.Certificado;
-  TRelatorio r;
-  r.ArquivoColunas = colunas;
-  r.ArquivoSolucao = solucao;
-  r.ArquivoCertificado = certificado;
-  r.ArquivoJson = entrada.Json;
-  r.Parametros = entrada.Parametros;
-  r.Dadas = entrada.Dadas;
+namespace {
 
-  r.Solucao = LerSolucao(solucao);
-  const bool cobertura = r.Solucao.Modelo == TModelo::Cobertura;
-  r.VereditoDaSolucao = VerificarSolucao(colunas, r.Solucao, cobertura);
-  if (!r.VereditoDaSolucao.Valido)
-    throw EVorel("a solucao " + solucao + " nao serve para " + colunas + ": " +
-                 r.VereditoDaSolucao.Mensagem);
-  if (!certificado.empty()) {
-    r.Certificado = LerCertificado(certificado);
-    r.VereditoDoCertificado = VerificarCertificado(colunas, *r.Certificado, cobertura, &r.Solucao);
-  }
-  if (!entrada.Json.empty()) r.Execucao = LerExecucao(entrada.Json);
+// The covering pass draws its depots one draw per column before each of its searches: a page
+// replays at most this many (a few seconds), and shows a depot beyond them as not replayed.
+constexpr uint64_t SorteiosDasGaragens = uint64_t{1} << 30;
 
-  // The parameters as vorel-verifica takes them.
-  std::error_code erro;
-  if (std::filesystem::exists(NomeDaFicha(colunas), erro)) {
-    r.Ficha = NomeDaFicha(colunas);
-    AplicarFicha(LerFicha(r.Ficha), r.Dadas, r.Parametros);
-  }
-  r.Tarefas = GerarTarefas(r.Parametros);
-  r.Verificacao = VerificarColunas(colunas, r.Tarefas, r.Parametros.MinTarefas,
-                                   r.Parametros.MaxTarefas, r.Parametros.PercentualAceite, 1);
-  if (!r.Verificacao.Valido())
-    throw EVorel(colunas + " nao confere com as tarefas geradas de novo com os parametros " +
-                 DeOndeVem(r) + ": " + r.Verificacao.Violacoes.front());
+void Acrescentar(TRelatorio& r, TEscala e) {
+  Precificar(e, r.Tarefas.Lista);
+  for (const int32_t t : e.Tarefas) ++r.Vezes[static_cast<size_t>(t - 1)];
+  r.Escalas.push_back(std::move(e));
+}
 
-  // The chosen columns, in one more pass; the solution lists them ascending.
-  r.Vezes.assign(r.Tarefas.Lista.size(), 0);
+// The chosen columns, in one more pass over the file; the solution lists them ascending.
+void EscalasDoArquivo(TRelatorio& r, const std::string& colunas) {
   TLeitorColunas leitor(colunas);
   TColunaLida c;
   size_t proxima = 0;
@@ -141,15 +120,97 @@ TRelatorio MontarRelatorio(const TEntradaDoRelatorio& entrada) {
   while (proxima < escolhidas.size() && leitor.Proxima(c)) {
     if (c.Numero != escolhidas[proxima]) continue;
     ++proxima;
-    TEscala e;
-    e.Coluna = c.Numero;
-    e.Custo = c.Custo;
-    e.Garagem = c.Garagem;
-    e.Minutos = c.Minutos;
-    e.Tarefas = c.Tarefas;
-    Precificar(e, r.Tarefas.Lista);
-    for (const int32_t t : e.Tarefas) ++r.Vezes[static_cast<size_t>(t - 1)];
-    r.Escalas.push_back(std::move(e));
+    Acrescentar(r, {.Coluna = c.Numero,
+                    .Custo = c.Custo,
+                    .Garagem = c.Garagem,
+                    .Minutos = c.Minutos,
+                    .Tarefas = c.Tarefas});
+  }
+}
+
+// The chosen columns decoded from the graph, with the covering pass's depots when few enough
+// draws replay them.
+void EscalasDoGrafo(TRelatorio& r, TGrafo& grafo) {
+  const auto sorteada = [&grafo](int64_t n) {
+    return grafo.Buscas()[static_cast<size_t>(grafo.BuscaDe(grafo.Cadeia(n).front()))].Cobertura;
+  };
+  if (std::any_of(r.Solucao.Colunas.begin(), r.Solucao.Colunas.end(), sorteada))
+    grafo.SortearGaragens(SorteiosDasGaragens);
+  for (const int64_t n : r.Solucao.Colunas) {
+    TColunaGrafo c = grafo.Coluna(n);
+    for (int32_t& t : c.Tarefas) ++t;
+    Acrescentar(r, {.Coluna = n,
+                    .Custo = c.Custo,
+                    .Garagem = c.Garagem,
+                    .Minutos = c.MinutosTrabalho,
+                    .Tarefas = std::move(c.Tarefas)});
+  }
+  TVerificacao& v = r.Verificacao;
+  v.Colunas = v.Resumo.Colunas = grafo.NumColunas();
+  v.Cobertas = v.Resumo.Linhas = static_cast<int32_t>(grafo.TarefasNasColunas().size());
+  for (const int32_t t : grafo.ForaDasColunas()) v.Fora.push_back(t + 1);
+}
+
+// The solution and the certificate, checked as vorel-verifica checks them over `rota`.
+void Conferir(TRelatorio& r, const TEntradaDoRelatorio& entrada, TRotaDaConferencia& rota) {
+  r.Solucao = LerSolucao(r.ArquivoSolucao);
+  if (!r.ArquivoCertificado.empty()) r.Certificado = LerCertificado(r.ArquivoCertificado);
+  const TModelo modelo = ModeloDaResposta(entrada.Modelo, &r.Solucao, nullptr);
+  // The instance the files must name, when they name one: the card's, or the options'.
+  const std::optional<TInstanciaDaProva> instancia =
+      r.Ficha.empty() && r.Dadas.empty() ? std::nullopt : InstanciaDaProva(r.Parametros);
+  const TInstanciaDaProva* nomeada = instancia ? &*instancia : nullptr;
+  r.VereditoDaSolucao = ConferirResposta(rota, {&r.Solucao, nullptr, modelo, nomeada});
+  if (!r.VereditoDaSolucao.Valido)
+    throw EVorel("a solucao " + r.ArquivoSolucao + " nao serve para " +
+                 (r.ArquivoColunas.empty() ? "a instancia " : "") + r.Nome + ": " +
+                 r.VereditoDaSolucao.Mensagem);
+  if (r.Certificado)
+    r.VereditoDoCertificado =
+        ConferirResposta(rota, {&r.Solucao, &*r.Certificado, modelo, nomeada});
+}
+
+}  // namespace
+
+TRelatorio MontarRelatorio(const TEntradaDoRelatorio& entrada) {
+  const std::string& colunas = entrada.Colunas;
+  TRelatorio r;
+  r.ArquivoColunas = colunas;
+  r.ArquivoSolucao = entrada.Solucao;
+  r.ArquivoCertificado = entrada.Certificado;
+  r.ArquivoJson = entrada.Json;
+  r.Parametros = entrada.Parametros;
+  r.Dadas = entrada.Dadas;
+
+  // The parameters as vorel-verifica takes them: the options', over the card's.
+  std::error_code erro;
+  if (!colunas.empty() && std::filesystem::exists(NomeDaFicha(colunas), erro)) {
+    r.Ficha = NomeDaFicha(colunas);
+    AplicarFicha(LerFicha(r.Ficha), r.Dadas, r.Parametros);
+  }
+  std::optional<TGrafo> grafo;
+  if (colunas.empty()) {
+    grafo.emplace(r.Parametros);
+    r.Nome = NomePadrao(r.Parametros);
+  } else {
+    r.Nome = colunas;
+  }
+  const std::unique_ptr<TRotaDaConferencia> rota =
+      grafo ? RotaDoGrafo(*grafo) : RotaDoArquivo(colunas);
+  Conferir(r, entrada, *rota);
+  if (!entrada.Json.empty()) r.Execucao = LerExecucao(entrada.Json);
+
+  r.Tarefas = grafo ? grafo->Tarefas() : GerarTarefas(r.Parametros);
+  r.Vezes.assign(r.Tarefas.Lista.size(), 0);
+  if (grafo) {
+    EscalasDoGrafo(r, *grafo);
+  } else {
+    r.Verificacao = VerificarColunas(colunas, r.Tarefas, r.Parametros.MinTarefas,
+                                     r.Parametros.MaxTarefas, r.Parametros.PercentualAceite, 1);
+    if (!r.Verificacao.Valido())
+      throw EVorel(colunas + " nao confere com as tarefas geradas de novo com os parametros " +
+                   DeOndeVem(r) + ": " + r.Verificacao.Violacoes.front());
+    EscalasDoArquivo(r, colunas);
   }
   const auto& lista = r.Tarefas.Lista;
   std::stable_sort(r.Escalas.begin(), r.Escalas.end(), [&](const TEscala& a, const TEscala& b) {

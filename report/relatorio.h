@@ -22,7 +22,10 @@ namespace vorel {
 
 // One chosen column, with its cost taken apart as the generator prices it.
 struct TEscala {
-  int32_t Coluna = 0, Custo = 0, Garagem = 0, Minutos = 0;
+  int64_t Coluna = 0;  // its number in the file vorel-gera writes, beyond 32 bits from the graph
+  int32_t Custo = 0;
+  int32_t Garagem = 0;  // 0: drawn by the covering pass, not replayed (from the graph)
+  int32_t Minutos = 0;
   std::vector<int32_t> Tarefas;  // task numbers, in the column's order
   int32_t CustoDasTarefas = 0;
   int32_t MinutosOciosos = 0;  // from the first start to the last end, less the working minutes
@@ -45,20 +48,24 @@ struct TExecucao {
 TExecucao LerExecucao(const std::string& arquivo);
 
 // What the report is made from: the files, and the instance options given on the command line
-// (named in Dadas), which win over the card as in vorel-verifica.
+// (named in Dadas), which win over the card as in vorel-verifica. Without Colunas the instance
+// is that of the options, its columns decoded from its graph as vorel-verifica checks them.
 struct TEntradaDoRelatorio {
-  std::string Colunas, Solucao, Certificado, Json;  // empty Certificado, Json: none
+  std::string Colunas, Solucao, Certificado, Json;  // empty Colunas, Certificado, Json: none
+  std::optional<TModelo> Modelo;  // the one asked for; none: the solution's
   TParametrosInstancia Parametros;
   std::set<std::string> Dadas;  // "--tarefas", "--semente", ...
 };
 
 struct TRelatorio {
   std::string ArquivoColunas, ArquivoSolucao, ArquivoCertificado, ArquivoJson;
+  std::string Nome;  // what the page is of: the columns file, or the instance vorel-gera names
   TParametrosInstancia Parametros;
   std::string Ficha;  // the card the parameters came from; empty: the deliverables' defaults
   std::set<std::string> Dadas;        // the options that won over the card or the defaults
   std::optional<TExecucao> Execucao;  // when ArquivoJson
   TTarefas Tarefas;
+  // From the graph, of the summary only the columns, the rows and the tasks left out.
   TVerificacao Verificacao;
   TSolucao Solucao;
   TVeredito VereditoDaSolucao;
@@ -71,11 +78,12 @@ struct TRelatorio {
   bool Otima() const;
 };
 
-// Reads the columns file, the solution, the optional certificate and the solve's JSON, and
-// checks them as vorel-verifica does. Throws EVorel (nothing to show) when a file cannot be
-// read, when the columns do not match the tasks drawn again with the options given, the
-// card's parameters or the defaults, or when the solution does not fit the columns file: then
-// with the verifier's message. A certificate the verifier refuses is no error: the page says so.
+// Reads the columns file (or draws the instance's graph), the solution, the optional
+// certificate and the solve's JSON, and checks them as vorel-verifica does. Throws EVorel
+// (nothing to show) when a file cannot be read, when the columns do not match the tasks drawn
+// again with the options given, the card's parameters or the defaults, when the generators
+// refuse the options, or when the solution does not fit the instance: then with the verifier's
+// message. A certificate the verifier refuses is no error: the page says so.
 TRelatorio MontarRelatorio(const TEntradaDoRelatorio& entrada);
 
 // The whole page.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/instancia.h"
+#include "proof/conferencia.h"
 #include "proof/provas.h"
 #include "sidecar/ficha.h"
 #include "verify/verificacao.h"
@@ -39,8 +40,9 @@ std::string JsonDaVerificacao(const TResultadoVerificacao& r);
 // vorel-verifica's model checks: the verdict on each file given, and on the two together.
 struct TResultadoConferencia {
   std::string Versao;
-  std::string Arquivo;
-  bool Cobertura = false;
+  std::string Arquivo;                            // the columns file; empty from the parameters
+  std::optional<TParametrosInstancia> Instancia;  // from the parameters: the instance's
+  bool Cobertura = false;                         // the model checked
   std::string Solucao, Certificado;  // the files checked, or empty
   std::optional<TSolucao> LidaSolucao;
   std::optional<TCertificado> LidoCertificado;
@@ -48,12 +50,15 @@ struct TResultadoConferencia {
   TVeredito Conjunto;  // what the text says: the solution's, the certificate's, or both's
   double Segundos = 0;
 };
-// Reads the files given (`solucao`, `certificado`, either empty) and checks them against
-// `arquivo`: Conjunto in one pass; with `cada_um`, each file's own verdict too, which takes one
-// more pass when both are given. Throws EVorel on a file that cannot be read.
-TResultadoConferencia ConferirArquivos(const std::string& arquivo, const std::string& solucao,
-                                       const std::string& certificado, bool cobertura,
-                                       bool cada_um);
+// Reads the files given (`solucao`, `certificado`, either empty) and checks them over the
+// columns of `rota` (proof/conferencia.h), in the model `pedido` or else the files' own, and
+// against `instancia` when known: Conjunto in one look; with `cada_um`, each file's own verdict
+// too, which takes one more look when both are given. Throws EVorel on a file that cannot be
+// read.
+TResultadoConferencia ConferirArquivos(TRotaDaConferencia& rota, const std::string& solucao,
+                                       const std::string& certificado,
+                                       std::optional<TModelo> pedido,
+                                       const TInstanciaDaProva* instancia, bool cada_um);
 std::string JsonDaConferencia(const TResultadoConferencia& r);
 
 }  // namespace vorel

@@ -44,25 +44,26 @@ std::string JsonDaVerificacao(const TResultadoVerificacao& r) {
   return j.dump(2) + "\n";
 }
 
-TResultadoConferencia ConferirArquivos(const std::string& arquivo, const std::string& solucao,
-                                       const std::string& certificado, bool cobertura,
-                                       bool cada_um) {
+TResultadoConferencia ConferirArquivos(TRotaDaConferencia& rota, const std::string& solucao,
+                                       const std::string& certificado,
+                                       std::optional<TModelo> pedido,
+                                       const TInstanciaDaProva* instancia, bool cada_um) {
   TResultadoConferencia r;
-  r.Arquivo = arquivo;
-  r.Cobertura = cobertura;
   r.Solucao = solucao;
   r.Certificado = certificado;
   if (!solucao.empty()) r.LidaSolucao = LerSolucao(solucao);
   if (!certificado.empty()) r.LidoCertificado = LerCertificado(certificado);
   const TSolucao* s = r.LidaSolucao ? &*r.LidaSolucao : nullptr;
-  r.Conjunto = r.LidoCertificado
-                   ? VerificarCertificado(arquivo, *r.LidoCertificado, cobertura, s)
-                   : VerificarSolucao(arquivo, s ? *s : TSolucao{}, cobertura);
+  const TCertificado* k = r.LidoCertificado ? &*r.LidoCertificado : nullptr;
+  const TModelo modelo = ModeloDaResposta(pedido, s, k);
+  r.Cobertura = modelo == TModelo::Cobertura;
+  const auto conferir = [&](const TSolucao* solucao, const TCertificado* certificado) {
+    return ConferirResposta(rota, {solucao, certificado, modelo, instancia});
+  };
+  r.Conjunto = conferir(s, k);
   if (!cada_um) return r;
-  if (s) r.DaSolucao = r.LidoCertificado ? VerificarSolucao(arquivo, *s, cobertura) : r.Conjunto;
-  if (r.LidoCertificado)
-    r.DoCertificado =
-        s ? VerificarCertificado(arquivo, *r.LidoCertificado, cobertura, nullptr) : r.Conjunto;
+  if (s) r.DaSolucao = k ? conferir(s, nullptr) : r.Conjunto;
+  if (k) r.DoCertificado = s ? conferir(nullptr, k) : r.Conjunto;
   return r;
 }
 
@@ -78,7 +79,11 @@ std::string JsonDaConferencia(const TResultadoConferencia& r) {
   TJson j = TJson::object();
   j["programa"] = "vorel-verifica";
   j["versao"] = r.Versao;
-  j["arquivo"] = r.Arquivo;
+  // From the parameters there is no file: the instance stands in its place.
+  j["arquivo"] = r.Arquivo.empty() ? TJson() : TJson(r.Arquivo);
+  std::optional<TFicha> instancia;
+  if (r.Instancia) instancia.emplace().Parametros = *r.Instancia;
+  j["instancia"] = TJson::parse(ParametrosEmJson(instancia));
   j["modelo"] = NomeDoModelo(r.Cobertura ? TModelo::Cobertura : TModelo::Particao);
   j["valido"] = r.Conjunto.Valido;
   j["mensagem"] = r.Conjunto.Mensagem;

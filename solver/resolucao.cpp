@@ -46,6 +46,7 @@ void Gravar(const TOpcoesResolucao& o, TResposta& r, const std::optional<TCertif
     s.Modelo = o.Cobertura ? TModelo::Cobertura : TModelo::Particao;
     s.Custo = r.Custo;
     s.Colunas = r.Colunas;
+    s.Instancia = o.Instancia;
     saidas.emplace_back(o.Solucao, TextoDaSolucao(s));
   }
   if (!o.Certificado.empty() && k) saidas.emplace_back(o.Certificado, TextoDoCertificado(*k));
@@ -570,6 +571,7 @@ TResposta TResolucao::Escrever() {
       resposta_.Motivo =
           resposta_.TemSolucao ? "a busca nao provou a solucao" : "a busca nao achou solucao";
   }
+  if (certificado_) certificado_->Instancia = opcoes_.Instancia;
   Gravar(opcoes_, resposta_, certificado_);
   if (fonte_) resposta_.Passagens = fonte_->Figuras().Passagens;
   Entrar(nullptr);

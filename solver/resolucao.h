@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "proof/provas.h"
 #include "solver/ajustes.h"
 
 namespace vorel {
@@ -21,6 +22,7 @@ struct TOpcoesResolucao {
   bool Cobertura = false;
   std::string Solucao;      // file to write, or empty
   std::string Certificado;  // file to write, or empty
+  std::optional<TInstanciaDaProva> Instancia;  // named in both files, when known
   std::optional<double> Tempo;  // seconds, above 0; none without limit
   bool Silencioso = false;
   int Fios = 0;                          // 0 to 256; 0: the machine's processors, up to 8

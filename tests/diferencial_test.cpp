@@ -72,7 +72,7 @@ TRodada Rodar(const fs::path& dir, const std::string& comando) {
 
 // What went wrong with one file in one model, or empty.
 std::string Conferir(const fs::path& dir, bool cobertura, bool& inviavel) {
-  const std::string modelo = cobertura ? "--cobertura " : "";
+  const std::string modelo = cobertura ? "--cobertura " : "--particao ";
   for (const char* nome : {"sol.txt", "cert.txt", "cbc.txt"}) fs::remove(dir / nome);
   const TRodada mps = Rodar(dir, std::string(MPS) + " " + modelo + "colunas.txt modelo.mps");
   if (mps.status != 0) return "vorel-mps: " + mps.saida;

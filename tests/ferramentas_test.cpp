@@ -419,9 +419,15 @@ TEST(Ferramentas, HelpUsageAndErrors) {
       {mps + " so_um.txt", 2, "espera o arquivo de colunas e o arquivo MPS"},
       {verifica + " nao_existe.txt", 1, "nao foi possivel abrir o arquivo 'nao_existe.txt'"},
       {mps + " nao_existe.txt m.mps", 1, "nao foi possivel abrir o arquivo 'nao_existe.txt'"},
-      {orlib + " --help", 0, "Uso: vorel-orlib ARQUIVO_DE_COLUNAS SAIDA"},
+      {orlib + " --help", 0, "Uso: vorel-orlib [--particao|--cobertura] ARQUIVO_DE_COLUNAS SAIDA"},
       {orlib + " a.txt", 2, "espera o arquivo de colunas e o arquivo de saida"},
-      {orlib + " --cobertura a.txt b.txt", 2, "opcao desconhecida: --cobertura"},
+      // The covering unless --particao; never both.
+      {mps + " valido.txt m.mps", 0, "linhas escritas em m.mps (cobertura)\n"},
+      {mps + " --particao valido.txt m.mps", 0, "linhas escritas em m.mps (particao)\n"},
+      {orlib + " --particao --cobertura a.txt b.txt", 2,
+       "vorel-orlib: --particao e --cobertura pedem modelos diferentes\n"},
+      {verifica + " --particao a.txt", 2,
+       "vorel-verifica: --particao vale apenas com --solucao ou --certificado\n"},
       {orlib + " nao_existe.txt m.txt", 1, "nao foi possivel abrir o arquivo 'nao_existe.txt'"},
       // An output that cannot be created is named as the user gave it, not by its temporary.
       {mps + " valido.txt nao/m.mps", 1,

@@ -50,7 +50,7 @@ TEST(FonteDoGrafo, TheSameAnswerAsTheFileOnRandomInstances) {
         "--tarefas %d --locais %d --garagens %d --min-tarefas %d --max-tarefas %d --semente %d",
         entre(12, 50), locais, entre(2, 3), minimo, maximo, entre(0, 999));
     const bool cobertura = i % 2 == 1;
-    const std::string modelo = cobertura ? "--cobertura " : "";
+    const std::string modelo = cobertura ? "--cobertura " : "--particao ";
     SCOPED_TRACE(modelo + instancia);
     const teste::TDiretorioTemporario pasta;
     ASSERT_EQ(Executar(std::string(GERA) + " --silencioso --saida f.txt " + instancia).status, 0);

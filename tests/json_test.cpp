@@ -149,7 +149,7 @@ TEST(JsonResolve, InfeasiblePartitionGivesItsReason) {
   TDiretorioTemporario dir;
   Instancia();
   const TSaida r = Executar(std::string(RESOLVE) +
-                            " --silencioso --certificado k.txt --json r.json c.txt");
+                            " --particao --silencioso --certificado k.txt --json r.json c.txt");
   ASSERT_EQ(r.status, 0) << r.erros;
   const TJson j = TJson::parse(LerArquivo("r.json"));
   ConferirComum(j, r, "particao");
@@ -373,6 +373,35 @@ TEST(JsonVerifica, TheVerdictOnEachFile) {
         EXPECT_TRUE(j["certificado"]["limite"].is_null());
     }
   }
+}
+
+// From the parameters, the same object as from the file, with the instance in place of the
+// file: the same verdicts, each file's own, and the same bound.
+TEST(JsonVerifica, FromTheParametersTheSameObjectAsFromTheFile) {
+  TDiretorioTemporario dir;
+  Instancia();
+  ASSERT_EQ(Executar(std::string(RESOLVE) + " --silencioso --solucao s.txt --certificado k.txt c.txt")
+                .status,
+            0);
+  const std::string resposta = " --solucao s.txt --certificado k.txt ";
+  const TSaida a = Executar(std::string(VERIFICA) + " --json a.json" + resposta + "c.txt");
+  const TSaida p = Executar(std::string(VERIFICA) + " --json p.json" + resposta + "--tarefas 60");
+  ASSERT_EQ(a.status, 0) << a.erros;
+  ASSERT_EQ(p.status, 0) << p.erros;
+  EXPECT_EQ(p.saida, a.saida);
+  Validar("conferencia", "a.json p.json");
+  TJson arquivo = TJson::parse(LerArquivo("a.json"));
+  TJson parametros = TJson::parse(LerArquivo("p.json"));
+  EXPECT_EQ(arquivo["arquivo"], "c.txt");
+  EXPECT_TRUE(arquivo["instancia"].is_null());
+  EXPECT_TRUE(parametros["arquivo"].is_null());
+  EXPECT_EQ(parametros["instancia"], TJson::parse(LerArquivo("c.txt.json"))["parametros"]);
+  for (const char* proprio : {"arquivo", "instancia", "tempo", "memoria_pico"}) {
+    arquivo.erase(proprio);
+    parametros.erase(proprio);
+  }
+  EXPECT_EQ(parametros, arquivo);
+  EXPECT_EQ(parametros["otima"], true);
 }
 
 // The card names the program and its version apart, and the tasks left out as the results do;

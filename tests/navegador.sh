@@ -3,11 +3,13 @@
 # vorel-resolve, its page rendered by headless Chromium. The picture must not be blank (many
 # colours, the duties' bars painted), every row of the overview must show its bars, and the
 # document the browser builds must hold one row per chosen column and one bar per task of each;
-# sorted by cost through the address, its rows must follow the cost.
-#   tests/navegador.sh CHROMIUM VOREL-RELATORIO VOREL-GERA VOREL-RESOLVE
+# sorted by cost through the address, its rows must follow the cost. Then the page of a
+# 600-task member of the F300-600 library, drawn from its parameters (no columns file), must
+# show every one of its duties in the overview at 1280 pixels.
+#   tests/navegador.sh CHROMIUM VOREL-RELATORIO VOREL-GERA VOREL-RESOLVE BIBLIOTECA
 set -euo pipefail
 navegador=$(command -v "$1") relatorio=$(realpath "$2") gera=$(realpath "$3")
-resolve=$(realpath "$4")
+resolve=$(realpath "$4") biblioteca=$(realpath "$5")
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -20,9 +22,10 @@ cd "$dir"
   < vazio > /dev/null
 
 # A fresh profile each time, nothing fetched or updated in the background; the sandbox cannot
-# start as root. The first argument follows the page's address ("" or "#ordem=custo").
+# start as root. The first argument follows the page's address ("" or "#ordem=custo"); the page
+# is pagina.html unless PAGINA names another.
 abrir() {
-  local endereco="file://$dir/pagina.html$1"
+  local endereco="file://$dir/${PAGINA:-pagina.html}$1"
   shift
   local perfil
   perfil=$(mktemp -d -p "$dir")
@@ -66,29 +69,34 @@ distintas=$(grep -o '<g class="tarefa[ a-z]*" data-tarefa="[0-9]*"' dom.html | g
 ((distintas == tarefas)) || falhar "$distintas tarefas desenhadas para $tarefas cobertas"
 echo "navegador: $cores cores, $pintados pixels de barras; $linhas escalas, $desenhadas barras, $distintas tarefas"
 
-# The overview's rows in the picture: its frame has a colour of its own; each row, 14 pixels
-# high, must hold the depot colour of its bars over their width, give or take a pixel column
-# of each (10 pixels high), so that no bar lies beyond the page's edge.
-read -r mw mh mx my <<< "$(convert pagina.png -fill white +opaque '#3D405B' -format '%@' info: |
-  tr 'x+' '  ')"
-((mh >= linhas * 14 && mh <= linhas * 14 + 2)) || falhar "a visao geral tem $mh pixels de altura"
-awk '/<g class="visao-escala"/ {if (n) print n, w; n = 0; w = 0}
-     /<rect class="barra"/ {++n; match($0, / width="[0-9.]*"/); w += substr($0, RSTART + 8, RLENGTH - 9)}
-     END {print n, w}' dom.html > por_linha
-(($(wc -l < por_linha) == linhas)) || falhar "a visao geral nao tem $linhas linhas"
-i=0
-while read -r barras_da_linha largura_das_barras; do
-  cor=$(convert pagina.png -crop "${mw}x14+${mx}+$((my + 14 * i))" +repage \
-    -format %c histogram:info:- |
-    awk 'toupper($0) ~ /#(8ECAE6|FFC857|95D5B2|F4A6C6|BDB2FF|FFAD87|A0C4FF|D4E09B) / {s += $1}
-         END {print s + 0}')
-  minimo=$(awk -v w="$largura_das_barras" -v n="$barras_da_linha" 'BEGIN {print int(10 * (w - n))}')
-  maximo=$(awk -v w="$largura_das_barras" -v n="$barras_da_linha" 'BEGIN {print int(10 * (w + n))}')
-  ((cor >= minimo && cor <= maximo && cor > 0)) ||
-    falhar "linha $((i + 1)) da visao geral: $cor pixels para $barras_da_linha barras de" \
-      "$largura_das_barras pixels de largura"
-  i=$((i + 1))
-done < por_linha
+# The overview's rows in a picture ($1) of the page whose document is $2, $3 rows: its frame
+# has a colour of its own; each row, 14 pixels high, must hold the depot colour of its bars over
+# their width, give or take a pixel column of each (10 pixels high), so that no bar lies beyond
+# the page's edge.
+conferir_visao() {
+  local imagem=$1 documento=$2 linhas=$3 mw mh mx my
+  read -r mw mh mx my <<< "$(convert "$imagem" -fill white +opaque '#3D405B' -format '%@' info: |
+    tr 'x+' '  ')"
+  ((mh >= linhas * 14 && mh <= linhas * 14 + 2)) || falhar "a visao geral tem $mh pixels de altura"
+  awk '/<g class="visao-escala"/ {if (n) print n, w; n = 0; w = 0}
+       /<rect class="barra"/ {++n; match($0, / width="[0-9.]*"/); w += substr($0, RSTART + 8, RLENGTH - 9)}
+       END {print n, w}' "$documento" > por_linha
+  (($(wc -l < por_linha) == linhas)) || falhar "a visao geral nao tem $linhas linhas"
+  local i=0 barras_da_linha largura_das_barras cor minimo maximo
+  while read -r barras_da_linha largura_das_barras; do
+    cor=$(convert "$imagem" -crop "${mw}x14+${mx}+$((my + 14 * i))" +repage \
+      -format %c histogram:info:- |
+      awk 'toupper($0) ~ /#(8ECAE6|FFC857|95D5B2|F4A6C6|BDB2FF|FFAD87|A0C4FF|D4E09B) / {s += $1}
+           END {print s + 0}')
+    minimo=$(awk -v w="$largura_das_barras" -v n="$barras_da_linha" 'BEGIN {print int(10 * (w - n))}')
+    maximo=$(awk -v w="$largura_das_barras" -v n="$barras_da_linha" 'BEGIN {print int(10 * (w + n))}')
+    ((cor >= minimo && cor <= maximo && cor > 0)) ||
+      falhar "$documento, linha $((i + 1)) da visao geral: $cor pixels para $barras_da_linha" \
+        "barras de $largura_das_barras pixels de largura"
+    i=$((i + 1))
+  done < por_linha
+}
+conferir_visao pagina.png dom.html "$linhas"
 
 # Sorted by cost: the table's rows by decreasing cost, and each drawing's rows in the table's
 # order, one row height apart.
@@ -106,3 +114,21 @@ for classe in visao-escala escala; do
                              {antes = $1}' || falhar "as linhas de $classe nao seguem a tabela"
 done
 echo "navegador: visao geral de $linhas linhas, cada uma com as suas barras; ordem por custo"
+
+# A 600-task member from its parameters, with the library's own solution and certificate:
+# columns numbered past 32 bits, every one of its 52 duties a row of the overview, the chart
+# and the cost table, with all its bars.
+membro=t600_l10_g3_a100_min2_max13_s2
+"$relatorio" --solucao "$biblioteca/$membro.solucao.txt" \
+  --certificado "$biblioteca/$membro.certificado.txt" --tarefas 600 --semente 2 grande.html \
+  < vazio > grande.saida
+grep -q ': 52 escalas, custo 189067, otima (provado)$' grande.saida ||
+  falhar "o relatorio do membro disse: $(cat grande.saida)"
+PAGINA=grande.html abrir "" --screenshot="$dir/grande.png" > /dev/null
+PAGINA=grande.html abrir "" --dump-dom > grande-dom.html
+for classe in visao-escala escala; do
+  n=$(grep -o "<g class=\"$classe\" data-coluna=\"[0-9]*\"" grande-dom.html | sort -u | wc -l)
+  ((n == 52)) || falhar "$n linhas de $classe na pagina do membro, nao 52"
+done
+conferir_visao grande.png grande-dom.html 52
+echo "navegador: o membro de 600 tarefas, pelos parametros: 52 escalas na visao geral, cada uma com as suas barras"

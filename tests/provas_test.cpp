@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +87,32 @@ TEST(ArquivosDeProva, WriteAndReadBack) {
   EXPECT_EQ(c2.Denominador, c.Denominador);
   EXPECT_EQ(c2.Pesos, c.Pesos);
 
+  // The instancia line, when there is one, right after the model.
+  TSolucao nomeada = s;
+  nomeada.Instancia = TInstanciaDaProva{"t4.txt", {{"--tarefas", 4}, {"--semente", -1}}};
+  TCertificado nomeado = c;
+  nomeado.Instancia = nomeada.Instancia;
+  EXPECT_EQ(TextoDaSolucao(nomeada),
+            "vorel solucao\nmodelo cobertura\ninstancia t4.txt --tarefas 4 --semente -1\n"
+            "custo -12\ncolunas 3\n1\n7\n3000000000\n");
+  EXPECT_TRUE(TextoDoCertificado(nomeado).starts_with(
+      "vorel certificado\nmodelo particao\ninstancia t4.txt --tarefas 4 --semente -1\nprova "));
+  for (const std::string& texto : {TextoDaSolucao(nomeada), TextoDoCertificado(nomeado)}) {
+    std::istringstream entrada(texto);
+    const std::optional<TInstanciaDaProva> lida =
+        texto.starts_with("vorel solucao") ? LerSolucao(entrada, "n.txt").Instancia
+                                           : LerCertificado(entrada, "n.txt").Instancia;
+    EXPECT_EQ(lida, nomeada.Instancia) << texto;
+  }
+  EXPECT_EQ(LerSolucao("sol.txt").Instancia, std::nullopt);
+  for (const TInstanciaDaProva& ruim :
+       {TInstanciaDaProva{"", {}}, TInstanciaDaProva{"t 4.txt", {}},
+        TInstanciaDaProva{"--t.txt", {}}, TInstanciaDaProva{"t.txt", {{"tarefas", 4}}},
+        TInstanciaDaProva{"t.txt", {{"--ta refas", 4}}}}) {
+    nomeada.Instancia = ruim;
+    EXPECT_THROW(TextoDaSolucao(nomeada), EVorel) << ruim.Nome;
+  }
+
   const TSolucao vazia{TModelo::Particao, 0, {}};
   EscreverSolucao("vazia.txt", vazia);
   EXPECT_TRUE(LerSolucao("vazia.txt").Colunas.empty());
@@ -159,13 +187,45 @@ TEST(ArquivosDeProva, ReportBrokenFilesWithTheLine) {
        .texto = "vorel solucao\r\n",
        .erro = "linha 1: esperava 'vorel solucao'"},
       {.nome = "linha longa",
-       .texto = "vorel solucao\nmodelo particao\ncusto " + std::string(200, '1') + "\n",
+       .texto = "vorel solucao\nmodelo particao\ncusto " + std::string(500, '1') + "\n",
        .erro = "linha 3: linha longa demais"},
+
+      {.nome = "instancia sem nome",
+       .texto = "vorel solucao\nmodelo particao\ninstancia \ncusto 1\n",
+       .erro = "linha 3: esperava 'instancia NOME --opcao valor ...'"},
+      {.nome = "instancia sem valor",
+       .texto = "vorel solucao\nmodelo particao\ninstancia t.txt --tarefas\n",
+       .erro = "linha 3: esperava 'instancia NOME --opcao valor ...'"},
+      {.nome = "instancia com opcao sem tracos",
+       .texto = "vorel solucao\nmodelo particao\ninstancia t.txt tarefas 4\n",
+       .erro = "linha 3: instancia: 'tarefas': as opcoes comecam com '--'"},
+      {.nome = "instancia com nome de opcao",
+       .texto = "vorel solucao\nmodelo particao\ninstancia --t.txt --tarefas 4\n",
+       .erro = "linha 3: instancia: '--t.txt': o nome vem antes das opcoes"},
+      {.nome = "instancia com caractere invisivel",
+       .texto = "vorel solucao\nmodelo particao\ninstancia t.txt --tare\tfas 4\n",
+       .erro = "linha 3: instancia: '--tare\tfas': so caracteres visiveis, sem espacos"},
+      {.nome = "instancia com valor ruim",
+       .texto = "vorel solucao\nmodelo particao\ninstancia t.txt --tarefas 4.5\n",
+       .erro = "linha 3: instancia: numero malformado"},
+      {.nome = "instancia acima de 32 bits",
+       .texto = "vorel solucao\nmodelo particao\ninstancia t.txt --semente 2147483648\n",
+       .erro = "linha 3: instancia: numero fora do intervalo de 32 bits"},
+      {.nome = "instancia duas vezes",
+       .texto = "vorel solucao\nmodelo particao\ninstancia t.txt\ninstancia t.txt\n",
+       .erro = "linha 4: esperava 'custo ...'"},
+      {.nome = "instancia sem o resto",
+       .texto = "vorel solucao\nmodelo particao\ninstancia t.txt\n",
+       .erro = "linha 4: arquivo truncado; esperava a linha do custo"},
 
       {.nome = "certificado vazio",
        .certificado = true,
        .texto = "",
        .erro = "linha 1: arquivo vazio"},
+      {.nome = "instancia depois da prova",
+       .certificado = true,
+       .texto = "vorel certificado\nmodelo particao\nprova limite\ninstancia t.txt\n",
+       .erro = "linha 4: esperava 'tarefas ...'"},
       {.nome = "prova estranha",
        .certificado = true,
        .texto = "vorel certificado\nmodelo particao\nprova quase\n",
@@ -232,6 +292,24 @@ TEST(ArquivosDeProva, ReportBrokenFilesWithTheLine) {
   }
   EXPECT_THROW(LerSolucao("nao/existe.txt"), EVorel);
   EXPECT_THROW(LerCertificado("nao/existe.txt"), EVorel);
+  // A folder, plain or named as gzip, is refused with its name and the system's reason.
+  TDiretorioTemporario dir;
+  for (const char* pasta : {"pasta", "pasta.gz"}) {
+    fs::create_directory(pasta);
+    for (const bool certificado : {false, true}) {
+      try {
+        if (certificado)
+          LerCertificado(pasta);
+        else
+          LerSolucao(pasta);
+        ADD_FAILURE() << pasta << ": aceita";
+      } catch (const EVorel& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  Formatar("nao foi possivel ler o arquivo '%s': %s", pasta, std::strerror(EISDIR)))
+            << pasta;
+      }
+    }
+  }
 }
 
 TEST(SomaExata, BoundRoundsUpWithoutOverflow) {
@@ -295,7 +373,7 @@ const std::vector<TCasoVerificacao>& CasosVerificacao() {
       {.nome = "tarefa duas vezes",
        .colunas = Quatro,
        .solucao = Solucao("particao", 27, {1, 3, 4}),
-       .mensagem = "linha 6: a coluna 3 cobre de novo a tarefa 1, ja coberta pela coluna 1"},
+       .mensagem = "a coluna 3 cobre de novo a tarefa 1, ja coberta pela coluna 1"},
       {.nome = "tarefa faltando",
        .colunas = Quatro,
        .solucao = Solucao("particao", 8, {3}),
@@ -307,7 +385,7 @@ const std::vector<TCasoVerificacao>& CasosVerificacao() {
       {.nome = "coluna que nao existe",
        .colunas = Quatro,
        .solucao = Solucao("particao", 17, {3, 4, 9}),
-       .mensagem = "a coluna 9 da solucao nao existe: o arquivo tem 5 colunas"},
+       .mensagem = "a coluna 9 da solucao nao existe: a instancia tem 5 colunas"},
       {.nome = "cobertura com sobra",
        .colunas = Quatro,
        .solucao = Solucao("cobertura", 27, {1, 3, 4}),
@@ -341,7 +419,7 @@ const std::vector<TCasoVerificacao>& CasosVerificacao() {
        .colunas = Quatro,
        .solucao = Solucao("particao", 17, {3, 4}),
        .certificado = Certificado("particao", "limite", 2, {9, 10, 8, 8, 0}),
-       .mensagem = "linha 6: a coluna 3 soma 17/2 nos pesos, mais que o seu custo 8"},
+       .mensagem = "a coluna 3 (tarefas 1 3) quebra os pesos: eles somam 17/2, acima do custo 8"},
       {.nome = "peso negativo na particao",
        .colunas = Quatro,
        .certificado = Certificado("particao", "limite", 2, {8, 10, 8, -1, 0}),
@@ -359,7 +437,7 @@ const std::vector<TCasoVerificacao>& CasosVerificacao() {
       {.nome = "pesos a menos",
        .colunas = Quatro,
        .certificado = Certificado("particao", "limite", 2, {8, 10, 8, 7}),
-       .mensagem = "o certificado tem 4 pesos, mas o arquivo de colunas tem 5 tarefas"},
+       .mensagem = "o certificado tem 4 pesos, mas a instancia tem 5 tarefas"},
       {.nome = "inviavel",
        .colunas = Tres,
        .certificado = Certificado("particao", "inviavel", 1, {-1, 1, 1, 0}),
@@ -369,12 +447,12 @@ const std::vector<TCasoVerificacao>& CasosVerificacao() {
        .colunas = Tres,
        .solucao = Solucao("particao", 50, {2, 3}),
        .certificado = Certificado("particao", "inviavel", 1, {-1, 1, 1, 0}),
-       .mensagem = "o certificado confere, mas a solucao nao: linha 6: a coluna 3 cobre de novo "
-                   "a tarefa 1, ja coberta pela coluna 2"},
+       .mensagem = "o certificado confere, mas a solucao nao: a coluna 3 cobre de novo a tarefa "
+                   "1, ja coberta pela coluna 2"},
       {.nome = "inviavel com coluna acima de 0",
        .colunas = Tres,
        .certificado = Certificado("particao", "inviavel", 1, {-1, 2, 1, 0}),
-       .mensagem = "linha 5: a coluna 2 soma 1 nos pesos, mais que 0"},
+       .mensagem = "a coluna 2 (tarefas 1 2) quebra os pesos: eles somam 1, acima de 0"},
       {.nome = "inviavel sem soma acima de 0",
        .colunas = Tres,
        .certificado = Certificado("particao", "inviavel", 1, {-1, 1, 0, 0}),
@@ -395,7 +473,7 @@ const std::vector<TCasoVerificacao>& CasosVerificacao() {
        .colunas = Tres,
        .certificado = Certificado("cobertura", "limite", 1, {0, 21, 30, 0}),
        .cobertura = true,
-       .mensagem = "linha 5: a coluna 2 soma 21 nos pesos, mais que o seu custo 20"},
+       .mensagem = "a coluna 2 (tarefas 1 2) quebra os pesos: eles somam 21, acima do custo 20"},
   };
   return casos;
 }
@@ -687,8 +765,9 @@ TEST(Arvores, ProveTheTrianglesOptimumInBothModels) {
       k.Folhas.back().Pesos[0] = 3;  // column 2, the pair {1,3}, and column 4, the single {1}
       const TVeredito v = VerificarCertificado("colunas.txt", k, cobertura, &s);
       EXPECT_FALSE(v.Valido);
-      EXPECT_NE(v.Mensagem.find("linha 5: a coluna 2 soma 3/2 nos pesos da folha"), std::string::npos)
-          << v.Mensagem;
+      EXPECT_EQ(v.Mensagem, Formatar("folha %d: a coluna 2 (tarefas 1 3) quebra os pesos: eles "
+                                     "somam 3/2, acima do custo 1",
+                                     1 << decididos));
     }
 }
 
@@ -711,10 +790,10 @@ TEST(Arvores, RefuseSpoiledTrees) {
        "termina num no de onde saem outras folhas"},
       {"a weight above a column the leaf allows", TModelo::Particao,
        [](TCertificado& c) { c.Folhas[0].Pesos[2] = 3; },
-       "linha 9: a coluna 6 soma 3/2 nos pesos da folha 1, que a permite, mais que o seu custo 1"},
+       "folha 1: a coluna 6 (tarefas 3) quebra os pesos: eles somam 3/2, acima do custo 1"},
       {"a side-1 weight above a column it names", TModelo::Cobertura,
        [](TCertificado& c) { c.Folhas[0].Ramos[0].Peso = 3; },
-       "a coluna 1 soma 3/2 nos pesos da folha 1"},
+       "folha 1: a coluna 1 (tarefas 1 2) quebra os pesos: eles somam 3/2"},
       {"a decision altered", TModelo::Particao,
        [](TCertificado& c) { c.Folhas[3].Ramos[0].B = 3; },
        "decidem coisas diferentes no mesmo no (seguida 1 2, seguida 1 3)"},
@@ -726,7 +805,7 @@ TEST(Arvores, RefuseSpoiledTrees) {
        [](TCertificado& c) { c.Folhas[2].Pesos[8] = -1; }, "a tarefa 9 pesa -1/2 na folha 3"},
       {"an infeasible leaf that proves nothing", TModelo::Particao,
        [](TCertificado& c) { c.Folhas[0].Prova = TProva::Inviavel; },
-       "soma 1 nos pesos da folha 1, que a permite, mais que 0"},
+       "folha 1: a coluna 1 (tarefas 1 2) quebra os pesos: eles somam 1, acima de 0"},
       {"a decision on tasks the other way round", TModelo::Particao,
        [](TCertificado& c) {
          for (TFolha& f : c.Folhas) std::swap(f.Ramos[0].A, f.Ramos[0].B);
@@ -737,7 +816,7 @@ TEST(Arvores, RefuseSpoiledTrees) {
          c = ComCorte(c);
          c.Pesos[0] = 2;
        },
-       "linha 4: a coluna 1 soma 3/2 nos pesos da raiz, mais que o seu custo 1"},
+       "raiz: a coluna 1 (tarefas 1 2) quebra os pesos: eles somam 3/2, acima do custo 1"},
       {"a negative covering root weight", TModelo::Cobertura,
        [](TCertificado& c) {
          c = ComCorte(c);
@@ -814,9 +893,9 @@ TEST(Arvores, ACutExcusesTheLeavesOnlyFromColumnsAboveIt) {
     const char* mensagem;
   };
   const Caso casos[] = {
-      {0, false, "linha 4: a coluna 1 soma 9 nos pesos da folha 1, que a permite, mais que o seu custo 1"},
+      {0, false, "folha 1: a coluna 1 (tarefas 1) quebra os pesos: eles somam 9, acima do custo 1"},
       {1, true, "certificado valido: nenhuma solucao custa menos que 1"},
-      {2, false, "linha 4: a coluna 1 soma 9 nos pesos da folha 1"},
+      {2, false, "folha 1: a coluna 1 (tarefas 1) quebra os pesos: eles somam 9"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.corte);
@@ -837,6 +916,155 @@ TEST(Arvores, ACutExcusesTheLeavesOnlyFromColumnsAboveIt) {
   }
 }
 
+// The columns a verdict names, put aside: the file names the first column in its order that
+// breaks the weights, the graph the one that breaks them the most.
+std::string SemAColuna(std::string veredito) {
+  const size_t de = veredito.find("a coluna ");
+  const size_t ate = veredito.find(" quebra os pesos", de);
+  if (de == std::string::npos || ate == std::string::npos) return veredito;
+  return veredito.substr(0, de) + "a coluna ... quebra os pesos";
+}
+
+// One answer of vorel-resolve spoiled many ways, each judged by vorel-verifica against the
+// file and from the parameters: the same status and the same words. 40 tasks, seed 1: 110
+// columns, tasks 25, 35 and 40 in none of them.
+TEST(VerificaRespostas, BothRoutesGiveEverySpoilTheSameWords) {
+  TDiretorioTemporario dir;
+  const std::string instancia = "--tarefas 40 --semente 1";
+  ASSERT_EQ(teste::Executar(std::string(GERA) + " --silencioso --saida colunas.txt " + instancia)
+                .status,
+            0);
+  const TSaida r = teste::Executar(std::string(RESOLVE) +
+                                   " --silencioso --cobertura --solucao sol.txt --certificado "
+                                   "cert.txt colunas.txt");
+  ASSERT_EQ(r.status, 0) << r.erros;
+  const TSolucao solucao = LerSolucao("sol.txt");
+  const TCertificado certificado = LerCertificado("cert.txt");
+  // Solved from a file with its card, the files name the instance.
+  const std::string nome = "t40_l10_g3_a100_min2_max13_s1.txt";
+  ASSERT_TRUE(solucao.Instancia);
+  EXPECT_EQ(TextoDaInstancia(*solucao.Instancia),
+            nome + " --tarefas 40 --locais 10 --garagens 3 --aceite 100 --min-tarefas 2 "
+                   "--max-tarefas 13 --semente 1");
+  EXPECT_EQ(certificado.Instancia, solucao.Instancia);
+  struct Caso {
+    const char* nome;
+    void (*estragar)(TSolucao&, TCertificado&);
+    const char* mensagem;
+    const char* opcoes = "";
+  };
+  const Caso casos[] = {
+      {"o modelo da solucao", [](TSolucao& s, TCertificado&) { s.Modelo = TModelo::Particao; },
+       "a solucao e do modelo particao e o certificado do modelo cobertura\n"},
+      {"o modelo do certificado",
+       [](TSolucao&, TCertificado& k) { k.Modelo = TModelo::Particao; },
+       "a solucao e do modelo cobertura e o certificado do modelo particao\n"},
+      {"os dois modelos contra o pedido",
+       [](TSolucao& s, TCertificado& k) { s.Modelo = k.Modelo = TModelo::Particao; },
+       "a solucao e do modelo particao, a verificacao pedida e do modelo cobertura\n",
+       "--cobertura"},
+      {"o custo", [](TSolucao& s, TCertificado&) { s.Custo += 1; },
+       "o certificado confere, mas a solucao nao: o custo declarado"},
+      {"uma coluna alem", [](TSolucao& s, TCertificado&) { s.Colunas.push_back(111); },
+       "o certificado confere, mas a solucao nao: a coluna 111 da solucao nao existe: a "
+       "instancia tem 110 colunas\n"},
+      {"uma coluna a menos",
+       [](TSolucao& s, TCertificado&) { s.Colunas.erase(s.Colunas.begin()); },
+       "o certificado confere, mas a solucao nao: "},
+      {"um peso numa tarefa de fora", [](TSolucao&, TCertificado& k) { k.Pesos[24] = 1; },
+       "a tarefa 25 nao esta em coluna alguma e deve pesar 0; pesa "},
+      {"um peso abaixo de 0", [](TSolucao&, TCertificado& k) { k.Pesos[0] = -1; },
+       ": no modelo de cobertura nenhum peso fica abaixo de 0\n"},
+      {"um peso a menos", [](TSolucao&, TCertificado& k) { k.Pesos.pop_back(); },
+       "o certificado tem 39 pesos, mas a instancia tem 40 tarefas\n"},
+      {"um peso alto", [](TSolucao&, TCertificado& k) { k.Pesos[0] += 1000 * k.Denominador; },
+       "quebra os pesos: eles somam "},
+      {"inviavel na cobertura", [](TSolucao&, TCertificado& k) { k.Prova = TProva::Inviavel; },
+       "um certificado de inviabilidade nao vale no modelo de cobertura"},
+      {"a semente na instancia do certificado",
+       [](TSolucao&, TCertificado& k) { k.Instancia->Opcoes.back().second = 2; },
+       "--semente 1' e o certificado da instancia 't40_l10_g3_a100_min2_max13_s1.txt --tarefas 40 "
+       "--locais 10 --garagens 3 --aceite 100 --min-tarefas 2 --max-tarefas 13 --semente 2'\n"},
+      {"a instancia dos dois",
+       [](TSolucao& s, TCertificado& k) {
+         s.Instancia->Nome = "t40_l10_g3_a100_min2_max13_s2.txt";
+         s.Instancia->Opcoes.back().second = 2;
+         k.Instancia = s.Instancia;
+       },
+       "a solucao e da instancia t40_l10_g3_a100_min2_max13_s2.txt, a verificacao e da instancia "
+       "t40_l10_g3_a100_min2_max13_s1.txt\n"},
+  };
+  for (const Caso& c : casos) {
+    TSolucao s = solucao;
+    TCertificado k = certificado;
+    c.estragar(s, k);
+    EscreverSolucao("s.txt", s);
+    EscreverCertificado("k.txt", k);
+    const std::string resposta = std::string(c.opcoes) + " --solucao s.txt --certificado k.txt ";
+    const TSaida arquivo = Executar(resposta + "colunas.txt");
+    const TSaida grafo = Executar(resposta + instancia);
+    EXPECT_EQ(arquivo.status, 1) << c.nome << ": " << arquivo.saida << arquivo.erros;
+    EXPECT_EQ(grafo.status, 1) << c.nome << ": " << grafo.saida << grafo.erros;
+    EXPECT_NE(arquivo.saida.find(c.mensagem), std::string::npos) << c.nome << ": " << arquivo.saida;
+    EXPECT_EQ(SemAColuna(grafo.saida), SemAColuna(arquivo.saida)) << c.nome;
+    EXPECT_EQ(arquivo.erros + grafo.erros, "") << c.nome;
+  }
+  // Files without the line, as written before it, hold both ways.
+  TSolucao s = solucao;
+  TCertificado k = certificado;
+  s.Instancia = k.Instancia = std::nullopt;
+  EscreverSolucao("s.txt", s);
+  EscreverCertificado("k.txt", k);
+  for (const std::string& onde : {std::string("colunas.txt"), instancia})
+    EXPECT_EQ(Executar("--solucao s.txt --certificado k.txt " + onde).saida,
+              Formatar("certificado valido: a solucao de custo %lld e otima\n",
+                       static_cast<long long>(s.Custo)))
+        << onde;
+}
+
+// vorel-resolve names the instance in its files when it knows it: from the parameters always,
+// from a file only by its card.
+TEST(VerificaRespostas, TheSolveNamesTheInstanceItKnows) {
+  TDiretorioTemporario dir;
+  ASSERT_EQ(teste::Executar(std::string(GERA) + " --silencioso --tarefas 30 --semente 4").status,
+            0);
+  const std::string arquivo = "t30_l10_g3_a100_min2_max13_s4.txt";
+  const struct {
+    std::string opcoes;
+    bool nomeia;
+  } casos[] = {{"--tarefas 30 --semente 4", true}, {arquivo, true}, {"copia.txt", false}};
+  fs::copy_file(arquivo, "copia.txt");
+  for (const auto& c : casos) {
+    const TSaida r = teste::Executar(std::string(RESOLVE) +
+                                     " --silencioso --solucao s.txt --certificado k.txt " + c.opcoes);
+    ASSERT_EQ(r.status, 0) << c.opcoes << ": " << r.erros;
+    const std::string linha =
+        "instancia " + arquivo + " --tarefas 30 --locais 10 --garagens 3 --aceite 100 "
+        "--min-tarefas 2 --max-tarefas 13 --semente 4\n";
+    for (const char* nome : {"s.txt", "k.txt"})
+      EXPECT_EQ(LerArquivo(nome).find("\nmodelo cobertura\n" + linha) != std::string::npos,
+                c.nomeia)
+          << c.opcoes << ": " << LerArquivo(nome).substr(0, 200);
+  }
+}
+
+// A library whose solution says another model fails its check from the parameters, naming the
+// member: the runner, as a user calls it, over a copy of F300-600.
+TEST(VerificaRespostas, ALibraryWithASpoiledSolutionFailsItsCheck) {
+  TDiretorioTemporario dir;
+  fs::copy(BIBLIOTECAS "/F300-600", "F300-600");
+  const std::string membro = "t300_l10_g3_a100_min2_max13_s1";
+  const std::string sol = "F300-600/" + membro + ".solucao.txt";
+  std::string texto = LerArquivo(sol);
+  texto.replace(texto.find("modelo cobertura"), 16, "modelo particao");
+  Escrever(sol, texto);
+  const TSaida r = teste::Executar(std::string(FAMILIA) + " --conferir ./F300-600 --parametros");
+  EXPECT_EQ(r.status, 1) << r.saida << r.erros;
+  EXPECT_TRUE(r.Diz(membro + ": FALHOU: ")) << r.saida;
+  EXPECT_NE(r.saida.find("a solucao e do modelo particao"), std::string::npos) << r.saida;
+  EXPECT_TRUE(r.Diz("11 conferidos, 1 falharam, 0 pulados")) << r.saida;
+}
+
 TEST(VerificaRespostas, ChecksATreeCertificate) {
   TDiretorioTemporario dir;
   Escrever("colunas.txt", Triangulos());
@@ -845,9 +1073,13 @@ TEST(VerificaRespostas, ChecksATreeCertificate) {
   const TSaida r = Executar("--cobertura --certificado arvore.txt --solucao sol.txt colunas.txt");
   EXPECT_EQ(r.status, 0) << r.saida << r.erros;
   EXPECT_EQ(r.saida, "certificado valido: a solucao de custo 6 e otima\n");
-  const TSaida p = Executar("--certificado arvore.txt colunas.txt");
+  // The model is the file's; an option that contradicts it is refused, naming both.
+  const TSaida c = Executar("--certificado arvore.txt --solucao sol.txt colunas.txt");
+  EXPECT_EQ(c.saida, r.saida) << c.erros;
+  const TSaida p = Executar("--particao --certificado arvore.txt colunas.txt");
   EXPECT_EQ(p.status, 1) << p.saida << p.erros;
-  EXPECT_NE(p.saida.find("o certificado e do modelo cobertura"), std::string::npos) << p.saida;
+  EXPECT_EQ(p.saida,
+            "o certificado e do modelo cobertura, a verificacao pedida e do modelo particao\n");
 }
 
 }  // namespace
@@ -899,8 +1131,8 @@ TEST(ArquivosDeProva, CompressedWhenNamedGz) {
 TEST(VerificaRespostas, ReadsTheAnswerOfVorelResolveGzipped) {
   TDiretorioTemporario dir;
   Escrever("t.txt", Triangulos());
-  const TSaida r = teste::Executar(std::string(RESOLVE) +
-                                   " --silencioso --solucao s.txt.gz --certificado k.txt.gz t.txt");
+  const TSaida r = teste::Executar(
+      std::string(RESOLVE) + " --particao --silencioso --solucao s.txt.gz --certificado k.txt.gz t.txt");
   ASSERT_EQ(r.status, 0) << r.erros;
   EXPECT_EQ(r.Primeira(), "otimo 6");
   EXPECT_EQ(PeloGzip("s.txt.gz").rfind("vorel solucao\nmodelo particao\ncusto 6\n", 0), 0u);

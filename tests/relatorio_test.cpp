@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "common/erro.h"
+#include "common/versao.h"
 #include "driver/instancia.h"
 #include "proof/provas.h"
 #include "reader/leitura.h"
@@ -263,6 +266,18 @@ TEST_F(Relatorio, SolutionThatDoesNotFitIsRefused) {
     EXPECT_EQ(Arquivos(), (std::set<std::string>{"colunas.txt", "colunas.txt.json", "sol.txt",
                                                  "cert.txt", "ruim.txt"}));
   }
+}
+
+// The model is the solution's: --cobertura confirms it, --particao contradicts it.
+TEST_F(Relatorio, AModelOptionThatContradictsTheSolutionIsRefused) {
+  EXPECT_EQ(Executar(RELATORIO, "colunas.txt --solucao sol.txt --cobertura pagina.html").status, 0);
+  fs::remove("pagina.html");
+  const TSaida r = Executar(RELATORIO, "colunas.txt --solucao sol.txt --particao pagina.html");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.erros,
+            "vorel-relatorio: a solucao sol.txt nao serve para colunas.txt: a solucao e do modelo "
+            "cobertura, a verificacao pedida e do modelo particao\n");
+  EXPECT_FALSE(fs::exists("pagina.html"));
 }
 
 TEST_F(Relatorio, ColumnsThatDoNotMatchTheTasksAreRefused) {
@@ -522,6 +537,11 @@ TEST_F(Relatorio, RunFiguresFromTheSolvesJson) {
 // The instance options: without the card they stand in for it and give the same page; with
 // it they win over it, as in vorel-verifica.
 TEST_F(Relatorio, InstanceOptionsStandInForTheCard) {
+  // A solution that names its instance is held to the options (below); this one, as written
+  // before the instancia line, is not.
+  TSolucao sem_instancia = solucao_;
+  sem_instancia.Instancia.reset();
+  EscreverSolucao("sol.txt", sem_instancia);
   ASSERT_EQ(Executar(RELATORIO, "colunas.txt --solucao sol.txt com.html").status, 0);
   int linhas = 0;
   const auto com_cartao = Barras(LerArquivo("com.html"), linhas);
@@ -581,6 +601,97 @@ TEST_F(Relatorio, InstanceOptionsStandInForTheCard) {
     }
     fs::remove("colunas.txt.json");
   }
+  // The solution as vorel-resolve wrote it names its instance: options of another one are
+  // refused, naming both.
+  EscreverSolucao("sol.txt", solucao_);
+  fs::copy_file("cartao.json", "colunas.txt.json");
+  const TSaida r = Executar(RELATORIO, "colunas.txt --solucao sol.txt --aceite 30 p.html");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.erros,
+            "vorel-relatorio: a solucao sol.txt nao serve para colunas.txt: a solucao e da "
+            "instancia t40_l10_g3_a100_min2_max13_s1.txt, a verificacao e da instancia "
+            "t40_l10_g3_a30_min2_max13_s1.txt\n");
+  EXPECT_FALSE(fs::exists("p.html"));
+}
+
+// The page from the parameters, with no columns file: the same duties, costs and depots as the
+// file's page, the instance named by vorel-gera's file name, the summary the graph can give.
+TEST_F(Relatorio, FromTheParametersTheSamePageAsFromTheFile) {
+  const std::string resposta = "--solucao sol.txt --certificado cert.txt ";
+  const TSaida a = Executar(RELATORIO, resposta + "colunas.txt arquivo.html");
+  const TSaida p = Executar(RELATORIO, resposta + "--tarefas 40 --semente 1 parametros.html");
+  ASSERT_EQ(a.status, 0) << a.erros;
+  ASSERT_EQ(p.status, 0) << p.erros;
+  EXPECT_EQ(p.saida, Formatar("relatorio escrito em parametros.html: %zu escalas, custo %lld, "
+                              "otima (provado)\n",
+                              solucao_.Colunas.size(), static_cast<long long>(solucao_.Custo)));
+  EXPECT_EQ(p.erros, "");
+  const std::string arquivo = LerArquivo("arquivo.html"), parametros = LerArquivo("parametros.html");
+  int linhas = 0;
+  EXPECT_EQ(Barras(parametros, linhas), Barras(arquivo, linhas));
+  // The cost table and the depot summary, and the overview, whole.
+  const auto trecho = [](const std::string& pagina, const std::string& de, const std::string& ate) {
+    const size_t i = pagina.find(de);
+    return i == std::string::npos ? std::string() : pagina.substr(i, pagina.find(ate, i) - i);
+  };
+  for (const auto& [de, ate] : std::vector<std::pair<std::string, std::string>>{
+           {"<table class=\"custos\">", "</table>"},
+           {"<table class=\"garagens\">", "</table>"},
+           {"<svg class=\"visao\"", "</svg>"},
+           {"<h2>Veredito do verificador</h2>", "</table>"}}) {
+    EXPECT_FALSE(trecho(arquivo, de, ate).empty()) << de;
+    EXPECT_EQ(trecho(parametros, de, ate), trecho(arquivo, de, ate)) << de;
+  }
+  EXPECT_NE(parametros.find("<h1>Relatorio de t40_l10_g3_a100_min2_max13_s1.txt, pelos "
+                            "parametros</h1>"),
+            std::string::npos);
+  EXPECT_NE(parametros.find("Parametros, sem arquivo de colunas, os das opcoes --semente, "
+                            "--tarefas e, no resto, os padroes do vorel-gera"),
+            std::string::npos);
+  EXPECT_NE(parametros.find("<th>colunas</th><td>110</td>"), std::string::npos);
+  EXPECT_NE(parametros.find("<th>fora das colunas</th><td>25 35 40</td>"), std::string::npos);
+  EXPECT_EQ(parametros.find("<th>nao nulos</th>"), std::string::npos);
+  // Both name the version and the commit they were written by.
+  for (const std::string* pagina : {&arquivo, &parametros})
+    EXPECT_NE(pagina->find(std::string("Escrito pelo vorel-relatorio (vorel) ") + VersaoDoVorel() +
+                           ", commit " + CommitDoVorel() + ", a partir "),
+              std::string::npos);
+  EXPECT_NE(parametros.find(", a partir das opcoes da instancia, sol.txt, cert.txt."),
+            std::string::npos);
+}
+
+// From the parameters, what the generators refuse and what does not fit the instance, in the
+// words of the options, with no page.
+TEST_F(Relatorio, FromTheParametersRefusalsNameTheOptions) {
+  fs::create_directory("pasta");
+  const struct {
+    std::string argumentos, erro;
+  } casos[] = {
+      {"--solucao sol.txt --tarefas -1 p.html",
+       "vorel-relatorio: --tarefas nao pode ser negativo (recebido -1).\n"},
+      {"--solucao sol.txt --tarefas 40 --garagens 1 p.html",
+       "vorel-relatorio: --garagens deve estar entre 2 e 10, o numero de locais (recebido 1).\n"},
+      {"--solucao sol.txt --tarefas 40 --aceite 50 p.html",
+       "vorel-relatorio: --aceite 50 aceita so uma parte das candidatas, e so os sorteios da "
+       "enumeracao dizem quais: as colunas existem apenas no arquivo. Escreva-o com vorel-gera "
+       "e resolva pelo arquivo (ou use --aceite 99 ou mais).\n"},
+      {"--solucao sol.txt --tarefas 40 --semente 2 p.html",
+       "vorel-relatorio: a solucao sol.txt nao serve para a instancia "
+       "t40_l10_g3_a100_min2_max13_s2.txt: a solucao e da instancia "
+       "t40_l10_g3_a100_min2_max13_s1.txt, a verificacao e da instancia "
+       "t40_l10_g3_a100_min2_max13_s2.txt\n"},
+      {"--solucao pasta --tarefas 40 --semente 1 p.html",
+       Formatar("vorel-relatorio: nao foi possivel ler o arquivo 'pasta': %s\n",
+                std::strerror(EISDIR))},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.argumentos);
+    const TSaida r = Executar(RELATORIO, c.argumentos);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.saida, "");
+    EXPECT_EQ(r.erros, c.erro);
+    EXPECT_FALSE(fs::exists("p.html"));
+  }
 }
 
 TEST(RelatorioTextos, GapWithDigitsEnoughAndAcceptanceAsItsShare) {
@@ -614,9 +725,16 @@ TEST(RelatorioUso, BadCallsAreUsageErrors) {
       {"c.txt p.html", "falta --solucao"},
       {"c.txt --solucao", "--solucao espera um valor"},
       {"c.txt --solucao= p.html", "--solucao espera um valor"},
-      {"c.txt --solucao s.txt", "espera o arquivo de colunas e a pagina a escrever"},
-      {"c.txt --solucao s.txt p.html q.html", "espera o arquivo de colunas e a pagina a escrever"},
-      {"c.txt --solucao s.txt --cobertura p.html", "opcao desconhecida: --cobertura"},
+      {"c.txt --solucao s.txt",
+       "espera o arquivo de colunas (ou as opcoes da instancia) e a pagina a escrever"},
+      {"c.txt --solucao s.txt p.html q.html",
+       "espera o arquivo de colunas (ou as opcoes da instancia) e a pagina a escrever"},
+      {"--solucao s.txt --tarefas 40 c.txt p.html q.html",
+       "espera o arquivo de colunas (ou as opcoes da instancia) e a pagina a escrever"},
+      {"--solucao s.txt --tarefas 40 --margem 99:00 p.html",
+       "--margem espera uma hora HH:MM (de 00:00 a 23:59): '99:00'"},
+      {"c.txt --solucao s.txt --cobertura --particao p.html",
+       "--particao e --cobertura pedem modelos diferentes"},
       {"c.txt --solucao s.txt --json= p.html", "--json espera um valor"},
       {"c.txt --solucao s.txt --tarefas x p.html", "--tarefas espera um numero inteiro, nao 'x'"},
       {"c.txt --solucao s.txt --semente=1.5 p.html",

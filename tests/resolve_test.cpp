@@ -80,7 +80,7 @@ struct TCbc {
 
 TCbc Cbc(const std::string& colunas, bool cobertura) {
   const TSaida mps =
-      Executar(std::string(MPS) + (cobertura ? " --cobertura " : " ") + colunas + " modelo.mps");
+      Executar(std::string(MPS) + (cobertura ? " --cobertura " : " --particao ") + colunas + " modelo.mps");
   EXPECT_EQ(mps.status, 0) << mps.erros;
   const int status = std::system("cbc modelo.mps solve solu cbc.txt > cbc.log 2>&1");
   EXPECT_EQ(status, 0) << LerArquivo("cbc.log");
@@ -140,7 +140,7 @@ void ConferirContraCbc(const std::string& colunas, int& fechados, int& acima) {
   fs::remove("sol.txt");
   fs::remove("cert.txt");
   const TCbc particao = Cbc(colunas, false);
-  const TSaida p = Resolver("--solucao sol.txt --certificado cert.txt " + colunas);
+  const TSaida p = Resolver("--particao --solucao sol.txt --certificado cert.txt " + colunas);
   ASSERT_EQ(p.status, 0) << p.erros;
   if (particao.estado == "Infeasible") {
     EXPECT_EQ(p.Primeira(), "inviavel") << p.saida;
@@ -260,7 +260,7 @@ TEST(ResolveFeitosAMao, OptimumAsCbcFindsIt) {
     SCOPED_TRACE(c.nome);
     TDiretorioTemporario dir;
     Escrever("colunas.txt", c.colunas);
-    const std::string modelo = c.cobertura ? "--cobertura " : "";
+    const std::string modelo = c.cobertura ? "--cobertura " : "--particao ";
     const TCbc cbc = Cbc("colunas.txt", c.cobertura);
     ASSERT_EQ(cbc.estado, "Optimal");
     EXPECT_EQ(std::llround(cbc.objetivo), c.otimo);
@@ -287,7 +287,7 @@ TEST(ResolveFeitosAMao, OptimumAsCbcFindsIt) {
 TEST(ResolveFeitosAMao, AModelWithoutRowsTakesNoColumn) {
   TDiretorioTemporario dir;
   Escrever("colunas.txt", "3\n0         \n3 1 0.400000 2 0.300000 3 0.300000\n");
-  for (const std::string modelo : {"", "--cobertura "}) {
+  for (const std::string modelo : {"--particao ", "--cobertura "}) {
     const TSaida r = Resolver(modelo + "--silencioso --solucao sol.txt --certificado cert.txt "
                                        "colunas.txt");
     EXPECT_EQ(r.status, 0) << modelo << r.erros;
@@ -323,7 +323,8 @@ TEST(ResolveFeitosAMao, NoPartitionAsCbcFindsIt) {
     TDiretorioTemporario dir;
     Escrever("colunas.txt", c.colunas);
     EXPECT_EQ(Cbc("colunas.txt", false).estado, "Infeasible");
-    const TSaida r = Resolver("--silencioso --solucao sol.txt --certificado cert.txt colunas.txt");
+    const TSaida r =
+        Resolver("--particao --silencioso --solucao sol.txt --certificado cert.txt colunas.txt");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.erros, "");
     EXPECT_EQ(r.saida.substr(0, r.saida.find("\n", r.saida.find('\n') + 1) + 1),
@@ -374,7 +375,7 @@ TEST(ResolveCertificados, SpoiledOnesAreRefused) {
       Escrever("colunas.txt", c.colunas);
     else
       GerarColunas(40, 20, 0);
-    const std::string modelo = c.cobertura ? "--cobertura " : "";
+    const std::string modelo = c.cobertura ? "--cobertura " : "--particao ";
     ASSERT_EQ(Resolver(modelo + "--silencioso --certificado cert.txt colunas.txt").status, 0);
     const TCertificado valido = LerCertificado("cert.txt");
     ASSERT_EQ(Verificar(modelo + "--certificado cert.txt colunas.txt").status, 0);
@@ -404,12 +405,10 @@ TEST(ResolveCertificados, SpoiledOnesAreRefused) {
     EscreverCertificado("alto.txt", alto);
     const TSaida a = Verificar(modelo + "--certificado alto.txt colunas.txt");
     EXPECT_EQ(a.status, 1);
-    const std::string onde = Formatar("linha %lld: a coluna %lld soma ",
-                                      static_cast<long long>(primeira->linha),
-                                      static_cast<long long>(primeira->numero));
-    const std::string excesso =
-        inviavel ? " nos pesos, mais que 0\n"
-                 : Formatar(" nos pesos, mais que o seu custo %d\n", primeira->custo);
+    const std::string onde =
+        Formatar("a coluna %lld (tarefas ", static_cast<long long>(primeira->numero));
+    const std::string excesso = inviavel ? ", acima de 0\n"
+                                         : Formatar(", acima do custo %d\n", primeira->custo);
     EXPECT_NE(a.saida.find(onde), std::string::npos) << a.saida;
     EXPECT_NE(a.saida.find(excesso), std::string::npos) << a.saida;
 
@@ -453,7 +452,7 @@ TEST(ResolveFormas, FallingTasksGiveTheSameAnswerAndFiles) {
     }
   }
   ASSERT_NE(LerArquivo("colunas.txt"), LerArquivo("invertidas.txt"));
-  for (const char* modelo : {"--cobertura ", ""}) {
+  for (const char* modelo : {"--cobertura ", "--particao "}) {
     SCOPED_TRACE(modelo);
     const TSaida a =
         Resolver(std::string(modelo) + "--silencioso --solucao a.sol --certificado a.cert colunas.txt");

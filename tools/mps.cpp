@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,22 +11,25 @@
 #include "common/erro.h"
 #include "common/saida.h"
 #include "common/temporario.h"
+#include "proof/provas.h"
 
 namespace {
 
 const char* const Ajuda =
-    "Uso: vorel-mps [--cobertura] ARQUIVO_DE_COLUNAS ARQUIVO_MPS\n"
+    "Uso: vorel-mps [--particao|--cobertura] ARQUIVO_DE_COLUNAS ARQUIVO_MPS\n"
     "\n"
-    "Escreve o modelo de particao do arquivo de colunas no formato MPS: minimizar a soma dos\n"
-    "custos das colunas escolhidas, cada tarefa coberta exatamente uma vez, colunas binarias.\n"
-    "Uma linha T<tarefa> por tarefa que alguma coluna contem, em ordem crescente (uma tarefa\n"
-    "fora de todas as colunas e avisada e fica fora do modelo: ninguem a cobriria), colunas\n"
-    "C1..Cn (as colunas do arquivo, na ordem), objetivo CUSTO. A linha das garagens do arquivo\n"
-    "fica fora do modelo. Le o arquivo duas vezes, em memoria constante. O arquivo MPS so\n"
-    "aparece quando esta completo. Um nome terminado em .gz e lido ou escrito comprimido\n"
-    "(gzip).\n"
+    "Escreve o modelo de cobertura do arquivo de colunas no formato MPS: minimizar a soma dos\n"
+    "custos das colunas escolhidas, cada tarefa coberta ao menos uma vez (com --particao,\n"
+    "exatamente uma vez), colunas binarias. Uma linha T<tarefa> por tarefa que alguma coluna\n"
+    "contem, em ordem crescente (uma tarefa fora de todas as colunas e avisada e fica fora do\n"
+    "modelo: ninguem a cobriria), colunas C1..Cn (as colunas do arquivo, na ordem), objetivo\n"
+    "CUSTO. A linha das garagens do arquivo fica fora do modelo. Le o arquivo duas vezes, em\n"
+    "memoria constante. O arquivo MPS so aparece quando esta completo. Um nome terminado em\n"
+    ".gz e lido ou escrito comprimido (gzip).\n"
     "\n"
-    "  --cobertura   cada tarefa coberta ao menos uma vez (uma particao exata pode nao existir)\n"
+    "  --particao    cada tarefa coberta exatamente uma vez (desligado; nas instancias padrao\n"
+    "                do vorel-gera a particao nao existe)\n"
+    "  --cobertura   cada tarefa coberta ao menos uma vez (ligado)\n"
     "  --help        mostra esta ajuda\n"
     "  --version     mostra a versao e o commit\n";
 
@@ -34,14 +38,15 @@ const char* const Ajuda =
 int main(int argc, char** argv) {
   using namespace vorel;
   FalharNoLimiteDeTamanho();
-  bool cobertura = false, ajuda = false, versao = false;
+  bool ajuda = false, versao = false;
+  std::optional<TModelo> modelo;
   const auto ligar_ajuda = [&ajuda] { ajuda = true; };
-  const TOpcao opcoes[] = {
-      {"--cobertura", [&cobertura] { cobertura = true; }},
+  std::vector<TOpcao> opcoes = {
       {"--help", ligar_ajuda, true},
       {"-h", ligar_ajuda, true},
       {"--version", [&versao] { versao = true; }, true},
   };
+  AcrescentarOpcoesDoModelo(opcoes, modelo);
   std::vector<std::string> arquivos;
   try {
     arquivos = LerComando(std::vector<std::string>(argv + 1, argv + argc), opcoes);
@@ -57,6 +62,7 @@ int main(int argc, char** argv) {
   RemoverTemporariosEmSinais();
   try {
     RecusarSaidas({arquivos[1]}, {arquivos[0]});
+    const bool cobertura = modelo.value_or(TModelo::Cobertura) == TModelo::Cobertura;
     const TExportacao r = ExportarMps(arquivos[0], arquivos[1], cobertura);
     std::printf("%lld colunas e %d linhas escritas em %s (%s)\n", static_cast<long long>(r.Colunas),
                 r.Linhas, arquivos[1].c_str(), cobertura ? "cobertura" : "particao");

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,21 +11,25 @@
 #include "common/erro.h"
 #include "common/saida.h"
 #include "common/temporario.h"
+#include "proof/provas.h"
 
 namespace {
 
 const char* const Ajuda =
-    "Uso: vorel-orlib ARQUIVO_DE_COLUNAS SAIDA\n"
+    "Uso: vorel-orlib [--particao|--cobertura] ARQUIVO_DE_COLUNAS SAIDA\n"
     "\n"
-    "Escreve o modelo de particao do arquivo de colunas na forma de texto da OR-Library: a\n"
-    "primeira linha traz o numero de linhas e o numero de colunas; depois, para cada coluna,\n"
-    "na ordem do arquivo, uma linha com seu custo, o numero de linhas que cobre e essas\n"
-    "linhas. As linhas sao as tarefas que alguma coluna contem, numeradas de 1 em ordem\n"
-    "crescente de tarefa: sem tarefas de fora, o numero da tarefa e o numero da linha. Uma\n"
-    "tarefa fora de todas as colunas e avisada e fica fora do modelo (ninguem a cobriria).\n"
-    "Le o arquivo duas vezes, em memoria constante. SAIDA so aparece quando esta completa.\n"
-    "Um nome terminado em .gz e lido ou escrito comprimido (gzip).\n"
+    "Escreve o modelo do arquivo de colunas, de cobertura ou de particao (a forma e a mesma\n"
+    "para os dois), na forma de texto da OR-Library: a primeira linha traz o numero de linhas\n"
+    "e o numero de colunas; depois, para cada coluna, na ordem do arquivo, uma linha com seu\n"
+    "custo, o numero de linhas que cobre e essas linhas. As linhas sao as tarefas que alguma\n"
+    "coluna contem, numeradas de 1 em ordem crescente de tarefa: sem tarefas de fora, o numero\n"
+    "da tarefa e o numero da linha. Uma tarefa fora de todas as colunas e avisada e fica fora\n"
+    "do modelo (ninguem a cobriria). Le o arquivo duas vezes, em memoria constante. SAIDA so\n"
+    "aparece quando esta completa. Um nome terminado em .gz e lido ou escrito comprimido\n"
+    "(gzip).\n"
     "\n"
+    "  --particao    o modelo de particao, cada tarefa coberta exatamente uma vez (desligado)\n"
+    "  --cobertura   o modelo de cobertura, cada tarefa ao menos uma vez (ligado)\n"
     "  --help        mostra esta ajuda\n"
     "  --version     mostra a versao e o commit\n";
 
@@ -34,12 +39,14 @@ int main(int argc, char** argv) {
   using namespace vorel;
   FalharNoLimiteDeTamanho();
   bool ajuda = false, versao = false;
+  std::optional<TModelo> modelo;  // the form is the same for both: only its reading differs
   const auto ligar_ajuda = [&ajuda] { ajuda = true; };
-  const TOpcao opcoes[] = {
+  std::vector<TOpcao> opcoes = {
       {"--help", ligar_ajuda, true},
       {"-h", ligar_ajuda, true},
       {"--version", [&versao] { versao = true; }, true},
   };
+  AcrescentarOpcoesDoModelo(opcoes, modelo);
   std::vector<std::string> arquivos;
   try {
     arquivos = LerComando(std::vector<std::string>(argv + 1, argv + argc), opcoes);

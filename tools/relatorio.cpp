@@ -18,6 +18,8 @@ namespace {
 const char* const Ajuda =
     "Uso: vorel-relatorio ARQUIVO_DE_COLUNAS --solucao ARQ [--certificado ARQ] [--json ARQ]\n"
     "                     [opcoes da instancia] PAGINA.html\n"
+    "     vorel-relatorio --solucao ARQ [--certificado ARQ] [--json ARQ] OPCOES_DA_INSTANCIA\n"
+    "                     PAGINA.html\n"
     "\n"
     "Escreve uma pagina HTML autocontida (nada buscado de fora) sobre a solucao de um arquivo\n"
     "de colunas: no alto, uma visao geral de todo o horizonte na largura da pagina, uma linha\n"
@@ -36,14 +38,23 @@ const char* const Ajuda =
     "pagina foi escrita, 1 quando um arquivo nao pode ser lido ou escrito ou a solucao e\n"
     "recusada, 2 quando a chamada esta errada.\n"
     "\n"
+    "Sem o arquivo de colunas, as opcoes da instancia de vorel-gera dizem qual e: as escalas\n"
+    "saem do grafo das tarefas, com os numeros que teriam no arquivo, e a solucao e o\n"
+    "certificado sao conferidos como o vorel-verifica os confere pelas mesmas opcoes. Pede\n"
+    "--aceite 99 ou mais.\n"
+    "\n"
     "Opcoes (o valor tambem como --opcao=valor):\n"
     "  --solucao ARQ     o arquivo de solucao (obrigatorio); o seu modelo vale para tudo\n"
+    "  --particao, --cobertura\n"
+    "                    confirma o modelo da solucao; o que a contradiz e recusado, com os\n"
+    "                    dois modelos (nenhum: o da solucao)\n"
     "  --certificado ARQ o certificado da solucao (nenhum: otimo nao provado)\n"
     "  --json ARQ        a resposta em JSON do vorel-resolve --json (nenhuma)\n"
     "  --help            mostra esta ajuda\n"
     "  --version         mostra a versao e o commit\n"
     "\n"
-    "Opcoes da instancia, para um arquivo sem cartao (padrao entre parenteses):\n"
+    "Opcoes da instancia, para um arquivo sem cartao ou em lugar dele (padrao entre\n"
+    "parenteses):\n"
     "  --locais N        numero de locais (10)\n"
     "  --tarefas N       numero de tarefas (150)\n"
     "  --garagens N      numero de garagens (3)\n"
@@ -70,15 +81,13 @@ int main(int argc, char** argv) {
       arquivo("--solucao", entrada.Solucao),
       arquivo("--certificado", entrada.Certificado),
       arquivo("--json", entrada.Json),
-      {"--margem",
-       [&entrada](const std::string& v) {
-         entrada.Dadas.insert("--margem");
-         entrada.Parametros.MargemFinal = v;
-       }},
+      OpcaoDaMargem(entrada.Parametros,
+                    [&entrada](const char* nome) { entrada.Dadas.insert(nome); }),
       {"--help", [&ajuda] { ajuda = true; }, true},
       {"-h", [&ajuda] { ajuda = true; }, true},
       {"--version", [&versao] { versao = true; }, true},
   };
+  AcrescentarOpcoesDoModelo(opcoes, entrada.Modelo);
   AcrescentarOpcoesDaInstancia(opcoes, entrada.Parametros,
                                [&entrada](const char* nome) { entrada.Dadas.insert(nome); });
   std::vector<std::string> arquivos;
@@ -90,19 +99,25 @@ int main(int argc, char** argv) {
     }
     if (versao) return MostrarVersao("vorel-relatorio");
     if (entrada.Solucao.empty()) throw EUso("falta --solucao");
-    if (arquivos.size() != 2) throw EUso("espera o arquivo de colunas e a pagina a escrever");
-    entrada.Colunas = arquivos[0];
+    // Without the columns file, the instance options say which instance it is.
+    const bool do_grafo = arquivos.size() == 1 && !entrada.Dadas.empty();
+    if (arquivos.size() != 2 && !do_grafo)
+      throw EUso("espera o arquivo de colunas (ou as opcoes da instancia) e a pagina a escrever");
+    if (!do_grafo) entrada.Colunas = arquivos[0];
   } catch (const EUso& e) {
     return FalhaDeUso("vorel-relatorio", e.what());
   }
 
   RemoverTemporariosEmSinais();
   try {
-    RecusarSaidas({arquivos[1]}, {entrada.Colunas, NomeDaFicha(entrada.Colunas), entrada.Solucao,
-                                  entrada.Certificado, entrada.Json});
+    const std::string& pagina = arquivos.back();
+    std::vector<std::string> entradas = {entrada.Solucao, entrada.Certificado, entrada.Json};
+    if (!entrada.Colunas.empty())
+      entradas.insert(entradas.end(), {entrada.Colunas, NomeDaFicha(entrada.Colunas)});
+    RecusarSaidas({pagina}, entradas);
     const TRelatorio r = MontarRelatorio(entrada);
-    EscreverPagina(TextoDaPagina(r), arquivos[1]);
-    std::printf("relatorio escrito em %s: %zu escalas, custo %lld, %s\n", arquivos[1].c_str(),
+    EscreverPagina(TextoDaPagina(r), pagina);
+    std::printf("relatorio escrito em %s: %zu escalas, custo %lld, %s\n", pagina.c_str(),
                 r.Escalas.size(), static_cast<long long>(r.Solucao.Custo),
                 r.Otima() ? "otima (provado)" : "otimo nao provado");
     if (r.Certificado && !r.VereditoDoCertificado.Valido)
@@ -111,7 +126,8 @@ int main(int argc, char** argv) {
     if (std::fflush(stdout) != 0) throw EVorel("nao foi possivel escrever na saida padrao");
     return 0;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-relatorio: %s\n", e.what());
+    // The generators name their fields; the user gave options.
+    std::fprintf(stderr, "vorel-relatorio: %s\n", ComNomesDeOpcao(e.what()).c_str());
     return 1;
   }
 }

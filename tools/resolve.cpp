@@ -18,6 +18,8 @@
 #include "fontegrafo/fonte_grafo.h"
 #include "generate/opcoes.h"
 #include "grafo/grafo.h"
+#include "grafo/verificacao.h"
+#include "proof/provas.h"
 #include "results/resposta_json.h"
 #include "results/resultado.h"
 #include "results/resumo.h"
@@ -29,8 +31,8 @@ namespace {
 const char* const Ajuda =
     "Uso: vorel-resolve [opcoes] ARQUIVO_DE_COLUNAS\n"
     "\n"
-    "Resolve o modelo de particao do arquivo de colunas (cada tarefa coberta exatamente uma\n"
-    "vez; com --cobertura, ao menos uma vez), o mesmo que vorel-mps escreve, com uma linha por\n"
+    "Resolve o modelo de cobertura do arquivo de colunas (cada tarefa coberta ao menos uma\n"
+    "vez; com --particao, exatamente uma vez), o mesmo que vorel-mps escreve, com uma linha por\n"
     "tarefa que alguma coluna tem. A primeira linha da saida e \"otimo C\" com o custo otimo\n"
     "provado, \"inviavel\" quando nenhuma solucao existe, ou o que se sabe (melhor custo, limite,\n"
     "diferenca) quando o tempo acaba ou chega uma interrupcao (Ctrl-C). O progresso vai para\n"
@@ -45,7 +47,9 @@ const char* const Ajuda =
     "cheio) e nomeada depois da resposta, que sai assim mesmo, com as outras saidas; sai com 1.\n"
     "\n"
     "Opcoes (padrao entre parenteses):\n"
-    "  --cobertura          cada tarefa coberta ao menos uma vez (particao exata)\n"
+    "  --particao           cada tarefa coberta exatamente uma vez (desligado; nas instancias\n"
+    "                       padrao do vorel-gera a particao nao existe)\n"
+    "  --cobertura          cada tarefa coberta ao menos uma vez (ligado)\n"
     "  --solucao ARQ        escreve as colunas escolhidas e seu custo; terminado em .gz,\n"
     "                       comprimido (nenhum arquivo)\n"
     "  --certificado ARQ    escreve os pesos que provam a resposta, conferidos por\n"
@@ -148,8 +152,12 @@ int Responder(vorel::TOpcoesResolucao& o, const std::string& json,
   TConjuntoDeSaidas saidas({o.Solucao, o.Certificado, json});
   if (parametros) AbrirDoGrafo(o, *parametros);
   // A card that cannot be read is found before the solve, not after it.
+  const bool escreve = !json.empty() || !o.Solucao.empty() || !o.Certificado.empty();
   const std::optional<TFicha> ficha =
-      json.empty() || parametros ? std::nullopt : FichaAoLado(o.Colunas);
+      !escreve || parametros ? std::nullopt : FichaAoLado(o.Colunas);
+  // The files written name the instance when the solve knows it.
+  o.Instancia = parametros ? InstanciaDaProva(*parametros)
+                           : (ficha ? InstanciaDaProva(ficha->Parametros) : std::nullopt);
   // The solve writes the solution and the certificate into the set (GravarProvas).
   TResposta r = Resolver(o);
   r.SolucaoEscrita = r.SolucaoEscrita && saidas.Escrita(o.Solucao);
@@ -189,8 +197,8 @@ int main(int argc, char** argv) {
                       campo = v;
                     }};
     };
-    const TOpcao opcoes[] = {
-        {"--cobertura", [&o] { o.Cobertura = true; }},
+    std::optional<TModelo> modelo;
+    std::vector<TOpcao> opcoes = {
         {"--silencioso", [&o] { o.Silencioso = true; }},
         arquivo("--solucao", o.Solucao),
         arquivo("--certificado", o.Certificado),
@@ -216,8 +224,9 @@ int main(int argc, char** argv) {
         {"--help", [&ajuda] { ajuda = true; }, true},
         {"--version", [&versao] { versao = true; }, true},
     };
-    const std::vector<std::string> arquivos =
-        LerComando(args, opcoes);
+    AcrescentarOpcoesDoModelo(opcoes, modelo);
+    const std::vector<std::string> arquivos = LerComando(args, opcoes);
+    o.Cobertura = modelo.value_or(TModelo::Cobertura) == TModelo::Cobertura;
     if (ajuda) {
       std::fputs(Ajuda, stdout);
       return ConcluirSaidaPadrao("vorel-resolve");

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/comando.h"
-#include "common/datahora.h"
 #include "common/erro.h"
 #include "common/saida.h"
 #include "common/temporario.h"
@@ -19,6 +19,7 @@
 #include "generate/opcoes.h"
 #include "grafo/grafo.h"
 #include "grafo/verificacao.h"
+#include "proof/conferencia.h"
 #include "proof/provas.h"
 #include "results/resultado.h"
 #include "sidecar/ficha.h"
@@ -28,8 +29,8 @@ namespace {
 
 const char* const Ajuda =
     "Uso: vorel-verifica [opcoes] ARQUIVO_DE_COLUNAS\n"
-    "     vorel-verifica [--solucao ARQ] [--certificado ARQ] [--cobertura] ARQUIVO_DE_COLUNAS\n"
-    "     vorel-verifica [--solucao ARQ] [--certificado ARQ] [--cobertura] OPCOES_DA_INSTANCIA\n"
+    "     vorel-verifica [--solucao ARQ] [--certificado ARQ] [--particao|--cobertura]\n"
+    "                    ARQUIVO_DE_COLUNAS | OPCOES_DA_INSTANCIA\n"
     "\n"
     "Confere um arquivo de colunas contra as tarefas geradas de novo com os parametros da\n"
     "execucao: cabecalho, numeracao, tamanho das colunas, encadeamento das tarefas, minutos de\n"
@@ -55,29 +56,37 @@ const char* const Ajuda =
     "                    densidade, colunas por tarefa, custos, colunas por tamanho (nao)\n"
     "  --json ARQ        escreve em ARQ, em JSON, os parametros usados, o veredito e o resumo\n"
     "                    da instancia; com --solucao ou --certificado, o veredito de cada\n"
-    "                    arquivo e dos dois juntos (nenhum arquivo)\n"
+    "                    arquivo e dos dois juntos, tambem pelas opcoes da instancia (nenhum\n"
+    "                    arquivo)\n"
     "  --solucao ARQ     confere so o modelo, sem gerar as tarefas de novo: as colunas da\n"
     "                    solucao ARQ existem, cobrem cada tarefa contida em alguma coluna\n"
-    "                    exatamente uma vez e somam o custo declarado (nenhuma)\n"
+    "                    (exatamente uma vez na particao) e somam o custo declarado (nenhuma)\n"
     "  --certificado ARQ confere o certificado ARQ em aritmetica exata e diz o que prova:\n"
     "                    que nao existe particao, ou que nenhuma solucao custa menos que B;\n"
     "                    com --solucao, se a solucao e otima; uma arvore de busca (prova\n"
     "                    arvore) e conferida folha a folha na mesma passada (nenhum)\n"
+    "  --particao        com --solucao ou --certificado: o modelo de particao, cada tarefa\n"
+    "                    exatamente uma vez (o modelo da linha 'modelo' dos arquivos)\n"
     "  --cobertura       com --solucao ou --certificado: o modelo de cobertura, cada tarefa\n"
-    "                    ao menos uma vez (desligado: a particao)\n"
+    "                    ao menos uma vez (o modelo da linha 'modelo' dos arquivos)\n"
     "  --help            mostra esta ajuda\n"
     "  --version         mostra a versao e o commit\n"
     "\n"
     "Com --solucao ou --certificado, as opcoes da instancia de vorel-gera em lugar do arquivo\n"
     "conferem a resposta sem ele: cada coluna da solucao decodificada em sua cadeia, tarefas e\n"
     "custo, e os pesos do certificado contra toda coluna por uma passada exata sobre o grafo\n"
-    "das tarefas; uma coluna que quebra os pesos e nomeada. Pede --aceite 99 ou mais.\n";
+    "das tarefas; uma coluna que quebra os pesos e nomeada. Pede --aceite 99 ou mais.\n"
+    "\n"
+    "O modelo conferido e o da linha 'modelo' da solucao ou do certificado; um --particao ou\n"
+    "--cobertura que a contradiz e recusado, com os dois modelos, como uma solucao e um\n"
+    "certificado de modelos diferentes.\n";
 
 struct TChamada {
   vorel::TParametrosInstancia Parametros;
   std::set<std::string> Dadas;  // options that win over the file's card
   std::string PrimeiraDaInstancia;  // the first option that regenerates the tasks, if any
-  bool Resumo = false, Ajuda = false, Versao = false, Cobertura = false;
+  bool Resumo = false, Ajuda = false, Versao = false;
+  std::optional<vorel::TModelo> Modelo;  // the one asked for
   bool DoGrafo = false;  // the answer checked from the instance's options, without a file
   std::string Solucao, Certificado, Arquivo, Json;
 };
@@ -100,16 +109,7 @@ TChamada LerChamada(const std::vector<std::string>& args) {
   };
   const auto ligar_ajuda = [&c] { c.Ajuda = true; };
   std::vector<TOpcao> opcoes = {
-      {"--margem",
-       [&](const std::string& v) {
-         da_instancia("--margem");
-         try {
-           LerHora(v);
-         } catch (const EVorel&) {
-           throw EUso("--margem espera uma hora HH:MM (de 00:00 a 23:59): '" + v + "'");
-         }
-         p.MargemFinal = v;
-       }},
+      OpcaoDaMargem(p, da_instancia),
       {"--resumo",
        [&] {
          if (c.PrimeiraDaInstancia.empty()) c.PrimeiraDaInstancia = "--resumo";
@@ -122,24 +122,22 @@ TChamada LerChamada(const std::vector<std::string>& args) {
        }},
       arquivo("--solucao", c.Solucao),
       arquivo("--certificado", c.Certificado),
-      {"--cobertura", [&c] { c.Cobertura = true; }},
       {"--help", ligar_ajuda, true},
       {"-h", ligar_ajuda, true},
       {"--version", [&c] { c.Versao = true; }, true},
   };
+  AcrescentarOpcoesDoModelo(opcoes, c.Modelo);
   AcrescentarOpcoesDaInstancia(opcoes, p, da_instancia);
   const std::vector<std::string> arquivos = LerComando(args, opcoes);
   if (c.Ajuda || c.Versao) return c;
   const bool resposta = !c.Solucao.empty() || !c.Certificado.empty();
   c.DoGrafo = resposta && arquivos.empty() && !c.PrimeiraDaInstancia.empty() && !c.Resumo;
-  if (c.DoGrafo) {
-    if (!c.Json.empty()) throw EUso("--json vale apenas com o arquivo de colunas");
-    return c;
-  }
+  if (c.DoGrafo) return c;
   if (resposta && !c.PrimeiraDaInstancia.empty())
     throw EUso(c.PrimeiraDaInstancia + ": opcao que nao vale com --solucao ou --certificado");
-  if (c.Cobertura && !resposta)
-    throw EUso("--cobertura vale apenas com --solucao ou --certificado");
+  if (c.Modelo && !resposta)
+    throw EUso(std::string(*c.Modelo == TModelo::Cobertura ? "--cobertura" : "--particao") +
+               " vale apenas com --solucao ou --certificado");
   if (arquivos.empty()) throw EUso("falta o arquivo de colunas");
   if (arquivos.size() > 1) throw EUso("apenas um arquivo de colunas, por favor");
   c.Arquivo = arquivos[0];
@@ -161,33 +159,32 @@ int DizerVeredito(const std::function<vorel::TVeredito()>& conferir) {
   }
 }
 
-// The model checks: a solution and/or a certificate against the columns file alone.
-int VerificarResposta(const TChamada& c,
-                      std::chrono::steady_clock::time_point inicio) {
+// The model checks: a solution and/or a certificate against the columns file alone, or from
+// the instance's options over its graph (grafo/verificacao.h).
+int VerificarResposta(const TChamada& c, std::chrono::steady_clock::time_point inicio) {
   using namespace vorel;
   return DizerVeredito([&] {
+    std::optional<TGrafo> grafo;
+    if (c.DoGrafo) grafo.emplace(c.Parametros);
+    const std::unique_ptr<TRotaDaConferencia> rota =
+        grafo ? RotaDoGrafo(*grafo) : RotaDoArquivo(c.Arquivo);
+    // The instance the files must name, when they name one: the options', or the card's.
+    std::optional<TInstanciaDaProva> instancia;
+    if (grafo)
+      instancia = InstanciaDaProva(c.Parametros);
+    else if (const std::optional<TFicha> ficha = FichaAoLado(c.Arquivo))
+      instancia = InstanciaDaProva(ficha->Parametros);
     TResultadoConferencia j =
-        ConferirArquivos(c.Arquivo, c.Solucao, c.Certificado, c.Cobertura, !c.Json.empty());
+        ConferirArquivos(*rota, c.Solucao, c.Certificado, c.Modelo,
+                         instancia ? &*instancia : nullptr, !c.Json.empty());
     if (!c.Json.empty()) {
       j.Versao = vorel::VersaoDoVorel();
+      j.Arquivo = c.Arquivo;
+      if (grafo) j.Instancia = c.Parametros;
       j.Segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
       GravarTexto(JsonDaConferencia(j), c.Json);
     }
     return j.Conjunto;
-  });
-}
-
-// The answer checked from the instance's options alone (grafo/verificacao.h).
-int VerificarSemArquivo(const TChamada& c) {
-  using namespace vorel;
-  return DizerVeredito([&] {
-    std::optional<TSolucao> solucao;
-    std::optional<TCertificado> certificado;
-    if (!c.Solucao.empty()) solucao = LerSolucao(c.Solucao);
-    if (!c.Certificado.empty()) certificado = LerCertificado(c.Certificado);
-    const TGrafo grafo(c.Parametros);
-    return VerificarPeloGrafo(grafo, certificado ? &*certificado : nullptr,
-                              solucao ? &*solucao : nullptr, c.Cobertura);
   });
 }
 
@@ -208,9 +205,10 @@ int main(int argc, char** argv) {
     return ConcluirSaidaPadrao("vorel-verifica");
   }
   if (c.Versao) return MostrarVersao("vorel-verifica");
-  if (c.DoGrafo) return VerificarSemArquivo(c);
   try {
-    RecusarSaidas({c.Json}, {c.Arquivo, NomeDaFicha(c.Arquivo), c.Solucao, c.Certificado});
+    std::vector<std::string> entradas = {c.Solucao, c.Certificado};
+    if (!c.DoGrafo) entradas.insert(entradas.end(), {c.Arquivo, NomeDaFicha(c.Arquivo)});
+    RecusarSaidas({c.Json}, entradas);
   } catch (const EVorel& e) {
     std::fprintf(stderr, "vorel-verifica: %s\n", ComNomesDeOpcao(e.what()).c_str());
     return 1;

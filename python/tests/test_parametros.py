@@ -77,7 +77,7 @@ def test_resolver_dos_parametros_como_do_arquivo_e_como_o_vorel_resolve(tmp_path
         assert v["valido"], (v, caso)
         # vorel-resolve from the same options: the same summary.
         args = [programa("vorel-resolve"), "--silencioso", "--json", "r.json", *opcoes(parametros)]
-        c = subprocess.run(args + (["--cobertura"] if cobertura else []), cwd=tmp_path,
+        c = subprocess.run(args + (["--cobertura"] if cobertura else ["--particao"]), cwd=tmp_path,
                            stdin=subprocess.DEVNULL, capture_output=True, text=True)
         assert c.returncode == 0, c.stderr
         j = json.loads((tmp_path / "r.json").read_text())

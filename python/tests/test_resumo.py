@@ -121,8 +121,10 @@ def test_um_resumo_no_texto_no_json_e_no_python(tmp_path):
     (tmp_path / "t.txt").write_text(TRIANGULOS)
     casos = [
         # A proven optimum above the rounded relaxation: its bound is its cost.
-        dict(arquivo="t.txt", opcoes=[], cobertura=False, tempo=None, resposta={"otimo"}),
-        dict(arquivo="c.txt", opcoes=[], cobertura=False, tempo=None, resposta={"inviavel"}),
+        dict(arquivo="t.txt", opcoes=["--particao"], cobertura=False, tempo=None,
+             resposta={"otimo"}),
+        dict(arquivo="c.txt", opcoes=["--particao"], cobertura=False, tempo=None,
+             resposta={"inviavel"}),
         # Stopped before anything is known, and somewhere on the way.
         dict(arquivo="c.txt", opcoes=["--cobertura", "--tempo", "0.000001"], cobertura=True,
              tempo=1e-6, resposta={"sem_resposta"}),
