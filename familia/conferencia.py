@@ -87,7 +87,7 @@ def conferir_membro(bin_, dir_, pasta, m, pelos_parametros, solu):
         if texto is not None:
             saidas.escrever(os.path.join(dir_, f"{nome}.txt"), texto)
             provas += [f"--{nome}", f"{nome}.txt"]
-    modelo = ["--cobertura"] if m["modelo"] == "cobertura" else []
+    modelo = ["--cobertura"] if m["modelo"] == "cobertura" else ["--particao"]
     r = subprocess.run([os.path.join(bin_, "vorel-verifica"), *modelo, *provas, *instancia],
                        cwd=dir_, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE, text=True, errors="replace")
