@@ -185,7 +185,6 @@ class TResolucao {
   std::unique_ptr<TMestre> mestre_;
   std::optional<TCertificado> raiz_, certificado_;
   std::vector<double> pesos_da_raiz_;  // the root's exact weights by row, as doubles
-  std::vector<TColunaAchada> conjunto_;  // the capped integer step's last set
   // The integer step's largest set, as the memory plan (the file's or the engine's) sizes it.
   int64_t colunas_do_inteiro_ = ajustes_.MaxColunasInteiro;
   size_t bytes_por_resposta_ = 0;  // one pricing answer's memory, 0 for no cap
@@ -443,7 +442,6 @@ bool TResolucao::PassosLimitados() {
     const int64_t tamanho = static_cast<int64_t>(conjunto.size());
     if (tamanho <= anterior) return false;  // no larger set
     anterior = tamanho;
-    conjunto_ = conjunto;
     for (;;) {
       const TInteiro s = Inteiro(conjunto, alvo, nos, completo);
       if (NoLimite()) {
@@ -464,23 +462,36 @@ bool TResolucao::PassosLimitados() {
   }
 }
 
-// The last set of the capped steps searched once more for anything cheaper than the best known,
-// within a budget of nodes: the tree prunes by the best known, and a few units off it are worth
-// many nodes.
+// The columns of least root reduced cost that a solution cheaper than the best known may hold,
+// as many as the plan's integer step takes, searched for one within a budget of nodes: the
+// tree prunes by the best known, and a few units off it are worth many nodes.
 void TResolucao::Melhorar() {
-  if (!resposta_.TemSolucao || conjunto_.empty() || ajustes_.NosHeuristica <= 0) return;
+  if (!resposta_.TemSolucao || ajustes_.NosHeuristica <= 0 || NoLimite()) return;
+  // No column of root reduced cost above this is in a solution cheaper than the best known.
+  const double folga = static_cast<double>(resposta_.Custo - 1) - limite_linear_ +
+                       ajustes_.Arredondamento;
+  const TRegrasDoNo nenhuma(fonte_->NumLinhas(), modelo_, {});
+  TPedidoDeColunas p;
+  p.Pesos = pesos_da_raiz_;
+  p.Regras = &nenhuma;
+  p.Limite = folga + 1e-9;
+  p.Quantas = static_cast<size_t>(colunas_do_inteiro_);
+  p.MaxBytes = bytes_por_resposta_;
+  std::vector<TColunaAchada> conjunto = fonte_->Precificar(p, controle_).Colunas;
+  if (ParouComMotivo()) return;
   for (const auto& [i, x] : mestre_->Positivas()) {
     const TColunaDoMestre& c = mestre_->Coluna(i);
-    conjunto_.push_back({0, c.Numero, c.Custo, c.Linhas});
+    conjunto.push_back({0, c.Numero, c.Custo, c.Linhas});
   }
-  std::sort(conjunto_.begin(), conjunto_.end(),
+  for (const int64_t n : resposta_.Colunas)
+    if (const TColunaDoMestre* c = mestre_->Procurar(n)) conjunto.push_back({0, n, c->Custo, c->Linhas});
+    else conjunto.push_back(fonte_->Coluna(n));
+  std::sort(conjunto.begin(), conjunto.end(),
             [](const TColunaAchada& a, const TColunaAchada& b) { return a.J < b.J; });
-  conjunto_.erase(std::unique(conjunto_.begin(), conjunto_.end(),
-                              [](const TColunaAchada& a, const TColunaAchada& b) { return a.J == b.J; }),
-                  conjunto_.end());
-  Inteiro(conjunto_, resposta_.Custo - 1, ajustes_.NosHeuristica, false);
-  conjunto_.clear();
-  conjunto_.shrink_to_fit();
+  conjunto.erase(std::unique(conjunto.begin(), conjunto.end(),
+                             [](const TColunaAchada& a, const TColunaAchada& b) { return a.J == b.J; }),
+                 conjunto.end());
+  Inteiro(conjunto, resposta_.Custo - 1, ajustes_.NosHeuristica, false);
   if (NoLimite()) resposta_.Situacao = TSituacao::Otimo;  // the root's weights prove it
 }
 
