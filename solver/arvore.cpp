@@ -201,6 +201,7 @@ bool TArvore::Processar(int64_t k) {
   g.Corte = Corte();
   g.Teto = Teto();
   g.MaxRodadas = a_.RodadasPorNo;
+  g.Dual = true;
   TNoResolvido r = Gerar(mestre_, fonte_, g, a_, controle_);
   if (r.Estado == TNoResolvido::TEstado::Parado) return false;
   ++r_.Nos;

@@ -170,7 +170,7 @@ std::vector<double> PesosDoLimite(std::span<const double> pesos, double menor, T
 TNoResolvido Gerar(TMestre& mestre, TFonteDeColunas& fonte, const TPedidoDaGeracao& pedido,
                    const TAjustes& a, const TControle& controle) {
   TNoResolvido r;
-  mestre.Aplicar(*pedido.Regras);
+  mestre.Aplicar(*pedido.Regras, pedido.Dual);
   for (int tentativa = 0; tentativa < 4; ++tentativa) {
     TRodadas rodadas(mestre, fonte, pedido, a, controle, r);
     mestre.FaseUm(false);

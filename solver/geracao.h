@@ -37,6 +37,8 @@ struct TPedidoDaGeracao {
   bool Suavizar = true;
   // Columns asked for per round (0: the settings' share per row).
   size_t Novas = 0;
+  // The first solve under the node's rules by the dual simplex (TMestre::Aplicar).
+  bool Dual = false;
   // Rounds of pricing at most (0: no limit): a dive's step stops there, its master near enough.
   int64_t MaxRodadas = 0;
   // Tells the log which node this is ("raiz", "no 12"); empty: no log.

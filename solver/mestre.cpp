@@ -58,8 +58,10 @@ void TMestre::Acrescentar(std::span<const TColunaAchada> novas) {
                   inicio.data(), linhas.data(), valores.data());
 }
 
-void TMestre::Aplicar(const TRegrasDoNo& regras) {
+void TMestre::Aplicar(const TRegrasDoNo& regras, bool dual) {
   regras_ = regras;
+  novas_regras_ = true;
+  dual_ = dual;
   // In the covering a dive's taken rows are freed: what is left may overlap them at no charge.
   const bool cobertura = modelo_ == TModelo::Cobertura;
   for (int i = 0; i < m_; ++i) {
@@ -129,9 +131,14 @@ void TMestre::Penalizar(double penalidade) {
 }
 
 bool TMestre::Resolver(const TControle& controle) {
-  // The primal simplex from the last basis, also when new rules leave it infeasible: over these
-  // degenerate masters the dual simplex took several times as long.
-  ResolverNoTempo(*lp_, controle, [&] { lp_->primal(); });
+  if (dual_ && novas_regras_) {
+    ResolverNoTempo(*lp_, controle, [&] { lp_->dual(); });
+    if (lp_->status() != 0 && !controle.Parar())
+      ResolverNoTempo(*lp_, controle, [&] { lp_->primal(); });
+  } else {
+    ResolverNoTempo(*lp_, controle, [&] { lp_->primal(); });
+  }
+  novas_regras_ = false;
   if (controle.Parar()) return false;
   if (lp_->status() != 0)
     throw EVorel(Formatar("o simplex do mestre terminou com a situacao %d", lp_->status()));
@@ -199,13 +206,33 @@ void TMestre::Podar(size_t teto) {
   std::vector<int> lp_col;
   posicao_.clear();
   for (size_t i = 0; i < colunas_.size(); ++i) {
-    if (sai[i]) continue;
+    if (sai[i]) {
+      if (historico_.size() < teto_do_historico_) historico_.push_back(std::move(colunas_[i]));
+      continue;
+    }
     posicao_.emplace(colunas_[i].Numero, ficam.size());
     lp_col.push_back(nova(lp_col_[i]));
     ficam.push_back(std::move(colunas_[i]));
   }
   colunas_ = std::move(ficam);
   lp_col_ = std::move(lp_col);
+}
+
+}  // namespace vorel
+
+namespace vorel {
+
+std::vector<TColunaAchada> TMestre::Historico() const {
+  std::vector<TColunaAchada> todas;
+  todas.reserve(colunas_.size() + historico_.size());
+  for (const auto* lista : {&colunas_, &historico_})
+    for (const TColunaDoMestre& c : *lista) todas.push_back({0, c.Numero, c.Custo, c.Linhas});
+  std::sort(todas.begin(), todas.end(),
+            [](const TColunaAchada& a, const TColunaAchada& b) { return a.J < b.J; });
+  todas.erase(std::unique(todas.begin(), todas.end(),
+                          [](const TColunaAchada& a, const TColunaAchada& b) { return a.J == b.J; }),
+              todas.end());
+  return todas;
 }
 
 }  // namespace vorel

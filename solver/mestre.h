@@ -55,8 +55,10 @@ class TMestre {
 
   // Adds the columns not held yet; one the node's rules forbid enters held at 0.
   void Acrescentar(std::span<const TColunaAchada> novas);
-  // The node's rules from now on: the bounds of every column, the extra rows.
-  void Aplicar(const TRegrasDoNo& regras);
+  // The node's rules from now on: the bounds of every column, the extra rows. With `dual`, the
+  // next solve starts with the dual simplex: a tree node's new bounds leave the last basis dual
+  // feasible, and there it is the quicker; a dive's fixes do better with the primal.
+  void Aplicar(const TRegrasDoNo& regras, bool dual = false);
 
   // Phase one: every column costs 0 and every artificial 1; off, the columns their costs and
   // the artificials the penalty.
@@ -65,8 +67,9 @@ class TMestre {
   double Penalidade() const { return penal_; }
   void Penalizar(double penalidade);
 
-  // Solves from the current basis. False when the control stopped it. Throws EVorel when CLP
-  // ends in any other state than optimal.
+  // Solves from the current basis, with the primal simplex but for the first solve after
+  // Aplicar(regras, true). False when the control stopped it. Throws EVorel when CLP ends in any
+  // other state than optimal.
   bool Resolver(const TControle& controle);
 
   double Valor() const;
@@ -83,6 +86,11 @@ class TMestre {
   // keeping those the rules fix or name; they may be priced again.
   void Podar(size_t teto);
 
+  // Every column the master has held, those dropped included, up to `teto` of the dropped:
+  // the columns the generation found worth taking, for an integer step over them.
+  void GuardarHistorico(size_t teto) { teto_do_historico_ = teto; }
+  std::vector<TColunaAchada> Historico() const;
+
  private:
   int LinhaDaColuna(size_t i) const { return lp_col_[i]; }
   void Limites(size_t i);
@@ -94,12 +102,15 @@ class TMestre {
   TModelo modelo_;
   double penal_;
   bool fase1_ = false;
+  bool novas_regras_ = false, dual_ = false;
   TRegrasDoNo regras_;
   std::vector<TColunaDoMestre> colunas_;
   std::vector<int> lp_col_;                      // each column's LP column
   std::unordered_map<int64_t, size_t> posicao_;  // number -> place in colunas_
   std::vector<int> artificial_;                  // each row's artificial LP column
   std::vector<int> artificiais_extras_;          // kept from node to node, reused
+  std::vector<TColunaDoMestre> historico_;       // the dropped, up to teto_do_historico_
+  size_t teto_do_historico_ = 0;
 };
 
 }  // namespace vorel

@@ -275,6 +275,7 @@ bool TResolucao::Raiz() {
     maior = std::max(maior, std::abs(guardadas.CustoDa(j)));
   }
   mestre_ = std::make_unique<TMestre>(fonte_->NumLinhas(), modelo_, 100.0 * maior + 1);
+  mestre_->GuardarHistorico(static_cast<size_t>(colunas_do_inteiro_));
   mestre_->Acrescentar(sementes);
   const TRegrasDoNo nenhuma(fonte_->NumLinhas(), modelo_, {});
   TPedidoDaGeracao g;
@@ -467,25 +468,26 @@ bool TResolucao::PassosLimitados() {
 // tree prunes by the best known, and a few units off it are worth many nodes.
 void TResolucao::Melhorar() {
   if (!resposta_.TemSolucao || ajustes_.NosHeuristica <= 0 || NoLimite()) return;
-  // No column of root reduced cost above this is in a solution cheaper than the best known.
-  const double folga = static_cast<double>(resposta_.Custo - 1) - limite_linear_ +
-                       ajustes_.Arredondamento;
-  const TRegrasDoNo nenhuma(fonte_->NumLinhas(), modelo_, {});
-  TPedidoDeColunas p;
-  p.Pesos = pesos_da_raiz_;
-  p.Regras = &nenhuma;
-  p.Limite = folga + 1e-9;
-  p.Quantas = static_cast<size_t>(colunas_do_inteiro_);
-  p.MaxBytes = bytes_por_resposta_;
-  std::vector<TColunaAchada> conjunto = fonte_->Precificar(p, controle_).Colunas;
-  if (ParouComMotivo()) return;
-  for (const auto& [i, x] : mestre_->Positivas()) {
-    const TColunaDoMestre& c = mestre_->Coluna(i);
-    conjunto.push_back({0, c.Numero, c.Custo, c.Linhas});
+  // Every column the generation took so far (the root's, the dives'), then the columns of least
+  // root reduced cost that a solution cheaper than the best known may hold, up to the plan's set.
+  std::vector<TColunaAchada> conjunto = mestre_->Historico();
+  const int64_t cabem = colunas_do_inteiro_ - static_cast<int64_t>(conjunto.size());
+  if (cabem > 0) {
+    const TRegrasDoNo nenhuma(fonte_->NumLinhas(), modelo_, {});
+    TPedidoDeColunas p;
+    p.Pesos = pesos_da_raiz_;
+    p.Regras = &nenhuma;
+    p.Limite = static_cast<double>(resposta_.Custo - 1) - limite_linear_ + ajustes_.Arredondamento;
+    p.Quantas = static_cast<size_t>(cabem);
+    p.MaxBytes = bytes_por_resposta_;
+    p.Excluir = [this](int64_t n) { return mestre_->Tem(n); };
+    for (TColunaAchada& c : fonte_->Precificar(p, controle_).Colunas) conjunto.push_back(std::move(c));
+    if (ParouComMotivo()) return;
   }
   for (const int64_t n : resposta_.Colunas)
-    if (const TColunaDoMestre* c = mestre_->Procurar(n)) conjunto.push_back({0, n, c->Custo, c->Linhas});
-    else conjunto.push_back(fonte_->Coluna(n));
+    conjunto.push_back(mestre_->Procurar(n) != nullptr
+                           ? TColunaAchada{0, n, mestre_->Procurar(n)->Custo, mestre_->Procurar(n)->Linhas}
+                           : fonte_->Coluna(n));
   std::sort(conjunto.begin(), conjunto.end(),
             [](const TColunaAchada& a, const TColunaAchada& b) { return a.J < b.J; });
   conjunto.erase(std::unique(conjunto.begin(), conjunto.end(),
