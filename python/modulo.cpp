@@ -18,7 +18,7 @@
 
 #include "fontegrafo/fonte_grafo.h"
 #include "common/versao.h"
-#include "generate/gera.h"
+#include "generate/opcoes.h"
 #include "grafo/grafo.h"
 #include "grafo/precos.h"
 #include "proof/provas.h"
@@ -139,34 +139,27 @@ py::array_t<T> ParaNumPy(TArranjo<T>& arranjo) {
                         static_cast<T*>(p), dono);
 }
 
+// The parameters as the card names them, in the table's order.
 py::dict Parametros(const TParametrosInstancia& p) {
   py::dict d;
-  d["tarefas"] = p.NumTarefas;
-  d["locais"] = p.NumLocais;
-  d["garagens"] = p.NumGaragens;
-  d["aceite"] = p.PercentualAceite;
-  d["min_tarefas"] = p.MinTarefas;
-  d["max_tarefas"] = p.MaxTarefas;
-  d["semente"] = p.Semente;
-  d["inicio"] = p.Inicio;
-  d["fim"] = p.Fim;
-  d["margem_final"] = p.MargemFinal;
+  for (const TParametroDaInstancia& e : ParametrosDaInstancia) {
+    if (e.Inteiro != nullptr)
+      d[e.Campo] = p.*e.Inteiro;
+    else
+      d[e.Campo] = p.*e.Texto;
+  }
   return d;
 }
 
-// The card's parameters back from Parametros' dict.
+// Parametros' dict back, every key there (the module's Python side fills them in).
 TParametrosInstancia ParametrosDe(const py::dict& d) {
   TParametrosInstancia p;
-  p.NumTarefas = d["tarefas"].cast<int32_t>();
-  p.NumLocais = d["locais"].cast<int32_t>();
-  p.NumGaragens = d["garagens"].cast<int32_t>();
-  p.PercentualAceite = d["aceite"].cast<int32_t>();
-  p.MinTarefas = d["min_tarefas"].cast<int32_t>();
-  p.MaxTarefas = d["max_tarefas"].cast<int32_t>();
-  p.Semente = d["semente"].cast<int32_t>();
-  p.Inicio = d["inicio"].cast<std::string>();
-  p.Fim = d["fim"].cast<std::string>();
-  p.MargemFinal = d["margem_final"].cast<std::string>();
+  for (const TParametroDaInstancia& e : ParametrosDaInstancia) {
+    if (e.Inteiro != nullptr)
+      p.*e.Inteiro = d[e.Campo].cast<int32_t>();
+    else
+      p.*e.Texto = d[e.Campo].cast<std::string>();
+  }
   return p;
 }
 
@@ -185,11 +178,8 @@ py::dict ParaDicionario(TArranjos& a) {
   if (a.Ficha) {
     d["parametros"] = Parametros(a.Ficha->Parametros);
     d["fora_das_colunas"] = a.Ficha->ForaDasColunas;
-    // Named as the card names them: the program, then its version.
-    const std::string& programa = a.Ficha->Programa;
-    const size_t espaco = programa.rfind(' ');
-    d["programa"] = programa.empty() ? py::none() : py::cast(programa.substr(0, espaco));
-    d["versao"] = espaco == std::string::npos ? py::none() : py::cast(programa.substr(espaco + 1));
+    d["programa"] = a.Ficha->Programa;
+    d["versao"] = a.Ficha->Versao.empty() ? py::none() : py::cast(a.Ficha->Versao);
   } else {
     d["parametros"] = py::none();
     d["fora_das_colunas"] = py::none();
@@ -199,15 +189,11 @@ py::dict ParaDicionario(TArranjos& a) {
   return d;
 }
 
-// The graph of `p`, drawn as vorel-gera draws it, its refusals worded with the options' names.
+// The graph of `p`, drawn as vorel-gera draws it, from the process-wide generator.
 template <typename F>
 auto DoGrafo(F&& abrir) -> decltype(abrir()) {
   std::lock_guard ocupado(GeradorOcupado());
-  try {
-    return abrir();
-  } catch (const EVorel& e) {
-    throw EVorel(ComNomesDeOpcao(e.what()));
-  }
+  return abrir();
 }
 
 py::dict ResolverPy(const std::string& colunas, std::optional<py::dict> parametros, bool cobertura,
@@ -411,22 +397,13 @@ PYBIND11_MODULE(_vorel, m) {
 
   m.def(
       "_gerar",
-      [](int32_t tarefas, int32_t locais, int32_t garagens, int32_t aceite, int32_t min_tarefas,
-         int32_t max_tarefas, int32_t semente) {
-        TParametrosInstancia p;
-        p.NumTarefas = tarefas;
-        p.NumLocais = locais;
-        p.NumGaragens = garagens;
-        p.PercentualAceite = aceite;
-        p.MinTarefas = min_tarefas;
-        p.MaxTarefas = max_tarefas;
-        p.Semente = semente;
+      [](const py::dict& parametros) {
+        const TParametrosInstancia p = ParametrosDe(parametros);
         TArranjos a =
             Executar([&](const std::atomic<bool>& parar) { return GerarArranjos(p, parar); });
         return ParaDicionario(a);
       },
-      py::arg("tarefas"), py::arg("locais"), py::arg("garagens"), py::arg("aceite"),
-      py::arg("min_tarefas"), py::arg("max_tarefas"), py::arg("semente"));
+      py::arg("parametros"));
 
   m.def(
       "_escrever",
@@ -448,7 +425,9 @@ PYBIND11_MODULE(_vorel, m) {
         std::optional<TFicha> ficha;
         if (parametros) {
           ficha.emplace();
-          ficha->Programa = std::string("vorel ") + VersaoDoVorel();
+          ficha->Programa = "vorel";
+          ficha->Versao = VersaoDoVorel();
+          ficha->Commit = CommitDoVorel();
           ficha->Parametros = ParametrosDe(*parametros);
           ficha->ForaDasColunas = std::move(fora_das_colunas);
         }
@@ -469,6 +448,23 @@ PYBIND11_MODULE(_vorel, m) {
   m.def("_precificar", &PrecificarPy, py::arg("parametros"), py::arg("pesos"), py::arg("k"),
         py::arg("limite"), py::arg("sem_custo"), py::arg("proibidas"), py::arg("forcadas"));
   m.def("_parametros_padrao", [] { return Parametros(TParametrosInstancia{}); });
+  // The table of the instance's parameters: (keyword, card field, integer or text, whether
+  // the tools take it as an option).
+  m.def("_tabela", [] {
+    py::list t;
+    for (const TParametroDaInstancia& e : ParametrosDaInstancia)
+      t.append(py::make_tuple(e.Palavra, e.Campo, e.Inteiro != nullptr,
+                              e.Inteiro != nullptr && e.Opcao != nullptr));
+    return t;
+  });
+  // Why Parametros' dict cannot be an instance, in the keywords' names; "" when it can. The
+  // caps hold: every call that takes parameters draws the instance.
+  m.def(
+      "_recusa",
+      [](const py::dict& parametros) {
+        return RecusaDosParametros(ParametrosDe(parametros), TLeitor::Python, true);
+      },
+      py::arg("parametros"));
   m.def("_ler_certificado", &LerCertificadoPy, py::arg("caminho"));
   m.def("_verificar", &VerificarPy, py::arg("colunas"), py::arg("solucao"), py::arg("certificado"),
         py::arg("cobertura"));

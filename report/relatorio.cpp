@@ -12,6 +12,7 @@
 #include "common/arquivo.h"
 #include "common/erro.h"
 #include "common/temporario.h"
+#include "generate/opcoes.h"
 #include "reader/leitura.h"
 #include "sidecar/ficha.h"
 
@@ -125,6 +126,7 @@ TRelatorio MontarRelatorio(const TEntradaDoRelatorio& entrada) {
     r.Ficha = NomeDaFicha(colunas);
     AplicarFicha(LerFicha(r.Ficha), r.Dadas, r.Parametros);
   }
+  ConferirParametros(r.Parametros, TLeitor::Comando);
   r.Tarefas = GerarTarefas(r.Parametros);
   r.Verificacao = VerificarColunas(colunas, r.Tarefas, r.Parametros.MinTarefas,
                                    r.Parametros.MaxTarefas, r.Parametros.PercentualAceite, 1);

@@ -130,7 +130,9 @@ TEST(DigitosAte, AddsTheDigitsOfEveryNumber) {
 
 TEST(Ficha, RoundTrip) {
   TFicha f;
-  f.Programa = "vorel-gera 9.9";
+  f.Programa = "vorel-gera";
+  f.Versao = "9.9";
+  f.Commit = "abc";
   f.Parametros = Parametros(61, -7, 3, 11, 42, 12, 4);
   f.Parametros.MargemFinal = "10:30";
   f.Colunas = 2147483647;
@@ -138,6 +140,7 @@ TEST(Ficha, RoundTrip) {
   f.ForaDasColunas = {2, 28, 31};
   const TFicha lida = LerTextoDaFicha(TextoDaFicha(f), "x.json");
   EXPECT_EQ(lida.Programa, f.Programa);
+  EXPECT_EQ(lida.Commit, f.Commit);
   EXPECT_EQ(TextoDaFicha(lida), TextoDaFicha(f));
   EXPECT_EQ(lida.Parametros.NumTarefas, 61);
   EXPECT_EQ(lida.Parametros.Semente, -7);
@@ -183,6 +186,16 @@ TEST(Ficha, RefusesMalformedCards) {
       {"enorme", trocar("\"semente\": 0", "\"semente\": 18446744073709551615"),
        "'semente' esta fora"},
       {"tarefa fora invalida", trocar("[]", "[0]"), "numeros de tarefa"},
+      // Every parameter within the range the generators take, named as the card names it.
+      {"tarefa fora acima das tarefas", trocar("[]", "[151]"), "numeros de tarefa, de 1 a 150"},
+      {"tarefas negativas", trocar("\"tarefas\": 150", "\"tarefas\": -1"),
+       "'tarefas' deve ser 0 ou mais (recebido -1)."},
+      {"garagens alem dos locais", trocar("\"garagens\": 3", "\"garagens\": 11"),
+       "'garagens' deve estar entre 2 e 10, o numero de locais (recebido 11)."},
+      {"margem sem hora", trocar("\"09:01\"", "\"9h\""),
+       "'margem_final' espera uma hora HH:MM (de 00:00 a 23:59), nao '9h'"},
+      {"formato futuro", trocar("\"formato\": 2", "\"formato\": 3"),
+       "o campo 'formato' esta fora de 1 a 2"},
   };
   for (const auto& c : casos) {
     try {
@@ -406,9 +419,9 @@ TEST(VorelGera, RefusedParametersWriteNothing) {
   };
   const Caso casos[] = {
       {"--garagens 1", "--garagens deve estar entre 2 e 10, o numero de locais (recebido 1)."},
-      {"--locais 1", "a matriz de viagens precisa de pelo menos 2 locais (tem 1)."},
-      {"--locais -3", "--locais nao pode ser negativo (recebido -3)."},
-      {"--tarefas -1", "--tarefas nao pode ser negativo (recebido -1)."},
+      {"--locais 1", "--locais deve ser 2 ou mais (recebido 1)."},
+      {"--locais -3", "--locais deve ser 2 ou mais (recebido -3)."},
+      {"--tarefas -1", "--tarefas deve ser 0 ou mais (recebido -1)."},
       {"--saida .", "'.' e uma pasta; --saida espera um nome de arquivo"},
       // Billions of columns: refused before a byte is written, not after hours.
       {"--tarefas 300 --listagens",

@@ -375,26 +375,36 @@ TEST(JsonVerifica, TheVerdictOnEachFile) {
   }
 }
 
-// The card names the program and its version apart, and the tasks left out as the results do;
-// a card written before that still reads the same.
+// The card names its format, the program, its version and its commit apart, and the tasks left
+// out as the results do; the cards written before each of those still read the same.
 TEST(JsonFicha, NamesAsTheResultsAndOlderCardsStillRead) {
   TFicha f;
-  f.Programa = "vorel-gera 1.0.0";
+  f.Programa = "vorel-gera";
+  f.Versao = "1.0.0";
   f.ForaDasColunas = {34};
   const TJson j = TJson::parse(TextoDaFicha(f));
+  EXPECT_EQ(j["formato"], FormatoJson);
   EXPECT_EQ(j["programa"], "vorel-gera");
   EXPECT_EQ(j["versao"], "1.0.0");
+  EXPECT_EQ(j["commit"], "");
   EXPECT_EQ(j["fora_das_colunas"], TJson::parse("[34]"));
   EXPECT_FALSE(j.contains("tarefas_fora_das_colunas"));
-  TJson antiga = j;
+  // Format 1 with the version a field of its own, and before it, in "programa".
+  TJson um = j;
+  um.erase("formato");
+  um.erase("commit");
+  TJson antiga = um;
   antiga["programa"] = "vorel-gera 1.0.0";
   antiga.erase("versao");
   antiga["tarefas_fora_das_colunas"] = antiga["fora_das_colunas"];
   antiga.erase("fora_das_colunas");
-  const TFicha lida = LerTextoDaFicha(antiga.dump(2), "antiga.json");
-  EXPECT_EQ(lida.Programa, f.Programa);
-  EXPECT_EQ(lida.ForaDasColunas, f.ForaDasColunas);
-  EXPECT_EQ(TextoDaFicha(lida), TextoDaFicha(f));
+  for (const TJson& velha : {um, antiga}) {
+    const TFicha lida = LerTextoDaFicha(velha.dump(2), "antiga.json");
+    EXPECT_EQ(lida.Programa, f.Programa) << velha;
+    EXPECT_EQ(lida.Versao, f.Versao) << velha;
+    EXPECT_EQ(lida.ForaDasColunas, f.ForaDasColunas) << velha;
+    EXPECT_EQ(TextoDaFicha(lida), TextoDaFicha(f)) << velha;
+  }
 }
 
 }  // namespace

@@ -123,8 +123,9 @@ std::vector<std::string> OpcoesDoGerador(std::vector<std::string>& args) {
       break;
     }
     bool dele = false;
-    for (const vorel::TOpcaoDaInstancia& e : vorel::OpcoesDaInstancia) {
-      const std::string n = e.Nome;
+    for (const vorel::TParametroDaInstancia& e : vorel::ParametrosDaInstancia) {
+      if (e.Inteiro == nullptr) continue;
+      const std::string n = e.Opcao;
       if (args[i] == n) {
         gerador.push_back(args[i]);
         if (i + 1 < args.size()) gerador.push_back(args[++i]);
@@ -145,14 +146,9 @@ std::vector<std::string> OpcoesDoGerador(std::vector<std::string>& args) {
 // below 99 among them) come before anything is solved or written.
 void AbrirDoGrafo(vorel::TOpcoesResolucao& o, const vorel::TParametrosInstancia& p) {
   using namespace vorel;
-  // The generators name their fields; the user gave options, as vorel-gera says.
-  auto fonte = std::make_shared<std::unique_ptr<TFonteDeColunas>>([&] {
-    try {
-      return AbrirFonteDoGrafo(p, o.Ajustes);
-    } catch (const EVorel& e) {
-      throw EVorel(ComNomesDeOpcao(e.what()));
-    }
-  }());
+  ConferirParametros(p, TLeitor::Comando);
+  auto fonte =
+      std::make_shared<std::unique_ptr<TFonteDeColunas>>(AbrirFonteDoGrafo(p, o.Ajustes));
   o.Fonte = [fonte](const TAjustes&) { return std::move(*fonte); };
 }
 

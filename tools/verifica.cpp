@@ -156,7 +156,7 @@ int DizerVeredito(const std::function<vorel::TVeredito()>& conferir) {
     if (std::fflush(stdout) != 0) throw EVorel("nao foi possivel escrever na saida padrao");
     return r.Valido ? 0 : 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-verifica: %s\n", ComNomesDeOpcao(e.what()).c_str());
+    std::fprintf(stderr, "vorel-verifica: %s\n", e.what());
     return 1;
   }
 }
@@ -181,6 +181,7 @@ int VerificarResposta(const TChamada& c,
 int VerificarSemArquivo(const TChamada& c) {
   using namespace vorel;
   return DizerVeredito([&] {
+    ConferirParametros(c.Parametros, TLeitor::Comando);
     std::optional<TSolucao> solucao;
     std::optional<TCertificado> certificado;
     if (!c.Solucao.empty()) solucao = LerSolucao(c.Solucao);
@@ -212,7 +213,7 @@ int main(int argc, char** argv) {
   try {
     RecusarSaidas({c.Json}, {c.Arquivo, NomeDaFicha(c.Arquivo), c.Solucao, c.Certificado});
   } catch (const EVorel& e) {
-    std::fprintf(stderr, "vorel-verifica: %s\n", ComNomesDeOpcao(e.what()).c_str());
+    std::fprintf(stderr, "vorel-verifica: %s\n", e.what());
     return 1;
   }
   if (!c.Solucao.empty() || !c.Certificado.empty()) return VerificarResposta(c, inicio);
@@ -222,6 +223,7 @@ int main(int argc, char** argv) {
   try {
     const std::optional<TFicha> ficha = FichaAoLado(arquivo);
     if (ficha) AplicarFicha(*ficha, c.Dadas, p);
+    ConferirParametros(p, TLeitor::Comando);
     const TTarefas tarefas = GerarTarefas(p);
     const TVerificacao r =
         VerificarColunas(arquivo, tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
@@ -255,7 +257,7 @@ int main(int argc, char** argv) {
     ConcluirSaidaPadrao("vorel-verifica");
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-verifica: %s\n", ComNomesDeOpcao(e.what()).c_str());
+    std::fprintf(stderr, "vorel-verifica: %s\n", e.what());
     return 1;
   }
 }

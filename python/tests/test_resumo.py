@@ -176,11 +176,9 @@ RECUSADAS = [
     (lambda: vorel.gerar(tarefas=2**31), ValueError,
      "gerar: tarefas espera um numero inteiro de 32 bits (de -2147483648 a 2147483647), "
      "nao 2147483648"),
-    (lambda: vorel.gerar(tarefas=0), ValueError,
-     "gerar: tarefas espera um inteiro acima de 0, nao 0"),
-    (lambda: vorel.gerar(min_tarefas=10, max_tarefas=5), ValueError,
-     "gerar: max_tarefas (5) deve passar de min_tarefas (10): uma coluna tem mais de "
-     "min_tarefas e no maximo max_tarefas tarefas"),
+    (lambda: vorel.gerar(semente=None), TypeError,
+     "gerar: semente espera um numero inteiro, nao None"),
+    (lambda: vorel.gerar(sementes=1), TypeError, "gerar: argumento desconhecido: sementes"),
     (lambda: vorel.escrever("x", "c.txt"), TypeError,
      "escrever: instancia espera uma vorel.Instancia, nao 'x'"),
     (lambda: vorel.escrever(vorel.gerar(tarefas=12), 3), TypeError,

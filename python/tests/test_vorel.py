@@ -245,11 +245,6 @@ def test_tamanho_recusado_antes_de_alocar():
     assert int(crescimento) < 20_000  # kB
 
 
-def test_parametros_que_os_geradores_recusam():
-    with pytest.raises(vorel.Erro):
-        vorel.gerar(tarefas=-1)
-
-
 def milp_otimo(inst, cobertura):
     restricao = LinearConstraint(inst.matriz, 1, np.inf if cobertura else 1)
     r = milp(inst.custos, constraints=restricao, integrality=np.ones(inst.num_colunas),
@@ -383,14 +378,28 @@ def test_ctrl_c_interrompe_com_keyboardinterrupt(tmp_path):
             p.wait()
 
 
-@pytest.mark.parametrize("opcoes, argumentos", [
-    (["--garagens", "1"], dict(garagens=1)),
-    (["--garagens", "11"], dict(garagens=11)),
-])
-def test_gerar_recusa_com_a_mensagem_do_vorel_gera(tmp_path, opcoes, argumentos):
-    gera = subprocess.run([programa("vorel-gera"), *opcoes], capture_output=True, text=True,
-                          cwd=tmp_path, stdin=subprocess.DEVNULL)
-    assert gera.returncode == 1
-    with pytest.raises(vorel.Erro) as e:
+# What vorel-gera refuses, Python refuses in the same words with its keywords; what it takes
+# (an instance of no tasks, a minimum above the maximum: no columns), Python takes.
+LIMITES = [
+    (dict(garagens=1), 1), (dict(garagens=11), 1), (dict(locais=1), 1), (dict(tarefas=-1), 1),
+    (dict(tarefas=10001), 2), (dict(locais=501), 2),
+    (dict(tarefas=0), 0), (dict(tarefas=12, min_tarefas=5, max_tarefas=3), 0),
+]
+
+
+@pytest.mark.parametrize("argumentos, status", LIMITES, ids=str)
+def test_gerar_tem_os_limites_do_vorel_gera(tmp_path, argumentos, status):
+    opcoes = [a for nome, valor in argumentos.items()
+              for a in ("--" + nome.replace("_", "-"), str(valor))]
+    gera = subprocess.run([programa("vorel-gera"), "--silencioso", "--saida", "c.txt", *opcoes],
+                          capture_output=True, text=True, cwd=tmp_path, stdin=subprocess.DEVNULL)
+    assert gera.returncode == status, gera.stderr
+    if status == 0:
+        assert vorel.gerar(**argumentos) == vorel.ler(tmp_path / "c.txt")
+        return
+    with pytest.raises(ValueError) as e:
         vorel.gerar(**argumentos)
-    assert str(e.value) == gera.stderr.strip().removeprefix("vorel-gera: ")
+    mensagem = gera.stderr.splitlines()[0].removeprefix("vorel-gera: ")
+    for nome in argumentos:
+        mensagem = mensagem.replace("--" + nome.replace("_", "-"), nome)
+    assert str(e.value) == "gerar: " + mensagem

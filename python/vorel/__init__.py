@@ -10,6 +10,7 @@ Long calls release the interpreter lock; Ctrl-C ends them with KeyboardInterrupt
 """
 
 # Private names only: `dir(vorel)` shows the API and nothing it happens to use.
+import inspect as _inspect
 import logging as _logging
 import numbers as _numbers
 import os as _os
@@ -168,43 +169,60 @@ def ler(caminho):
     return Instancia(_vorel._ler(caminho), arquivo=caminho)
 
 
-# gerar's parameters and their defaults, vorel-gera's.
-_PADROES = dict(tarefas=150, locais=10, garagens=3, aceite=100, min_tarefas=2, max_tarefas=13,
-                semente=0)
+# The instance's parameters, from the one table the tools read (generate/opcoes.h): each as
+# (keyword, card field, whether an integer, whether gerar takes it), with vorel-gera's defaults.
+_TABELA = _vorel._tabela()
+_PADROES = _vorel._parametros_padrao()
+_DE_GERAR = tuple(palavra for palavra, _campo, _inteiro, de_gerar in _TABELA if de_gerar)
 
 
 def _parametros(funcao, dados):
-    """The instance's parameters in `dados` (gerar's names; the others take its defaults)
-    checked as gerar checks them, as the card names them: also inicio, fim and margem_final,
-    which only a card sets."""
-    valores = dict(_PADROES)
-    valores.update(dados)
-    valores = {nome: _inteiro(funcao, nome, valores[nome]) for nome in _PADROES}
-    # What would only give an empty instance.
-    if valores["tarefas"] == 0:
-        raise ValueError(f"{funcao}: tarefas espera um inteiro acima de 0, nao 0")
-    if valores["max_tarefas"] <= valores["min_tarefas"]:
-        raise ValueError(f"{funcao}: max_tarefas ({valores['max_tarefas']}) deve passar de "
-                         f"min_tarefas ({valores['min_tarefas']}): uma coluna tem mais de "
-                         f"min_tarefas e no maximo max_tarefas tarefas")
-    padrao = _vorel._parametros_padrao()
-    for nome in ("inicio", "fim", "margem_final"):
-        valor = dados.get(nome, padrao[nome])
-        if not isinstance(valor, str):
-            raise TypeError(f"{funcao}: {nome} espera um texto, nao {valor!r}")
-        valores[nome] = valor
+    """The instance's parameters in `dados` (gerar's keywords or the card's fields; the others
+    take vorel-gera's defaults) checked as the command line checks them, with the same words,
+    as the card names them."""
+    valores = {}
+    for palavra, campo, inteiro, _de_gerar in _TABELA:
+        valor = dados.get(palavra, dados.get(campo, _PADROES[campo]))
+        if inteiro:
+            valor = _inteiro(funcao, palavra, valor)
+        elif not isinstance(valor, str):
+            raise TypeError(f"{funcao}: {palavra} espera um texto, nao {valor!r}")
+        valores[campo] = valor
+    recusa = _vorel._recusa(valores)
+    if recusa:
+        raise ValueError(f"{funcao}: {recusa}")
     return valores
 
 
-def gerar(tarefas=150, locais=10, garagens=3, aceite=100, min_tarefas=2, max_tarefas=13,
-          semente=0):
-    """The instance vorel-gera writes for these parameters, straight from the generators,
-    with no file. Refuses (vorel.Erro) when its arrays would not fit in the memory available;
-    arguments that are not integers raise TypeError, values no instance can have ValueError."""
-    valores = _parametros("gerar", dict(
-        tarefas=tarefas, locais=locais, garagens=garagens, aceite=aceite,
-        min_tarefas=min_tarefas, max_tarefas=max_tarefas, semente=semente))
-    return Instancia(_vorel._gerar(**{nome: valores[nome] for nome in _PADROES}))
+def _desconhecidos(funcao, dados, conhecidos):
+    estranhos = sorted(map(str, set(dados) - set(conhecidos)))
+    if estranhos:
+        raise TypeError(f"{funcao}: argumento desconhecido: {', '.join(estranhos)}")
+
+
+def _com_parametros(padrao):
+    """Gives the decorated function's signature the table's keywords of gerar in place of its
+    **parametros, with their defaults (or `padrao`), so that help() lists them."""
+    def decorar(funcao):
+        assinatura = _inspect.signature(funcao)
+        antes = [p for p in assinatura.parameters.values() if p.kind != p.VAR_KEYWORD]
+        nomeados = [_inspect.Parameter(palavra, _inspect.Parameter.KEYWORD_ONLY,
+                                       default=_PADROES[palavra] if padrao is _PADROES
+                                       else padrao)
+                    for palavra in _DE_GERAR]
+        funcao.__signature__ = assinatura.replace(parameters=antes + nomeados)
+        return funcao
+    return decorar
+
+
+@_com_parametros(_PADROES)
+def gerar(**parametros):
+    """The instance vorel-gera writes for these parameters (tarefas, locais, garagens, aceite,
+    min_tarefas, max_tarefas, semente), straight from the generators, with no file. Refuses
+    (vorel.Erro) when its arrays would not fit in the memory available; arguments that are not
+    integers raise TypeError, values the command line refuses ValueError, in its words."""
+    _desconhecidos("gerar", parametros, _DE_GERAR)
+    return Instancia(_vorel._gerar(_parametros("gerar", parametros)))
 
 
 def escrever(instancia, caminho):
@@ -257,10 +275,9 @@ class _Nada:
 _NADA = _Nada()
 
 
+@_com_parametros(None)
 def resolver(instancia_ou_caminho=_NADA, cobertura=True, tempo=None, *, solucao=None,
-             certificado=None, registro=None, fios=0, max_colunas=400_000, tarefas=None,
-             locais=None, garagens=None, aceite=None, min_tarefas=None, max_tarefas=None,
-             semente=None):
+             certificado=None, registro=None, fios=0, max_colunas=400_000, **parametros):
     """Solves the model with proof, as vorel-resolve does, and returns the dict of the
     fields vorel-resolve --json writes (docs/json.md), with the columns as NumPy arrays:
 
@@ -295,10 +312,8 @@ def resolver(instancia_ou_caminho=_NADA, cobertura=True, tempo=None, *, solucao=
     Quiet unless `registro` is given: True sends the solver's log to
     logging.getLogger("vorel"), a logging.Logger to that logger, at INFO, when the call ends.
     """
-    dados = {nome: valor for nome, valor in (
-        ("tarefas", tarefas), ("locais", locais), ("garagens", garagens), ("aceite", aceite),
-        ("min_tarefas", min_tarefas), ("max_tarefas", max_tarefas), ("semente", semente))
-        if valor is not None}
+    _desconhecidos("resolver", parametros, _DE_GERAR)
+    dados = {nome: valor for nome, valor in parametros.items() if valor is not None}
     parametros = None
     if instancia_ou_caminho is _NADA:
         if not dados:
@@ -411,7 +426,7 @@ def precificar(instancia, pesos, k, *, limite=None, sem_custo=False, proibidas=(
     if not isinstance(instancia, dict):
         raise TypeError(f"precificar: instancia espera um dict dos parametros de gerar ou uma "
                         f"vorel.Instancia, nao {instancia!r}")
-    estranhos = set(instancia) - set(_PADROES) - {"inicio", "fim", "margem_final"}
+    estranhos = set(instancia) - {nome for linha in _TABELA for nome in linha[:2]}
     if estranhos:
         raise ValueError(f"precificar: instancia tem parametros que gerar nao conhece: "
                          f"{', '.join(sorted(map(str, estranhos)))}")
