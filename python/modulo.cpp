@@ -13,6 +13,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <tuple>
 
@@ -23,8 +24,11 @@
 #include "grafo/precos.h"
 #include "proof/provas.h"
 #include "python/instancia_py.h"
+#include "results/resposta_json.h"
+#include "results/resultado.h"
 #include "results/resumo.h"
 #include "sidecar/ficha.h"
+#include "verify/verificacao.h"
 #include "solver/resolucao.h"
 
 namespace py = pybind11;
@@ -196,51 +200,67 @@ auto DoGrafo(F&& abrir) -> decltype(abrir()) {
   return abrir();
 }
 
-py::dict ResolverPy(const std::string& colunas, std::optional<py::dict> parametros, bool cobertura,
-                    std::optional<double> tempo, const std::string& solucao,
-                    const std::string& certificado, bool silencioso, int fios,
-                    int64_t max_colunas) {
-  TOpcoesResolucao o;
-  o.Colunas = colunas;
-  o.Cobertura = cobertura;
-  o.Solucao = solucao;
-  o.Certificado = certificado;
-  o.Tempo = tempo;
-  o.Silencioso = silencioso;
-  o.Fios = fios;
-  o.Ajustes.MaxColunasInteiro = max_colunas;
+// Python's values as the JSON module reads them back from the results' own text, so that
+// the dicts hold only plain types and every name means what it means in the files.
+py::dict DoJson(const std::string& texto) {
+  return py::module_::import("json").attr("loads")(texto);
+}
+
+// What a solve is asked for, beside TOpcoesResolucao: the instance named in the answer.
+struct TPedidoPy {
+  std::optional<TParametrosInstancia> Grafo;        // the route from the parameters
+  std::optional<std::string> Arquivo;               // the columns file named, when there is one
+  std::optional<TParametrosInstancia> Parametros;   // the instance's, when known
+  bool GuardarCertificado = true;  // false: the certificate is written for its weights only
+};
+
+// vorel-resolve's object for the solve of `o` (`p.Grafo`: from the parameters), as
+// vorel-resolve --json writes it, with programa "vorel" and no JSON file; and, for Python, the
+// chosen columns as indices into the matrix and the certificate's weights.
+py::dict ResolverPy(TOpcoesResolucao o, const TPedidoPy& p) {
   if (const std::string falha = ConferirOpcoes(o); !falha.empty()) throw py::value_error(falha);
-  std::optional<TParametrosInstancia> p;
-  if (parametros) p = ParametrosDe(*parametros);
-  const auto [certificado_escrito, resumo] = Executar([&](const std::atomic<bool>& parar) {
+  TOrigemDaResposta origem;
+  origem.Programa = "vorel";
+  origem.Versao = VersaoDoVorel();
+  origem.Arquivo = p.Arquivo.value_or("");
+  origem.Parametros = p.Grafo ? p.Grafo : p.Parametros;
+  if (!origem.Parametros && !o.Colunas.empty())
+    if (const std::optional<TFicha> ficha = FichaAoLado(o.Colunas)) origem.Parametros = ficha->Parametros;
+  auto [resposta, resumo] = Executar([&](const std::atomic<bool>& parar) {
     // The branch and cut keeps process-wide state: one solve at a time.
     static std::mutex resolvedor_ocupado;
     std::lock_guard ocupado(resolvedor_ocupado);
-    if (p) {
+    if (p.Grafo) {
       // Drawn before the solve, so that its refusals come first, as on the command line.
       auto fonte = std::make_shared<std::unique_ptr<TFonteDeColunas>>(
-          DoGrafo([&] { return AbrirFonteDoGrafo(*p, o.Ajustes); }));
+          DoGrafo([&] { return AbrirFonteDoGrafo(*p.Grafo, o.Ajustes); }));
       o.Fonte = [fonte](const TAjustes&) { return std::move(*fonte); };
     }
     o.Interromper = &parar;
-    const TResposta r = vorel::Resolver(o);
-    return std::pair(
-        r.CertificadoEscrito,
-        p ? DoGrafo([&] { return ResumirDoGrafo(o, r, *p, true); }) : Resumir(o, r, true));
+    TResposta r = vorel::Resolver(o);
+    TResumoResposta s = p.Grafo ? DoGrafo([&] { return ResumirDoGrafo(o, r, *p.Grafo, true); })
+                                : Resumir(o, r, true);
+    return std::pair(std::move(r), std::move(s));
   });
-  // The summary's own fields, as the JSON has them; the columns as arrays.
-  py::dict d = py::module_::import("json").attr("loads")(JsonDoResumo(resumo));
-  const auto arranjo = [](const auto& v) {
-    py::array_t<int64_t> a(static_cast<py::ssize_t>(v.size()));
-    std::copy(v.begin(), v.end(), a.mutable_data());
-    return a;
-  };
-  d["escolhidas"] = arranjo(resumo.Escolhidas);
-  std::vector<int64_t> indices(resumo.Escolhidas);
-  for (int64_t& j : indices) --j;
-  d["indices_na_matriz"] = arranjo(indices);
-  d["custos_escolhidas"] = arranjo(resumo.CustosEscolhidas);
-  d["certificado_escrito"] = certificado_escrito;
+  if (!p.GuardarCertificado) {
+    resumo.Certificado.reset();
+    resumo.CertificadoPedido.clear();
+  }
+  py::dict d = DoJson(JsonDaResposta(resumo, origem));
+  py::list indices;
+  for (const int64_t j : resumo.Escolhidas) indices.append(j - 1);
+  d["indices_na_matriz"] = indices;
+  d["pesos"] = py::none();
+  d["denominador"] = py::none();
+  // The certificate's weights by task: task t weighs pesos[t - 1] / denominador. A search
+  // tree's leaves each have their own, and stay in the file.
+  if (resposta.CertificadoEscrito) {
+    const TCertificado k = LerCertificado(o.Certificado);
+    if (k.Prova != TProva::Arvore) {
+      d["pesos"] = k.Pesos;
+      d["denominador"] = k.Denominador;
+    }
+  }
   return d;
 }
 
@@ -255,10 +275,10 @@ struct TUltimoPrecificado {
 };
 
 bool Iguais(const TParametrosInstancia& a, const TParametrosInstancia& b) {
-  return std::tie(a.NumLocais, a.NumTarefas, a.NumGaragens, a.Inicio, a.Fim, a.MargemFinal,
-                  a.MinTarefas, a.MaxTarefas, a.PercentualAceite, a.Semente) ==
-         std::tie(b.NumLocais, b.NumTarefas, b.NumGaragens, b.Inicio, b.Fim, b.MargemFinal,
-                  b.MinTarefas, b.MaxTarefas, b.PercentualAceite, b.Semente);
+  for (const TParametroDaInstancia& e : ParametrosDaInstancia)
+    if (e.Inteiro != nullptr ? a.*e.Inteiro != b.*e.Inteiro : a.*e.Texto != b.*e.Texto)
+      return false;
+  return true;
 }
 
 // The k chains of least reduced cost of the instance of `parametros`; tasks and pairs are
@@ -320,53 +340,61 @@ py::list PrecificarPy(const py::dict& parametros, std::vector<double> pesos, siz
   return lista;
 }
 
-const char* NomeDaProva(TProva p) {
-  switch (p) {
-    case TProva::Inviavel:
-      return "inviavel";
-    case TProva::Limite:
-      return "limite";
-    case TProva::Arvore:
-      break;
-  }
-  return "arvore";
+double Segundos(std::chrono::steady_clock::time_point desde) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - desde).count();
 }
 
-py::dict LerCertificadoPy(const std::string& caminho) {
-  const TCertificado k = LerCertificado(caminho);
-  py::dict d;
-  d["modelo"] = NomeDoModelo(k.Modelo);
-  d["prova"] = NomeDaProva(k.Prova);
-  if (k.Prova == TProva::Arvore) {
-    d["denominador"] = py::none();
-    d["pesos"] = py::none();
-    d["folhas"] = k.Folhas.size();
-  } else {
-    d["denominador"] = k.Denominador;
-    py::array_t<int64_t> pesos(static_cast<py::ssize_t>(k.Pesos.size()));
-    std::copy(k.Pesos.begin(), k.Pesos.end(), pesos.mutable_data());
-    d["pesos"] = pesos;
-    d["folhas"] = 0;
-  }
-  return d;
-}
-
-py::dict VerificarPy(const std::string& colunas, std::optional<std::string> solucao,
-                     std::optional<std::string> certificado, bool cobertura) {
-  if (!solucao && !certificado)
-    throw py::type_error("verificar espera solucao, certificado ou os dois");
-  const TVeredito v = Executar([&](const std::atomic<bool>&) {
-    std::optional<TSolucao> s;
-    if (solucao) s = LerSolucao(*solucao);
-    if (!certificado) return VerificarSolucao(colunas, *s, cobertura);
-    const TCertificado k = LerCertificado(*certificado);
-    return VerificarCertificado(colunas, k, cobertura, s ? &*s : nullptr);
+// vorel-verifica --json's object for the columns file `colunas`: the check against the tasks
+// drawn again with its card's parameters, those in `dados` (Python's keywords) winning.
+py::dict VerificarArquivoPy(const std::string& colunas, const py::dict& dados) {
+  const auto inicio = std::chrono::steady_clock::now();
+  TResultadoVerificacao j;
+  j.Programa = "vorel";
+  j.Versao = VersaoDoVorel();
+  j.Arquivo = colunas;
+  std::set<std::string> dadas;
+  for (const TParametroDaInstancia& e : ParametrosDaInstancia)
+    if (e.Inteiro != nullptr && dados.contains(e.Palavra)) {
+      j.Parametros.*e.Inteiro = dados[e.Palavra].cast<int32_t>();
+      dadas.insert(e.Opcao);
+    }
+  const TVerificacao v = Executar([&](const std::atomic<bool>&) {
+    std::lock_guard ocupado(GeradorOcupado());
+    j.Ficha = FichaAoLado(colunas);
+    if (j.Ficha) AplicarFicha(*j.Ficha, dadas, j.Parametros);
+    if (const std::string recusa = RecusaDosParametros(j.Parametros, TLeitor::Python);
+        !recusa.empty())
+      throw py::value_error("verificar: " + recusa);
+    const TParametrosInstancia& p = j.Parametros;
+    return VerificarColunas(colunas, GerarTarefas(p), p.MinTarefas, p.MaxTarefas,
+                            p.PercentualAceite);
   });
-  py::dict d;
-  d["valido"] = v.Valido;
-  d["mensagem"] = v.Mensagem;
-  d["limite"] = v.Valido && certificado ? py::cast(v.Limite) : py::none();
-  return d;
+  j.Verificacao = &v;
+  j.Segundos = Segundos(inicio);
+  return DoJson(JsonDaVerificacao(j));
+}
+
+// vorel-verifica --json's object for a solution and/or a certificate, against the columns
+// file `colunas` or, without one, against the instance of `grafo`. The model is the files'
+// own; `cobertura`, when given, must agree with it.
+py::dict ConferirPy(const std::optional<std::string>& colunas,
+                    const std::optional<py::dict>& grafo, const std::string& solucao,
+                    const std::string& certificado, std::optional<bool> cobertura) {
+  const auto inicio = std::chrono::steady_clock::now();
+  std::optional<TParametrosInstancia> p;
+  if (grafo) p = ParametrosDe(*grafo);
+  TResultadoConferencia r = Executar([&](const std::atomic<bool>&) {
+    const bool modelo = CoberturaDosArquivos(
+        solucao, certificado, cobertura, cobertura && *cobertura ? "cobertura=True" : "cobertura=False");
+    if (!p) return ConferirArquivos(*colunas, solucao, certificado, modelo, true);
+    std::lock_guard ocupado(GeradorOcupado());
+    return ConferirPeloGrafo(*p, solucao, certificado, modelo, true);
+  });
+  r.Programa = "vorel";
+  r.Versao = VersaoDoVorel();
+  r.Arquivo = colunas.value_or("");
+  r.Segundos = Segundos(inicio);
+  return DoJson(JsonDaConferencia(r));
 }
 
 }  // namespace
@@ -375,7 +403,8 @@ PYBIND11_MODULE(_vorel, m) {
   m.doc() = "vorel: instancias como arranjos NumPy, o gerador e o resolvedor no processo";
   m.attr("__version__") = VersaoDoVorel();
   m.attr("__commit__") = CommitDoVorel();
-  static py::exception<EVorel> erro(m, "Erro");
+  // A faulty file or a refused instance is a value the call cannot take.
+  static py::exception<EVorel> erro(m, "Erro", PyExc_ValueError);
   py::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) std::rethrow_exception(p);
@@ -442,9 +471,39 @@ PYBIND11_MODULE(_vorel, m) {
       py::arg("custos"), py::arg("deposito"), py::arg("minutos"), py::arg("indptr"),
       py::arg("indices"), py::arg("tarefas"), py::arg("parametros"), py::arg("fora_das_colunas"));
 
-  m.def("_resolver", &ResolverPy, py::arg("colunas"), py::arg("parametros"), py::arg("cobertura"),
-        py::arg("tempo"), py::arg("solucao"), py::arg("certificado"), py::arg("silencioso"),
-        py::arg("fios"), py::arg("max_colunas"));
+  m.def(
+      "_resolver",
+      [](const std::string& colunas, std::optional<py::dict> grafo,
+         std::optional<std::string> arquivo, std::optional<py::dict> parametros, bool cobertura,
+         std::optional<double> tempo, std::optional<double> memoria, const std::string& solucao,
+         const std::string& certificado, bool guardar_certificado, bool silencioso, int fios,
+         int64_t max_colunas) {
+        TOpcoesResolucao o;
+        o.Colunas = colunas;
+        o.Cobertura = cobertura;
+        o.Solucao = solucao;
+        o.Certificado = certificado;
+        o.Tempo = tempo;
+        o.Silencioso = silencioso;
+        o.Fios = fios;
+        o.Ajustes.MaxColunasInteiro = max_colunas;
+        if (memoria) {
+          const std::optional<int64_t> bytes = BytesDaMemoria(*memoria);
+          if (!bytes)
+            throw py::value_error(RecusaDaMemoria("memoria", Formatar("'%.15g'", *memoria)));
+          o.Memoria = *bytes;
+        }
+        TPedidoPy p;
+        if (grafo) p.Grafo = ParametrosDe(*grafo);
+        p.Arquivo = std::move(arquivo);
+        p.GuardarCertificado = guardar_certificado;
+        if (parametros) p.Parametros = ParametrosDe(*parametros);
+        return ResolverPy(std::move(o), p);
+      },
+      py::arg("colunas"), py::arg("grafo"), py::arg("arquivo"), py::arg("parametros"),
+      py::arg("cobertura"), py::arg("tempo"), py::arg("memoria"), py::arg("solucao"),
+      py::arg("certificado"), py::arg("guardar_certificado"), py::arg("silencioso"),
+      py::arg("fios"), py::arg("max_colunas"));
   m.def("_precificar", &PrecificarPy, py::arg("parametros"), py::arg("pesos"), py::arg("k"),
         py::arg("limite"), py::arg("sem_custo"), py::arg("proibidas"), py::arg("forcadas"));
   m.def("_parametros_padrao", [] { return Parametros(TParametrosInstancia{}); });
@@ -458,15 +517,15 @@ PYBIND11_MODULE(_vorel, m) {
     return t;
   });
   // Why Parametros' dict cannot be an instance, in the keywords' names; "" when it can. The
-  // caps hold: every call that takes parameters draws the instance.
+  // caps guard what would draw the columns, as on the command line.
   m.def(
       "_recusa",
-      [](const py::dict& parametros) {
-        return RecusaDosParametros(ParametrosDe(parametros), TLeitor::Python, true);
+      [](const py::dict& parametros, bool com_tetos) {
+        return RecusaDosParametros(ParametrosDe(parametros), TLeitor::Python, com_tetos);
       },
-      py::arg("parametros"));
-  m.def("_ler_certificado", &LerCertificadoPy, py::arg("caminho"));
-  m.def("_verificar", &VerificarPy, py::arg("colunas"), py::arg("solucao"), py::arg("certificado"),
-        py::arg("cobertura"));
+      py::arg("parametros"), py::arg("com_tetos"));
+  m.def("_verificar_arquivo", &VerificarArquivoPy, py::arg("colunas"), py::arg("dados"));
+  m.def("_conferir", &ConferirPy, py::arg("colunas"), py::arg("grafo"), py::arg("solucao"),
+        py::arg("certificado"), py::arg("cobertura"));
   m.def("_memoria_disponivel", &MemoriaDisponivel);
 }

@@ -16,8 +16,12 @@ namespace vorel {
 // The card beside `arquivo_colunas`, when there is one; throws EVorel on a malformed card.
 std::optional<TFicha> FichaAoLado(const std::string& arquivo_colunas);
 
-// The card's parameters as the JSON text of one object, or "null" without a card.
-std::string ParametrosEmJson(const std::optional<TFicha>& ficha);
+// The fields every JSON result opens with, as the text of one object: "formato"
+// (FormatoJson), "programa", "versao" and "commit" (this build's).
+std::string CabecaDoJson(const std::string& programa, const std::string& versao);
+
+// The parameters as the JSON text of one object, the card's, or "null" without them.
+std::string ParametrosEmJson(const std::optional<TParametrosInstancia>& parametros);
 
 // The process's peak resident memory so far, in bytes.
 int64_t MemoriaPico();
@@ -27,10 +31,11 @@ void GravarTexto(const std::string& texto, const std::string& destino);
 
 // vorel-verifica's result: the parameters it used, the verdict and the instance summary.
 struct TResultadoVerificacao {
+  std::string Programa = "vorel-verifica";
   std::string Versao;
   std::string Arquivo;
-  std::optional<TFicha> Ficha;
-  TParametrosInstancia Parametros;
+  std::optional<TFicha> Ficha;     // the card beside the file, when there is one
+  TParametrosInstancia Parametros;  // those the check used: the card's, then the options'
   const TVerificacao* Verificacao = nullptr;
   double Segundos = 0;
 };
@@ -38,8 +43,10 @@ std::string JsonDaVerificacao(const TResultadoVerificacao& r);
 
 // vorel-verifica's model checks: the verdict on each file given, and on the two together.
 struct TResultadoConferencia {
+  std::string Programa = "vorel-verifica";
   std::string Versao;
-  std::string Arquivo;
+  std::string Arquivo;  // the columns file; empty for a check from the parameters
+  std::optional<TParametrosInstancia> Parametros;  // the instance's, for that check
   bool Cobertura = false;
   std::string Solucao, Certificado;  // the files checked, or empty
   std::optional<TSolucao> LidaSolucao;
@@ -54,6 +61,20 @@ struct TResultadoConferencia {
 TResultadoConferencia ConferirArquivos(const std::string& arquivo, const std::string& solucao,
                                        const std::string& certificado, bool cobertura,
                                        bool cada_um);
+// The same checks from the instance's parameters `p`, with no columns file: the solution's
+// columns decoded from the tasks' graph and the certificate's weights against every column of
+// it (grafo/verificacao.h). Throws EVorel on a file that cannot be read, or an instance the
+// graph cannot hold.
+TResultadoConferencia ConferirPeloGrafo(const TParametrosInstancia& p, const std::string& solucao,
+                                        const std::string& certificado, bool cobertura,
+                                        bool cada_um);
 std::string JsonDaConferencia(const TResultadoConferencia& r);
+
+// The model the files given (either may be empty) were written for, by their own "modelo"
+// lines: whether it is the covering. `pedida`, a model asked for and named as its reader names
+// the asking (`como`: "--particao", "cobertura=False"), must agree with them. Throws EVorel
+// naming both sides of a disagreement, or a file that cannot be read.
+bool CoberturaDosArquivos(const std::string& solucao, const std::string& certificado,
+                          std::optional<bool> pedida, const std::string& como);
 
 }  // namespace vorel

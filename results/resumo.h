@@ -50,6 +50,15 @@ struct TResumoResposta {
   int64_t Folhas = 0;                // its leaves, when it is a search tree
 };
 
+// The solve's memory budget, which the command line (--memoria) and Python (memoria=) take in
+// GiB and the solver in bytes: `gib` in bytes, or nothing for a value it refuses (not above 0,
+// or above a million).
+std::optional<int64_t> BytesDaMemoria(double gib);
+// That refusal, naming the setting as its reader does ("--memoria", "memoria") and the value.
+std::string RecusaDaMemoria(const std::string& nome, const std::string& valor);
+// Bytes back in GiB, to the millionth, as the JSON gives the setting.
+double MemoriaEmGiB(int64_t bytes);
+
 // Reads the columns file once more, for the chosen columns' costs, when `custos` and there is a
 // solution; throws EVorel when it cannot.
 TResumoResposta Resumir(const TOpcoesResolucao& o, const TResposta& r, bool custos);

@@ -1,25 +1,26 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "common/erro.h"
+#include "grafo/grafo.h"
+#include "grafo/verificacao.h"
 #include "results/resultado.h"
 
 namespace vorel {
+namespace {
+
+// Seconds to the microsecond, as every JSON result gives them.
+double Micros(double segundos) { return std::round(segundos * 1e6) / 1e6; }
+
+}  // namespace
 
 std::string JsonDaVerificacao(const TResultadoVerificacao& r) {
   using TJson = nlohmann::ordered_json;
   const TVerificacao& v = *r.Verificacao;
   const TResumoInstancia& s = v.Resumo;
-  const TParametrosInstancia& p = r.Parametros;
-  TJson j = TJson::object();
-  j["programa"] = "vorel-verifica";
-  j["versao"] = r.Versao;
+  TJson j = TJson::parse(CabecaDoJson(r.Programa, r.Versao));
   j["arquivo"] = r.Arquivo;
-  j["ficha"] = TJson::parse(ParametrosEmJson(r.Ficha));
-  j["parametros"] = {{"tarefas", p.NumTarefas},       {"locais", p.NumLocais},
-                     {"garagens", p.NumGaragens},     {"aceite", p.PercentualAceite},
-                     {"min_tarefas", p.MinTarefas},   {"max_tarefas", p.MaxTarefas},
-                     {"semente", p.Semente},          {"inicio", p.Inicio},
-                     {"fim", p.Fim},                  {"margem_final", p.MargemFinal}};
+  j["parametros"] = TJson::parse(ParametrosEmJson(r.Parametros));
   j["valido"] = v.Valido();
   j["colunas_verificadas"] = v.Colunas;
   j["tarefas_cobertas"] = v.Cobertas;
@@ -39,7 +40,7 @@ std::string JsonDaVerificacao(const TResultadoVerificacao& r) {
   for (const auto& [tamanho, colunas] : s.PorTamanho) tamanhos[std::to_string(tamanho)] = colunas;
   resumo["colunas_por_tamanho"] = std::move(tamanhos);
   j["resumo"] = std::move(resumo);
-  j["tempo"] = std::round(r.Segundos * 1e6) / 1e6;
+  j["tempos"] = {{"total", Micros(r.Segundos)}};
   j["memoria_pico"] = MemoriaPico();
   return j.dump(2) + "\n";
 }
@@ -66,6 +67,47 @@ TResultadoConferencia ConferirArquivos(const std::string& arquivo, const std::st
   return r;
 }
 
+TResultadoConferencia ConferirPeloGrafo(const TParametrosInstancia& p, const std::string& solucao,
+                                        const std::string& certificado, bool cobertura,
+                                        bool cada_um) {
+  TResultadoConferencia r;
+  r.Parametros = p;
+  r.Cobertura = cobertura;
+  r.Solucao = solucao;
+  r.Certificado = certificado;
+  if (!solucao.empty()) r.LidaSolucao = LerSolucao(solucao);
+  if (!certificado.empty()) r.LidoCertificado = LerCertificado(certificado);
+  const TGrafo grafo(p);
+  const TSolucao* s = r.LidaSolucao ? &*r.LidaSolucao : nullptr;
+  const TCertificado* k = r.LidoCertificado ? &*r.LidoCertificado : nullptr;
+  r.Conjunto = VerificarPeloGrafo(grafo, k, s, cobertura);
+  if (!cada_um) return r;
+  if (s) r.DaSolucao = k ? VerificarPeloGrafo(grafo, nullptr, s, cobertura) : r.Conjunto;
+  if (k) r.DoCertificado = s ? VerificarPeloGrafo(grafo, k, nullptr, cobertura) : r.Conjunto;
+  return r;
+}
+
+bool CoberturaDosArquivos(const std::string& solucao, const std::string& certificado,
+                          std::optional<bool> pedida, const std::string& como) {
+  std::optional<TModelo> modelo;
+  std::string de;  // the file that said it
+  const auto ler = [&](const std::string& nome, TModelo m) {
+    if (modelo && *modelo != m)
+      throw EVorel(Formatar("%s e do modelo %s, e %s do modelo %s", de.c_str(),
+                            NomeDoModelo(*modelo), nome.c_str(), NomeDoModelo(m)));
+    modelo = m;
+    de = nome;
+  };
+  if (!solucao.empty()) ler(solucao, LerSolucao(solucao).Modelo);
+  if (!certificado.empty()) ler(certificado, LerCertificado(certificado).Modelo);
+  const TModelo cobertura = TModelo::Cobertura, particao = TModelo::Particao;
+  if (pedida && modelo && (*pedida ? cobertura : particao) != *modelo)
+    throw EVorel(Formatar("%s pede o modelo %s, e %s e do modelo %s", como.c_str(),
+                          NomeDoModelo(*pedida ? cobertura : particao), de.c_str(),
+                          NomeDoModelo(*modelo)));
+  return modelo ? *modelo == cobertura : pedida.value_or(true);
+}
+
 std::string JsonDaConferencia(const TResultadoConferencia& r) {
   using TJson = nlohmann::ordered_json;
   const auto veredito = [](const std::string& arquivo, const TVeredito& v) {
@@ -75,10 +117,9 @@ std::string JsonDaConferencia(const TResultadoConferencia& r) {
     o["mensagem"] = v.Mensagem;
     return o;
   };
-  TJson j = TJson::object();
-  j["programa"] = "vorel-verifica";
-  j["versao"] = r.Versao;
-  j["arquivo"] = r.Arquivo;
+  TJson j = TJson::parse(CabecaDoJson(r.Programa, r.Versao));
+  j["arquivo"] = r.Arquivo.empty() ? TJson() : TJson(r.Arquivo);
+  j["parametros"] = TJson::parse(ParametrosEmJson(r.Parametros));
   j["modelo"] = NomeDoModelo(r.Cobertura ? TModelo::Cobertura : TModelo::Particao);
   j["valido"] = r.Conjunto.Valido;
   j["mensagem"] = r.Conjunto.Mensagem;
@@ -86,7 +127,7 @@ std::string JsonDaConferencia(const TResultadoConferencia& r) {
   if (r.DaSolucao) {
     TJson s = veredito(r.Solucao, *r.DaSolucao);
     s["custo"] = r.LidaSolucao->Custo;
-    s["colunas"] = r.LidaSolucao->Colunas.size();
+    s["escolhidas"] = r.LidaSolucao->Colunas;
     j["solucao"] = std::move(s);
   }
   j["certificado"] = nullptr;
@@ -107,7 +148,7 @@ std::string JsonDaConferencia(const TResultadoConferencia& r) {
                  r.DoCertificado->Limite == r.LidaSolucao->Custo;
   else
     j["otima"] = nullptr;
-  j["tempo"] = std::round(r.Segundos * 1e6) / 1e6;
+  j["tempos"] = {{"total", Micros(r.Segundos)}};
   j["memoria_pico"] = MemoriaPico();
   return j.dump(2) + "\n";
 }

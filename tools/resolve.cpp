@@ -196,9 +196,9 @@ int main(int argc, char** argv) {
            } catch (const std::exception&) {
              fim = 0;
            }
-           if (fim == 0 || fim != gib.size() || !(v > 0) || v > 1e6)
-             throw EUso("--memoria espera um numero de GiB acima de 0: '" + gib + "'");
-           o.Memoria = static_cast<int64_t>(v * (int64_t{1} << 30));
+           const auto bytes = fim == 0 || fim != gib.size() ? std::nullopt : BytesDaMemoria(v);
+           if (!bytes) throw EUso(RecusaDaMemoria("--memoria", "'" + gib + "'"));
+           o.Memoria = *bytes;
          }},
         {"--help", [&ajuda] { ajuda = true; }, true},
         {"--version", [&versao] { versao = true; }, true},

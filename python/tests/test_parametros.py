@@ -39,15 +39,9 @@ INSTANCIAS = [
     dict(tarefas=80, semente=11),
 ]
 
-# The fields the solve decides; the times and the log are the run's own.
-DECIDIDOS = ("modelo", "resposta", "motivo", "prova", "custo", "limite", "limite_linear",
-             "relaxacao_completa", "limite_pesos", "limite_busca", "diferenca",
-             "diferenca_relativa", "linhas", "colunas", "escolhidas", "custos_escolhidas",
-             "colunas_busca", "nos", "opcoes", "instancia")
-
-
-def lista(v):
-    return v.tolist() if isinstance(v, np.ndarray) else v
+# The run's own fields, and Python's beside vorel-resolve's.
+DA_EXECUCAO = {"programa", "tempos", "memoria_pico", "arquivos"}
+DO_PYTHON = {"indices_na_matriz", "pesos", "denominador"}
 
 
 @pytest.mark.parametrize("parametros", INSTANCIAS, ids=str)
@@ -62,11 +56,14 @@ def test_resolver_dos_parametros_como_do_arquivo_e_como_o_vorel_resolve(tmp_path
         caso = (parametros, cobertura)
         for campo in ("modelo", "resposta", "custo", "limite", "linhas", "colunas"):
             assert r[campo] == f[campo], (campo, caso)
-        assert r["instancia"] == inst.parametros and f["instancia"] is None, caso
+        # Both name the instance by its parameters; the file's run names its file too.
+        assert r["parametros"] == f["parametros"] == inst.parametros, caso
+        assert r["arquivo"] is None and f["arquivo"] == str(arquivo), caso
         assert r["resposta"] in ("otimo", "inviavel"), caso
         # Numbered as in the file: the costs and the rows of the columns it names there.
-        escolhidas = r["escolhidas"] - 1
-        assert inst.custos[escolhidas].tolist() == r["custos_escolhidas"].tolist(), caso
+        escolhidas = np.array(r["escolhidas"], dtype=np.int64) - 1
+        assert r["indices_na_matriz"] == escolhidas.tolist(), caso
+        assert inst.custos[escolhidas].tolist() == r["custos_escolhidas"], caso
         assert inst.custos[escolhidas].sum() == (r["custo"] or 0), caso
         if r["resposta"] == "otimo":
             cobertas = inst.matriz[:, escolhidas].sum(axis=1)
@@ -81,9 +78,12 @@ def test_resolver_dos_parametros_como_do_arquivo_e_como_o_vorel_resolve(tmp_path
                            stdin=subprocess.DEVNULL, capture_output=True, text=True)
         assert c.returncode == 0, c.stderr
         j = json.loads((tmp_path / "r.json").read_text())
-        assert j["arquivo"] is None and j["ficha"] is None, caso
-        for campo in DECIDIDOS:
-            assert j[campo] == lista(r[campo]), (campo, caso)
+        # The dict is JSON as it stands, and the object's: the same names, the same values.
+        r = json.loads(json.dumps(r))
+        assert set(r) == set(j) | DO_PYTHON, caso
+        assert r["programa"] == "vorel" and r["arquivos"]["json"] is None, caso
+        for campo in set(j) - DA_EXECUCAO:
+            assert j[campo] == r[campo], (campo, caso)
 
 
 def colunas_do_arquivo(inst):
@@ -215,6 +215,13 @@ RECUSADAS = [
      "resolver: garagens deve estar entre 2 e 10, o numero de locais (recebido 1)."),
     (lambda: vorel.resolver(tarefas=20, garagem=2), TypeError,
      "resolver: argumento desconhecido: garagem"),
+    # The budget in GiB, refused in the command line's words (--memoria 0).
+    (lambda: vorel.resolver(tarefas=20, memoria=0), ValueError,
+     "memoria espera um numero de GiB acima de 0: '0'"),
+    (lambda: vorel.resolver(tarefas=20, memoria=2e6), ValueError,
+     "memoria espera um numero de GiB acima de 0: '2000000'"),
+    (lambda: vorel.resolver(tarefas=20, memoria="1"), TypeError,
+     "resolver: memoria espera um numero, nao '1'"),
     (lambda: vorel.precificar({"tarefas": 20}, [1.0] * 19, 3), ValueError,
      "precificar: pesos tem 19 valores, e a instancia tem 20 tarefas (um peso por tarefa, a "
      "tarefa 1 primeiro)"),
@@ -284,3 +291,19 @@ def test_precificar_solta_o_interpretador_e_atende_linhas_a_vez():
     assert reduzidos == sorted(reduzidos)
     # Held through the call, the lock would have kept this thread waiting for all of it.
     assert maior_espera < 0.5 * (antes - inicio)
+
+
+def test_memoria_como_o_vorel_resolve(tmp_path):
+    """memoria= is --memoria: the same budget, in GiB, and the same refusal."""
+    r = subprocess.run([programa("vorel-resolve"), "--memoria", "0", "--tarefas", "20"],
+                       cwd=tmp_path, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    assert r.returncode == 2
+    with pytest.raises(ValueError) as e:
+        vorel.resolver(tarefas=20, memoria=0)
+    assert "--" + str(e.value) == r.stderr.splitlines()[0].removeprefix("vorel-resolve: ")
+    # A budget the file's solve cannot keep to is refused before the solve, as on the
+    # command line; one it can keep to is named in GiB.
+    inst = vorel.gerar(tarefas=30, semente=3)
+    assert vorel.resolver(inst, memoria=1.5)["opcoes"]["memoria"] == 1.5
+    with pytest.raises(vorel.Erro, match="memoria insuficiente"):
+        vorel.resolver(inst, memoria=1e-5)

@@ -2,6 +2,7 @@
 SciPy's HiGHS. Run by CTest with PYTHONPATH on the build's package and VOREL_BIN on its
 programs."""
 
+import errno
 import os
 import signal
 import subprocess
@@ -222,8 +223,13 @@ def test_gzip_lido_como_pelas_ferramentas(tmp_path):
 
 
 def test_arquivo_que_nao_existe():
-    with pytest.raises(vorel.Erro, match="nao foi possivel abrir o arquivo '/nao/existe'"):
-        vorel.ler("/nao/existe")
+    # As open() says it: an OSError, with the file.
+    for chamada in (lambda: vorel.ler("/nao/existe"), lambda: vorel.resolver("/nao/existe"),
+                    lambda: vorel.verificar("/nao/existe")):
+        with pytest.raises(FileNotFoundError) as e:
+            chamada()
+        assert e.value.filename == "/nao/existe" and e.value.errno == errno.ENOENT
+        assert str(e.value).endswith("arquivo nao encontrado: '/nao/existe'")
 
 
 def test_tamanho_recusado_antes_de_alocar():
@@ -277,14 +283,13 @@ def test_resolver_e_o_otimo_do_milp(parametros):
         particoes += not cobertura
         assert r["resposta"] == "otimo"
         assert r["custo"] == otimo
-        escolhidas = r["escolhidas"]
-        assert escolhidas.dtype == np.int64
-        assert inst.custos[escolhidas - 1].sum() == otimo
-        cobertas = inst.matriz[:, escolhidas - 1].sum(axis=1)
+        indices = r["indices_na_matriz"]
+        assert inst.custos[indices].sum() == otimo
+        cobertas = inst.matriz[:, indices].sum(axis=1)
         assert (cobertas >= 1).all() if cobertura else (cobertas == 1).all()
         # The certificate: no column's weights add up above its cost, and their total is the
         # bound it proves.
-        y = [int(p) for p in r["pesos"][inst.tarefas - 1]]
+        y = [r["pesos"][t - 1] for t in inst.tarefas]
         d = r["denominador"]
         m = inst.matriz
         for j in range(inst.num_colunas):
@@ -303,11 +308,14 @@ def test_resolver_e_verificar_com_os_arquivos(tmp_path):
     r = vorel.resolver(caminho, solucao=sol, certificado=cert)
     assert r["resposta"] == "otimo"
     v = vorel.verificar(caminho, solucao=sol, certificado=cert, cobertura=True)
-    assert v == {"valido": True, "limite": r["custo"],
-                 "mensagem": f"certificado valido: a solucao de custo {r['custo']} e otima"}
-    assert vorel.verificar(caminho, solucao=sol, cobertura=True)["valido"]
-    # The partition model is not what the files were made for.
-    assert not vorel.verificar(caminho, certificado=cert, cobertura=False)["valido"]
+    assert (v["valido"], v["otima"], v["certificado"]["limite"]) == (True, True, r["custo"])
+    assert v["mensagem"] == f"certificado valido: a solucao de custo {r['custo']} e otima"
+    assert v["solucao"]["escolhidas"] == r["escolhidas"]
+    assert vorel.verificar(caminho, solucao=sol)["valido"]
+    # The partition model is not what the files were made for: asking for it is refused.
+    with pytest.raises(ValueError) as e:
+        vorel.verificar(caminho, certificado=cert, cobertura=False)
+    assert str(e.value) == f"cobertura=False pede o modelo particao, e {cert} e do modelo cobertura"
     # A weight raised by one breaks some column.
     linhas = cert.read_text().splitlines()
     i = next(i for i, l in enumerate(linhas) if l.split()[-1] != "0" and l[0].isdigit())
@@ -315,7 +323,7 @@ def test_resolver_e_verificar_com_os_arquivos(tmp_path):
     linhas[i] = f"{tarefa} {int(peso) + 10**6}"
     cert.write_text("\n".join(linhas) + "\n")
     v = vorel.verificar(caminho, certificado=cert, cobertura=True)
-    assert not v["valido"] and v["limite"] is None
+    assert not v["valido"] and v["certificado"]["limite"] is None
 
 
 def test_resolver_sem_tempo_nao_diz_otimo():

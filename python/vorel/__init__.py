@@ -10,6 +10,7 @@ Long calls release the interpreter lock; Ctrl-C ends them with KeyboardInterrupt
 """
 
 # Private names only: `dir(vorel)` shows the API and nothing it happens to use.
+import errno as _errno
 import inspect as _inspect
 import logging as _logging
 import numbers as _numbers
@@ -52,8 +53,25 @@ def _caminho(funcao, nome, valor):
     return valor
 
 
+def _entrada(funcao, nome, valor):
+    """A file to be read, refused as open() would refuse it, with an OSError: missing,
+    FileNotFoundError; a folder, IsADirectoryError; unreadable, PermissionError."""
+    valor = _caminho(funcao, nome, valor)
+    if not _os.path.exists(valor):
+        raise FileNotFoundError(_errno.ENOENT, f"{funcao}: {nome}: arquivo nao encontrado", valor)
+    if _os.path.isdir(valor):
+        raise IsADirectoryError(_errno.EISDIR, f"{funcao}: {nome}: e uma pasta", valor)
+    if not _os.access(valor, _os.R_OK):
+        raise PermissionError(_errno.EACCES, f"{funcao}: {nome}: sem permissao de leitura", valor)
+    return valor
+
+
 def _caminho_ou_nada(funcao, nome, valor):
     return None if valor is None else _caminho(funcao, nome, valor)
+
+
+def _entrada_ou_nada(funcao, nome, valor):
+    return None if valor is None else _entrada(funcao, nome, valor)
 
 
 def _sim_ou_nao(funcao, nome, valor):
@@ -165,7 +183,7 @@ def ler(caminho):
     decompressed into TMPDIR first, never beside the file. A faulty file raises vorel.Erro with
     the message of the project's reader (file and line), a spoiled or cut .gz with the tools'
     own message."""
-    caminho = _caminho("ler", "caminho", caminho)
+    caminho = _entrada("ler", "caminho", caminho)
     return Instancia(_vorel._ler(caminho), arquivo=caminho)
 
 
@@ -176,10 +194,11 @@ _PADROES = _vorel._parametros_padrao()
 _DE_GERAR = tuple(palavra for palavra, _campo, _inteiro, de_gerar in _TABELA if de_gerar)
 
 
-def _parametros(funcao, dados):
+def _parametros(funcao, dados, com_tetos=True):
     """The instance's parameters in `dados` (gerar's keywords or the card's fields; the others
     take vorel-gera's defaults) checked as the command line checks them, with the same words,
-    as the card names them."""
+    as the card names them; `com_tetos`, with vorel-gera's caps, as the calls that draw the
+    columns take them."""
     valores = {}
     for palavra, campo, inteiro, _de_gerar in _TABELA:
         valor = dados.get(palavra, dados.get(campo, _PADROES[campo]))
@@ -188,7 +207,7 @@ def _parametros(funcao, dados):
         elif not isinstance(valor, str):
             raise TypeError(f"{funcao}: {palavra} espera um texto, nao {valor!r}")
         valores[campo] = valor
-    recusa = _vorel._recusa(valores)
+    recusa = _vorel._recusa(valores, com_tetos)
     if recusa:
         raise ValueError(f"{funcao}: {recusa}")
     return valores
@@ -277,60 +296,55 @@ _NADA = _Nada()
 
 @_com_parametros(None)
 def resolver(instancia_ou_caminho=_NADA, cobertura=True, tempo=None, *, solucao=None,
-             certificado=None, registro=None, fios=0, max_colunas=400_000, **parametros):
-    """Solves the model with proof, as vorel-resolve does, and returns the dict of the
-    fields vorel-resolve --json writes (docs/json.md), with the columns as NumPy arrays:
+             certificado=None, registro=None, fios=0, max_colunas=400_000, memoria=None,
+             **parametros):
+    """Solves the model with proof, as vorel-resolve does, and returns the object vorel-resolve
+    --json writes (docs/json.md), field for field, as plain lists, numbers and texts (so that
+    json.dumps takes it), with "programa": "vorel" and no JSON file; and besides:
 
-    instancia           the parameters of a solve from them (the card's keys), else None
-
-    resposta            "otimo", "inviavel", "sem_prova" (a solution, no proof),
-                        "sem_solucao" (a bound, no solution) or "sem_resposta"
-    motivo, prova       why it ended without proof; the short reason for inviavel (or None)
-    custo               the best solution's cost (None without one)
-    limite              what is proven: no solution costs less (an optimum's own cost)
-    limite_linear       the linear relaxation's value, None when it was not solved to its end
-    limite_pesos        the bound its exact weights prove, solved to the end or not
-    diferenca, diferenca_relativa
-                        custo - limite, and that over custo
-    linhas, colunas     the model's size
-    escolhidas          the chosen columns' numbers in the file, from 1 (NumPy int64, ascending)
-    indices_na_matriz   the same columns as indices into Instancia.matriz, from 0
-    custos_escolhidas   their costs, in that order
-    colunas_busca, nos  columns of the last integer step, search-tree nodes
-    tempos              seconds: carga, limite, busca, escrita, total, primeira_solucao
-    opcoes              the limits the solve ran with: tempo, fios, memoria, max_colunas
-    modelo              "cobertura" or "particao"
+    indices_na_matriz   the chosen columns as indices into Instancia.matriz, from 0
+                        (escolhidas are their numbers in the file, from 1)
     pesos, denominador  the certificate: task t weighs pesos[t - 1] / denominador (None when
                         no certificate was made, or for a search-tree certificate)
+
+    Among the object's fields: arquivo (the columns file, or None), parametros (the instance's,
+    the card's keys, or None), resposta ("otimo", "inviavel", "sem_prova", "sem_solucao",
+    "sem_resposta"), custo, limite (what is proven: no solution costs less), limite_linear,
+    escolhidas, custos_escolhidas, tempos and opcoes (tempo, fios, memoria in GiB,
+    max_colunas).
 
     An Instancia read from a file is solved from that file; any other is written to a
     temporary columns file first. In place of either, gerar's parameters (tarefas=,
     semente=, ...; those not given take gerar's defaults) solve the instance vorel-gera would
     write for them, with no columns file: its columns come from the tasks' graph, with the
     numbers they would have in the file, as vorel-resolve --tarefas ... does. That route needs
-    aceite 99 or more (vorel.Erro otherwise). `solucao` and `certificado` keep those files.
-    Quiet unless `registro` is given: True sends the solver's log to
-    logging.getLogger("vorel"), a logging.Logger to that logger, at INFO, when the call ends.
+    aceite 99 or more (vorel.Erro otherwise). `solucao` and `certificado` keep those files;
+    `memoria` is the solve's budget in GiB, as --memoria. Quiet unless `registro` is given:
+    True sends the solver's log to logging.getLogger("vorel"), a logging.Logger to that
+    logger, at INFO, when the call ends.
     """
     _desconhecidos("resolver", parametros, _DE_GERAR)
     dados = {nome: valor for nome, valor in parametros.items() if valor is not None}
-    parametros = None
+    grafo = arquivo = parametros = None
+    colunas = ""
     if instancia_ou_caminho is _NADA:
         if not dados:
             raise ValueError("resolver: falta a instancia: uma vorel.Instancia, um arquivo de "
                              "colunas ou os parametros de gerar (tarefas=..., semente=...)")
-        parametros = _parametros("resolver", dados)
-        colunas = ""
+        grafo = _parametros("resolver", dados)
     elif dados:
         raise ValueError(f"resolver: a instancia ou os parametros de gerar, nao ambos: "
                          f"instancia_ou_caminho e {', '.join(dados)}")
     elif isinstance(instancia_ou_caminho, Instancia):
-        colunas = instancia_ou_caminho.arquivo
+        arquivo = colunas = instancia_ou_caminho.arquivo
+        parametros = instancia_ou_caminho.parametros
     else:
-        colunas = _caminho("resolver", "instancia_ou_caminho", instancia_ou_caminho)
+        arquivo = colunas = _caminho("resolver", "instancia_ou_caminho", instancia_ou_caminho)
     cobertura = _sim_ou_nao("resolver", "cobertura", cobertura)
     if tempo is not None:
         tempo = float(_numero("resolver", "tempo", tempo))
+    if memoria is not None:
+        memoria = float(_numero("resolver", "memoria", memoria))
     fios = _inteiro("resolver", "fios", fios)
     if isinstance(max_colunas, bool) or not isinstance(max_colunas, _numbers.Integral):
         raise TypeError(f"resolver: max_colunas espera um numero inteiro, nao {max_colunas!r}")
@@ -339,42 +353,76 @@ def resolver(instancia_ou_caminho=_NADA, cobertura=True, tempo=None, *, solucao=
     if registro is not None and registro is not True and not isinstance(registro, _logging.Logger):
         raise TypeError(f"resolver: registro espera True ou um logging.Logger, nao {registro!r}")
     logger = _logging.getLogger("vorel") if registro is True else registro
+    if arquivo is not None:
+        _entrada("resolver", "instancia_ou_caminho", arquivo)
 
     pasta = _tempfile.mkdtemp(prefix="vorel-")
     try:
         if colunas is None:
             colunas = _os.path.join(pasta, "colunas.txt")
             _escrever(instancia_ou_caminho, colunas)
+        # Always written, for the weights; kept only when asked for.
         arquivo_certificado = (certificado if certificado is not None
                                else _os.path.join(pasta, "certificado.txt"))
 
         def chamar(silencioso):
-            return _vorel._resolver(colunas, parametros, cobertura, tempo,
-                                    "" if solucao is None else solucao, arquivo_certificado,
-                                    silencioso, fios, int(max_colunas))
+            return _vorel._resolver(colunas, grafo, arquivo, parametros, cobertura, tempo,
+                                    memoria, "" if solucao is None else solucao,
+                                    arquivo_certificado, certificado is not None, silencioso,
+                                    fios, int(max_colunas))
 
         if logger is None:
-            r = chamar(True)
-        else:
-            with _Registro(logger):
-                r = chamar(False)
-        r["pesos"] = r["denominador"] = None
-        if r.pop("certificado_escrito"):
-            k = _vorel._ler_certificado(arquivo_certificado)
-            r["pesos"], r["denominador"] = k["pesos"], k["denominador"]
-        return r
+            return chamar(True)
+        with _Registro(logger):
+            return chamar(False)
     finally:
         _shutil.rmtree(pasta, ignore_errors=True)
 
 
-def verificar(caminho, solucao=None, certificado=None, cobertura=True):
-    """The verifier's verdict on a solution file and/or a certificate file against the columns
-    file: {"valido": bool, "mensagem": str, "limite": the bound a valid certificate proves}.
-    The covering model unless cobertura=False, as resolver."""
-    return _vorel._verificar(_caminho("verificar", "caminho", caminho),
-                             _caminho_ou_nada("verificar", "solucao", solucao),
-                             _caminho_ou_nada("verificar", "certificado", certificado),
-                             _sim_ou_nao("verificar", "cobertura", cobertura))
+@_com_parametros(None)
+def verificar(caminho=None, solucao=None, certificado=None, cobertura=None, **parametros):
+    """The verifier's answer, as the dict of vorel-verifica --json (docs/json.md), with
+    "programa": "vorel":
+
+    verificar(caminho)  the columns file against the tasks drawn again with the parameters of
+                        its card (or vorel-gera's defaults), those given here winning, as
+                        vorel-verifica --resumo: valido, violacoes, fora_das_colunas, resumo...
+    verificar(caminho, solucao=..., certificado=...)
+                        a solution file, a certificate file or both against the columns file:
+                        valido and mensagem (the verdict), solucao, certificado (each file's
+                        own, with the bound a valid certificate proves), otima
+    verificar(solucao=..., certificado=..., tarefas=..., semente=...)
+                        the same from gerar's parameters, with no columns file, as
+                        vorel-verifica --tarefas ...: the columns decoded from the tasks' graph
+                        (aceite 99 or more)
+
+    The model is the one the files were written for (their "modelo" line); `cobertura`, when
+    given, must agree with it (ValueError naming both otherwise). A file that does not exist
+    raises FileNotFoundError.
+    """
+    _desconhecidos("verificar", parametros, _DE_GERAR)
+    dados = {nome: _inteiro("verificar", nome, valor) for nome, valor in parametros.items()
+             if valor is not None}
+    solucao = _entrada_ou_nada("verificar", "solucao", solucao)
+    certificado = _entrada_ou_nada("verificar", "certificado", certificado)
+    if cobertura is not None:
+        cobertura = _sim_ou_nao("verificar", "cobertura", cobertura)
+    resposta = solucao is not None or certificado is not None
+    if caminho is None:
+        if not resposta or not dados:
+            raise ValueError("verificar: falta o arquivo de colunas (ou, com solucao ou "
+                             "certificado, os parametros de gerar: tarefas=..., semente=...)")
+        return _vorel._conferir(None, _parametros("verificar", dados, com_tetos=False),
+                                solucao or "", certificado or "", cobertura)
+    caminho = _entrada("verificar", "caminho", caminho)
+    if resposta:
+        if dados:
+            raise ValueError(f"verificar: {', '.join(dados)}: nao vale com solucao ou "
+                             f"certificado e um arquivo de colunas")
+        return _vorel._conferir(caminho, None, solucao or "", certificado or "", cobertura)
+    if cobertura is not None:
+        raise ValueError("verificar: cobertura vale apenas com solucao ou certificado")
+    return _vorel._verificar_arquivo(caminho, dados)
 
 
 def _pares(nome, pares, tamanhos):
