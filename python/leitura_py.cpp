@@ -16,6 +16,7 @@
 #include "export/modelo.h"
 #include "python/instancia_py.h"
 #include "reader/leitura.h"
+#include "results/resultado.h"
 
 namespace vorel {
 namespace {
@@ -321,15 +322,24 @@ TArranjos LerPlano(const std::string& caminho, int fios, const std::atomic<bool>
     }
   });
 
-  if (const std::string ficha = NomeDaFicha(caminho); std::filesystem::exists(ficha))
-    a.Ficha = LerFicha(ficha);
   return a;
+}
+
+// The card beside `caminho`, checked against the file, the tasks its columns hold included.
+void LerFichaAoLado(const std::string& caminho, TArranjos& a) {
+  const std::vector<int32_t> tarefas(a.Tarefas.Dados(), a.Tarefas.Dados() + a.Tarefas.Tamanho());
+  std::lock_guard ocupado(GeradorOcupado());
+  a.Ficha = FichaAoLado(caminho, &tarefas);
 }
 
 }  // namespace
 
 TArranjos LerArranjos(const std::string& caminho, int fios, const std::atomic<bool>& parar) {
-  if (!NomeComprimido(caminho)) return LerPlano(caminho, fios, parar);
+  if (!NomeComprimido(caminho)) {
+    TArranjos a = LerPlano(caminho, fios, parar);
+    LerFichaAoLado(caminho, a);
+    return a;
+  }
   // Read in pieces by position, which a gzip stream cannot give: its text goes to the
   // temporary folder first, and every message names the file the caller gave.
   const TDescomprimido texto(caminho);
@@ -339,8 +349,7 @@ TArranjos LerArranjos(const std::string& caminho, int fios, const std::atomic<bo
   } catch (const EVorel& e) {
     throw EVorel(texto.NaMensagem(e.what()));
   }
-  if (const std::string ficha = NomeDaFicha(caminho); std::filesystem::exists(ficha))
-    a.Ficha = LerFicha(ficha);
+  LerFichaAoLado(caminho, a);
   return a;
 }
 

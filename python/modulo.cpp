@@ -224,8 +224,12 @@ py::dict ResolverPy(TOpcoesResolucao o, const TPedidoPy& p) {
   origem.Versao = VersaoDoVorel();
   origem.Arquivo = p.Arquivo.value_or("");
   origem.Parametros = p.Grafo ? p.Grafo : p.Parametros;
-  if (!origem.Parametros && !o.Colunas.empty())
-    if (const std::optional<TFicha> ficha = FichaAoLado(o.Colunas)) origem.Parametros = ficha->Parametros;
+  // A card that does not hold for its file is found before the solve, as on the command line.
+  if (!origem.Parametros && !o.Colunas.empty()) {
+    std::lock_guard ocupado(GeradorOcupado());
+    if (const std::optional<TFicha> ficha = FichaAoLado(o.Colunas))
+      origem.Parametros = ficha->Parametros;
+  }
   auto [resposta, resumo] = Executar([&](const std::atomic<bool>& parar) {
     // The branch and cut keeps process-wide state: one solve at a time.
     static std::mutex resolvedor_ocupado;

@@ -14,6 +14,7 @@
 #include "common/temporario.h"
 #include "generate/opcoes.h"
 #include "reader/leitura.h"
+#include "results/resultado.h"
 #include "sidecar/ficha.h"
 
 namespace vorel {
@@ -121,10 +122,9 @@ TRelatorio MontarRelatorio(const TEntradaDoRelatorio& entrada) {
   if (!entrada.Json.empty()) r.Execucao = LerExecucao(entrada.Json);
 
   // The parameters as vorel-verifica takes them.
-  std::error_code erro;
-  if (std::filesystem::exists(NomeDaFicha(colunas), erro)) {
+  if (const std::optional<TFicha> ficha = FichaAoLado(colunas)) {
     r.Ficha = NomeDaFicha(colunas);
-    AplicarFicha(LerFicha(r.Ficha), r.Dadas, r.Parametros);
+    AplicarFicha(*ficha, r.Dadas, r.Parametros);
   }
   ConferirParametros(r.Parametros, TLeitor::Comando);
   r.Tarefas = GerarTarefas(r.Parametros);

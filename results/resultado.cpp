@@ -11,10 +11,14 @@
 
 namespace vorel {
 
-std::optional<TFicha> FichaAoLado(const std::string& arquivo_colunas) {
+std::optional<TFicha> FichaAoLado(const std::string& arquivo_colunas,
+                                  const std::vector<int32_t>* tarefas_nas_colunas) {
+  const std::string nome = NomeDaFicha(arquivo_colunas);
   std::error_code erro;
-  if (!std::filesystem::exists(NomeDaFicha(arquivo_colunas), erro)) return std::nullopt;
-  return LerFicha(NomeDaFicha(arquivo_colunas));
+  if (!std::filesystem::exists(nome, erro)) return std::nullopt;
+  TFicha ficha = LerFicha(nome);
+  ConferirFicha(ficha, nome, arquivo_colunas, tarefas_nas_colunas);
+  return ficha;
 }
 
 std::string CabecaDoJson(const std::string& programa, const std::string& versao) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/instancia.h"
 #include "proof/provas.h"
@@ -13,8 +14,22 @@
 
 namespace vorel {
 
-// The card beside `arquivo_colunas`, when there is one; throws EVorel on a malformed card.
-std::optional<TFicha> FichaAoLado(const std::string& arquivo_colunas);
+// The card beside `arquivo_colunas`, when there is one, checked against the file
+// (ConferirFicha): every reader of a card reads it here. Throws EVorel on a malformed card and
+// on one that does not hold for its file. Draws the instance from the process-wide generator.
+std::optional<TFicha> FichaAoLado(const std::string& arquivo_colunas,
+                                  const std::vector<int32_t>* tarefas_nas_colunas = nullptr);
+
+// Throws EVorel, naming the card, the file and what disagrees, when `ficha` (read from
+// `nome_da_ficha`) does not hold for the columns file `arquivo_colunas`, so far as the file can
+// say cheaply: the tasks and columns its header counts, a plain file's size, its first column's
+// line and, when every candidate is a column (aceite 99 or more), its last one's, the column
+// count and the tasks left out, all drawn again from the card's parameters (a column's line
+// is what the generator's draws make of them). `tarefas_nas_colunas`, when the caller has read
+// every column, the tasks they hold, ascending: the tasks left out are the others.
+void ConferirFicha(const TFicha& ficha, const std::string& nome_da_ficha,
+                   const std::string& arquivo_colunas,
+                   const std::vector<int32_t>* tarefas_nas_colunas = nullptr);
 
 // The fields every JSON result opens with, as the text of one object: "formato"
 // (FormatoJson), "programa", "versao" and "commit" (this build's).

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -578,6 +579,68 @@ TEST(VorelGera, TheVerifierTakesTheCard) {
   const TRodada quebrada = Rodar("execucao", verifica + "c.txt");
   EXPECT_EQ(quebrada.status, 1);
   EXPECT_TRUE(Contem(quebrada.erros, "ficha 'c.txt.json' malformada")) << quebrada.erros;
+}
+
+// A card that does not hold for its file is refused by every reader of cards, naming what
+// disagrees, before anything is solved or written; so is a parameter out of its range.
+TEST(VorelGera, ACardThatLiesAboutItsFileIsRefusedByEveryReader) {
+  TDiretorioTemporario dir;
+  // 60 tasks, task 46 left out.
+  ASSERT_EQ(Gera("--tarefas 60 --semente 1 --saida c.txt").status, 0);
+  const std::string resolve = std::string("'") + RESOLVE + "' --cobertura --silencioso ";
+  ASSERT_EQ(Rodar("execucao", resolve + "--solucao s.txt c.txt").status, 0);
+  const TFicha verdadeira = LerFicha("execucao/c.txt.json");
+  ASSERT_EQ(verdadeira.ForaDasColunas, std::vector<int32_t>{46});
+  const long long colunas = verdadeira.Colunas;
+  const std::string primeira = "a primeira coluna do arquivo nao e a que os parametros da ficha geram";
+  const struct {
+    const char* nome;
+    std::function<void(TFicha&)> mentir;
+    std::string motivo;
+  } casos[] = {
+      {"outra semente", [](TFicha& f) { f.Parametros.Semente = 2; }, primeira},
+      {"outras garagens", [](TFicha& f) { f.Parametros.NumGaragens = 2; }, primeira},
+      {"outro minimo", [](TFicha& f) { f.Parametros.MinTarefas = 1; }, primeira},
+      {"outro maximo", [](TFicha& f) { f.Parametros.MaxTarefas = 3; },
+       Formatar("'colunas' e %lld na ficha, e os parametros da ficha geram ", colunas)},
+      {"outras tarefas", [](TFicha& f) { f.Parametros.NumTarefas = 61; },
+       "'tarefas' e 61 na ficha e 60 no arquivo"},
+      {"colunas", [](TFicha& f) { ++f.Colunas; },
+       Formatar("'colunas' e %lld na ficha e %lld no arquivo", colunas + 1, colunas)},
+      {"bytes", [](TFicha& f) { ++f.Bytes; }, "'bytes' e "},
+      {"fora das colunas", [](TFicha& f) { f.ForaDasColunas = {45}; },
+       "'fora_das_colunas' nao sao as tarefas que os parametros da ficha deixam fora"},
+  };
+  const std::string ferramentas[] = {
+      std::string("'") + VERIFICA + "' c.txt",
+      resolve + "--json r.json c.txt",
+      std::string("'") + RELATORIO + "' c.txt --solucao s.txt p.html",
+  };
+  for (const auto& c : casos) {
+    TFicha f = verdadeira;
+    c.mentir(f);
+    teste::Escrever("execucao/c.txt.json", TextoDaFicha(f));
+    for (const std::string& ferramenta : ferramentas) {
+      const TRodada r = Rodar("execucao", ferramenta);
+      EXPECT_EQ(r.status, 1) << c.nome << ": " << ferramenta;
+      EXPECT_TRUE(Contem(r.erros, "ficha 'c.txt.json' nao confere com o arquivo 'c.txt': " +
+                                      c.motivo))
+          << c.nome << ": " << ferramenta << ": " << r.erros;
+      EXPECT_FALSE(fs::exists("execucao/r.json") || fs::exists("execucao/p.html")) << c.nome;
+    }
+  }
+  // Out of its range, the card is malformed, whoever reads it.
+  TFicha fora = verdadeira;
+  fora.Parametros.NumTarefas = -1;
+  teste::Escrever("execucao/c.txt.json", TextoDaFicha(fora));
+  for (const std::string& ferramenta : ferramentas)
+    EXPECT_TRUE(Contem(Rodar("execucao", ferramenta).erros,
+                       "ficha 'c.txt.json' malformada: 'tarefas' deve ser 0 ou mais (recebido -1)."))
+        << ferramenta;
+  // The true card holds for every one of them.
+  teste::Escrever("execucao/c.txt.json", TextoDaFicha(verdadeira));
+  for (const std::string& ferramenta : ferramentas)
+    EXPECT_EQ(Rodar("execucao", ferramenta).status, 0) << ferramenta;
 }
 
 }  // namespace

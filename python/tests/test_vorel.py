@@ -94,6 +94,38 @@ def test_ler_e_gerar_como_o_arquivo_do_vorel_gera(tmp_path, parametros):
     assert copia.read_bytes() == open(caminho, "rb").read()
 
 
+def test_ficha_que_nao_confere_com_o_arquivo(tmp_path):
+    """A card is read only when it holds for its file: one that lies is refused, naming what
+    disagrees, so that Instancia.parametros (and precificar, and the JSON) never name another
+    instance. At 50 % acceptance only the file's reading can tell the tasks left out."""
+    import json
+    caminho = gera(str(tmp_path), tarefas=40, semente=1, aceite=50)
+    ficha = tmp_path / "colunas.txt.json"
+    verdadeira = json.loads(ficha.read_text())
+    prefixo = f"ficha '{caminho}.json' nao confere com o arquivo '{caminho}': "
+    casos = [
+        (dict(parametros=dict(verdadeira["parametros"], semente=2)),
+         "a primeira coluna do arquivo nao e a que os parametros da ficha geram"),
+        (dict(colunas=verdadeira["colunas"] + 1),
+         f"'colunas' e {verdadeira['colunas'] + 1} na ficha e {verdadeira['colunas']} no arquivo"),
+        (dict(fora_das_colunas=[3]),
+         "'fora_das_colunas' nao sao as tarefas que nenhuma coluna do arquivo tem"),
+    ]
+    for mentira, motivo in casos:
+        ficha.write_text(json.dumps(dict(verdadeira, **mentira)))
+        with pytest.raises(vorel.Erro) as e:
+            vorel.ler(caminho)
+        assert str(e.value) == prefixo + motivo, mentira
+    ficha.write_text(json.dumps(dict(verdadeira, parametros=dict(verdadeira["parametros"],
+                                                                  tarefas=-1))))
+    with pytest.raises(vorel.Erro) as e:
+        vorel.ler(caminho)
+    assert str(e.value) == (f"ficha '{caminho}.json' malformada: 'tarefas' deve ser 0 ou mais "
+                            f"(recebido -1).")
+    ficha.write_text(json.dumps(verdadeira))
+    assert vorel.ler(caminho).parametros == verdadeira["parametros"]
+
+
 def test_gerar_com_os_padroes_e_o_arquivo_do_vorel100(tmp_path):
     subprocess.run([programa("vorel100")], check=True, cwd=tmp_path,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
