@@ -264,6 +264,44 @@ def test_arquivo_que_nao_existe():
         assert str(e.value).endswith("arquivo nao encontrado: '/nao/existe'")
 
 
+def test_sem_scipy_tudo_menos_a_matriz(tmp_path):
+    """./instalar puts NumPy in, not SciPy: the module loads and works without it (SciPy
+    hidden from the import system in a fresh interpreter), and only Instancia.matriz asks for
+    it, naming the package."""
+    codigo = textwrap.dedent("""
+        import sys
+
+        class SemScipy:
+            def find_spec(self, nome, caminho=None, alvo=None):
+                if nome == "scipy" or nome.startswith("scipy."):
+                    raise ModuleNotFoundError(f"No module named {nome!r}", name=nome)
+
+        sys.meta_path.insert(0, SemScipy())
+        import vorel
+        inst = vorel.gerar(tarefas=30, semente=3)
+        inst.escrever("c.txt")
+        assert vorel.ler("c.txt") == inst
+        print(inst.num_linhas, inst.num_colunas, repr(inst))
+        r = vorel.resolver(inst, solucao="s.txt")
+        print(r["resposta"], vorel.verificar("c.txt", solucao="s.txt")["valido"])
+        try:
+            inst.matriz
+        except ModuleNotFoundError as e:
+            print(e.name, "|", e)
+        print("scipy" in sys.modules)
+    """)
+    r = subprocess.run([sys.executable, "-c", codigo], capture_output=True, text=True,
+                       cwd=tmp_path, stdin=subprocess.DEVNULL, timeout=120)
+    assert r.returncode == 0, r.stderr
+    linhas = r.stdout.splitlines()
+    inst = vorel.gerar(tarefas=30, semente=3)
+    assert linhas[0] == f"{inst.num_linhas} {inst.num_colunas} {inst!r}"
+    assert linhas[1] == "otimo True"
+    nome, mensagem = linhas[2].split(" | ")
+    assert nome == "scipy" and "python3-scipy" in mensagem
+    assert linhas[3] == "False"
+
+
 def test_tamanho_recusado_antes_de_alocar():
     # A fresh interpreter, so that its peak memory tells whether anything was allocated.
     codigo = textwrap.dedent("""

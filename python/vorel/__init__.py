@@ -1,4 +1,5 @@
 """vorel from Python: instances as NumPy and SciPy arrays, the generator and the solver in-process.
+Only Instancia.matriz needs SciPy, and imports it when first asked for.
 
     inst = vorel.gerar(tarefas=60, semente=1)   # or vorel.ler("150_3304438.txt")
     inst.matriz, inst.custos                     # the model's rows x columns, the costs
@@ -21,7 +22,6 @@ import tempfile as _tempfile
 import threading as _threading
 
 import numpy as _np
-import scipy.sparse as _sparse
 
 from ._vorel import Erro, __commit__, __version__
 from . import _vorel
@@ -112,10 +112,9 @@ class Instancia:
         self.minutos = campos["minutos"]
         self.numero = campos["numero"]
         self.tarefas = campos["tarefas"]
-        self.matriz = _sparse.csc_matrix(
-            (campos["dados"], campos["indices"], campos["indptr"]),
-            shape=(len(self.tarefas), len(self.custos)), copy=False)
-        self.matriz.has_sorted_indices = True
+        # Made a SciPy matrix on first use only: nothing else here needs SciPy.
+        self._csc = (campos["indptr"], campos["indices"], campos["dados"])
+        self._matriz = None
         self.parametros = campos["parametros"]
         self.fora_das_colunas = campos["fora_das_colunas"]
         self.programa = campos["programa"]
@@ -123,17 +122,51 @@ class Instancia:
         self.arquivo = arquivo
 
     @property
+    def matriz(self):
+        if self._matriz is None:
+            try:
+                import scipy.sparse as sparse
+            except ImportError as e:
+                raise ModuleNotFoundError(
+                    "Instancia.matriz e uma scipy.sparse.csc_matrix e precisa do SciPy, que nao "
+                    "esta instalado (Debian: python3-scipy; pip: scipy); o resto do modulo vorel "
+                    "funciona sem ele", name="scipy") from e
+            indptr, indices, dados = self._csc
+            self._matriz = sparse.csc_matrix((dados, indices, indptr), shape=self._forma(),
+                                             copy=False)
+            self._matriz.has_sorted_indices = True
+        return self._matriz
+
+    @matriz.setter
+    def matriz(self, valor):
+        self._matriz = valor
+
+    def _forma(self):
+        if self._matriz is not None:
+            return self._matriz.shape
+        return len(self.tarefas), len(self.custos)
+
+    def _partes(self):
+        """(indptr, indices, data) of the matrix as it stands, in compressed columns with each
+        column's rows ascending: the arrays read, or those of a matriz set or changed since."""
+        if self._matriz is None:
+            return self._csc
+        m = self._matriz.tocsc()
+        m.sort_indices()
+        return m.indptr, m.indices, m.data
+
+    @property
     def num_linhas(self):
-        return self.matriz.shape[0]
+        return self._forma()[0]
 
     @property
     def num_colunas(self):
-        return self.matriz.shape[1]
+        return self._forma()[1]
 
     def __repr__(self):
         origem = f" de {self.arquivo!r}" if self.arquivo else ""
         return (f"<vorel.Instancia{origem}: {self.num_linhas} linhas, {self.num_colunas} colunas, "
-                f"{self.matriz.nnz} nao nulos>")
+                f"{len(self._partes()[1])} nao nulos>")
 
     def __eq__(self, outra):
         """The same model and header; the card's parameters when both have them."""
@@ -144,10 +177,8 @@ class Instancia:
         for nome in ("custos", "deposito", "minutos", "numero", "tarefas"):
             if not _np.array_equal(getattr(self, nome), getattr(outra, nome)):
                 return False
-        a, b = self.matriz, outra.matriz
-        if a.shape != b.shape or not (_np.array_equal(a.indptr, b.indptr)
-                                      and _np.array_equal(a.indices, b.indices)
-                                      and _np.array_equal(a.data, b.data)):
+        if self._forma() != outra._forma() or not all(
+                _np.array_equal(a, b) for a, b in zip(self._partes(), outra._partes())):
             return False
         if self.parametros is not None and outra.parametros is not None:
             return (self.parametros == outra.parametros
@@ -164,16 +195,15 @@ class Instancia:
 
 
 def _escrever(inst, caminho):
-    m = inst.matriz.tocsc()
-    m.sort_indices()
+    indptr, indices, _dados = inst._partes()
     _vorel._escrever(
         caminho, int(inst.num_tarefas), inst.linha_garagens,
         _np.ascontiguousarray(inst.numero, dtype=_np.int32),
         _np.ascontiguousarray(inst.custos, dtype=_np.int32),
         _np.ascontiguousarray(inst.deposito, dtype=_np.int32),
         _np.ascontiguousarray(inst.minutos, dtype=_np.int32),
-        _np.ascontiguousarray(m.indptr, dtype=_np.int64),
-        _np.ascontiguousarray(m.indices, dtype=_np.int32),
+        _np.ascontiguousarray(indptr, dtype=_np.int64),
+        _np.ascontiguousarray(indices, dtype=_np.int32),
         _np.ascontiguousarray(inst.tarefas, dtype=_np.int32),
         inst.parametros, list(inst.fora_das_colunas or []))
 
