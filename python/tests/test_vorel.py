@@ -141,11 +141,11 @@ def test_gerar_com_os_padroes_e_o_arquivo_do_vorel100(tmp_path):
 def test_leitura_sem_ficha_e_fora_de_ordem(tmp_path):
     # No card; a header claiming far more tasks than the columns hold; tasks out of order.
     caminho = tmp_path / "c.txt"
-    caminho.write_text("150000000\n3         \n1 1 0.400000\n"
-                       "1 900 1 60 2 9 4\n2 950 1 70 1 150000000\n3 800 1 50 2 4 7\n")
+    caminho.write_text("65536\n3         \n1 1 0.400000\n"
+                       "1 900 1 60 2 9 4\n2 950 1 70 1 65536\n3 800 1 50 2 4 7\n")
     inst = vorel.ler(caminho)
     assert inst.parametros is None
-    assert inst.tarefas.tolist() == [4, 7, 9, 150000000]
+    assert inst.tarefas.tolist() == [4, 7, 9, 65536]
     assert inst.matriz.toarray().tolist() == [[1, 0, 1], [0, 0, 1], [1, 0, 0], [0, 1, 0]]
     assert inst.custos.tolist() == [900, 950, 800]
 
@@ -164,27 +164,37 @@ QUEBRADOS = {
     "sem garagens": "3\n1         \n",
     "campo a mais": "3\n1         \n1 1 0.400000\n1 900 1 60 1 2 3\n",
     "espaco duplo": "3\n1         \n1 1 0.400000\n1 900  1 60 1 2\n",
+    "tarefas demais no cabecalho": "65537\n1         \n1 1 0.400000\n1 900 1 60 1 2\n",
+    # Fewer spaces than a sound line: the count before the reading gives the stretch less room
+    # than the sound line before it takes, and the fault is still the faulty line's.
+    "campos a menos depois de uma boa":
+        "3\n2         \n1 1 0.400000\n1 900 1 60 2 1 2\n2 9 1 6\n",
 }
+
+
+def erro_do_resolvedor(caminho):
+    """What vorel-resolve's reader, which vorel.ler reads through, says of the file; None when
+    it takes the file. The clock stops the solve as soon as a small file is read whole."""
+    r = subprocess.run([programa("vorel-resolve"), "--silencioso", "--tempo", "0.000001",
+                        str(caminho)], capture_output=True, text=True, stdin=subprocess.DEVNULL)
+    return None if r.returncode == 0 else r.stderr.splitlines()[-1].removeprefix("vorel-resolve: ")
 
 
 @pytest.mark.parametrize("nome", QUEBRADOS)
 def test_arquivos_quebrados_dao_a_mensagem_do_leitor(tmp_path, nome):
     caminho = tmp_path / "c.txt"
     caminho.write_bytes(QUEBRADOS[nome].encode())
-    # The exporter's reader, as vorel-mps reports it.
-    mps = subprocess.run([programa("vorel-mps"), str(caminho), str(tmp_path / "m.mps")],
-                         capture_output=True, text=True, stdin=subprocess.DEVNULL)
-    assert mps.returncode == 1
-    mensagem = mps.stderr.strip().removeprefix("vorel-mps: ")
-    assert ", linha " in mensagem
+    mensagem = erro_do_resolvedor(caminho)
+    assert mensagem is not None and mensagem.startswith(f"{caminho}")
     with pytest.raises(vorel.Erro) as e:
         vorel.ler(caminho)
     assert str(e.value) == mensagem
 
 
-def test_arquivos_estragados_ao_acaso_como_o_leitor_do_vorel_orlib(tmp_path):
-    # Seeded byte edits of a small file: vorel.ler fails exactly when vorel-orlib does, with
-    # its message, and otherwise gives the model vorel-orlib writes (rows sorted in a column).
+def test_arquivos_estragados_ao_acaso_como_o_leitor_do_resolvedor(tmp_path):
+    # Seeded byte edits of a small file: vorel.ler fails exactly when vorel-resolve's reader
+    # does, with its message, and otherwise gives the model vorel-orlib writes (rows sorted in
+    # a column).
     orlib = programa("vorel-orlib")
     base = tmp_path / "base.txt"
     vorel.gerar(tarefas=12, semente=21, min_tarefas=1).escrever(base)
@@ -205,14 +215,15 @@ def test_arquivos_estragados_ao_acaso_como_o_leitor_do_vorel_orlib(tmp_path):
             else:
                 texto.insert(i, letras[rng.integers(len(letras))])
         caminho.write_bytes(bytes(texto))
-        r = subprocess.run([orlib, str(caminho), str(modelo)], capture_output=True, text=True,
-                           stdin=subprocess.DEVNULL)
-        if r.returncode != 0:
+        mensagem = erro_do_resolvedor(caminho)
+        if mensagem is not None:
             falhas += 1
             with pytest.raises(vorel.Erro) as e:
                 vorel.ler(caminho)
-            assert str(e.value) == r.stderr.splitlines()[-1].removeprefix("vorel-orlib: "), caso
+            assert str(e.value) == mensagem, caso
             continue
+        subprocess.run([orlib, str(caminho), str(modelo)], check=True, capture_output=True,
+                       stdin=subprocess.DEVNULL)
         inst = vorel.ler(caminho)
         linhas = modelo.read_text().splitlines()
         assert linhas[0] == f"{inst.num_linhas} {inst.num_colunas}", caso
