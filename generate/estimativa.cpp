@@ -90,7 +90,8 @@ void RecusarEstimativaCara(const TTamanhoDoGrafo& g, TLeitor leitor) {
         "estimar (ate %llu ligacoes, ou menos com cadeias longas); menos %s, mais %s ou um %s "
         "menor",
         static_cast<unsigned long long>(g.Ligacoes), static_cast<unsigned long long>(g.Comprimento),
-        static_cast<unsigned long long>(MaisLigacoes), nome(&TParametrosInstancia::NumTarefas).c_str(),
+        static_cast<unsigned long long>(MaisLigacoes),
+        nome(&TParametrosInstancia::NumTarefas).c_str(),
         nome(&TParametrosInstancia::NumLocais).c_str(),
         nome(&TParametrosInstancia::MaxTarefas).c_str()));
 }

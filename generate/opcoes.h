@@ -26,9 +26,9 @@ struct TParametroDaInstancia {
   // vorel-verifica, vorel-relatorio, vorel-resolve); for a text, the one vorel-verifica reads,
   // or nullptr where no tool takes it.
   const char* Opcao;
-  const char* Palavra;  // Python's keyword
-  const char* Campo;    // the card's field, and the JSON's
-  int32_t TParametrosInstancia::*Inteiro = nullptr;  // an integer's field, or
+  const char* Palavra;                                 // Python's keyword
+  const char* Campo;                                   // the card's field, and the JSON's
+  int32_t TParametrosInstancia::*Inteiro = nullptr;    // an integer's field, or
   std::string TParametrosInstancia::*Texto = nullptr;  // a text's
   // An integer's range, as the generators take it: from Minimo to Maximo, or to the value of
   // the field MaximoEm when it is given.
@@ -45,28 +45,57 @@ struct TParametroDaInstancia {
 
 // The table: adding a parameter is adding its record.
 inline constexpr TParametroDaInstancia ParametrosDaInstancia[] = {
-    {.Opcao = "--tarefas", .Palavra = "tarefas", .Campo = "tarefas",
-     .Inteiro = &TParametrosInstancia::NumTarefas, .Minimo = 0, .Teto = MaisTarefas},
-    {.Opcao = "--locais", .Palavra = "locais", .Campo = "locais",
-     .Inteiro = &TParametrosInstancia::NumLocais, .Minimo = 2, .Teto = MaisLocais},
-    {.Opcao = "--garagens", .Palavra = "garagens", .Campo = "garagens",
-     .Inteiro = &TParametrosInstancia::NumGaragens, .Minimo = 2,
+    {.Opcao = "--tarefas",
+     .Palavra = "tarefas",
+     .Campo = "tarefas",
+     .Inteiro = &TParametrosInstancia::NumTarefas,
+     .Minimo = 0,
+     .Teto = MaisTarefas},
+    {.Opcao = "--locais",
+     .Palavra = "locais",
+     .Campo = "locais",
+     .Inteiro = &TParametrosInstancia::NumLocais,
+     .Minimo = 2,
+     .Teto = MaisLocais},
+    {.Opcao = "--garagens",
+     .Palavra = "garagens",
+     .Campo = "garagens",
+     .Inteiro = &TParametrosInstancia::NumGaragens,
+     .Minimo = 2,
      .MaximoEm = &TParametrosInstancia::NumLocais},
-    {.Opcao = "--aceite", .Palavra = "aceite", .Campo = "aceite",
+    {.Opcao = "--aceite",
+     .Palavra = "aceite",
+     .Campo = "aceite",
      .Inteiro = &TParametrosInstancia::PercentualAceite},
-    {.Opcao = "--min-tarefas", .Palavra = "min_tarefas", .Campo = "min_tarefas",
+    {.Opcao = "--min-tarefas",
+     .Palavra = "min_tarefas",
+     .Campo = "min_tarefas",
      .Inteiro = &TParametrosInstancia::MinTarefas},
-    {.Opcao = "--max-tarefas", .Palavra = "max_tarefas", .Campo = "max_tarefas",
+    {.Opcao = "--max-tarefas",
+     .Palavra = "max_tarefas",
+     .Campo = "max_tarefas",
      .Inteiro = &TParametrosInstancia::MaxTarefas},
-    {.Opcao = "--semente", .Palavra = "semente", .Campo = "semente",
+    {.Opcao = "--semente",
+     .Palavra = "semente",
+     .Campo = "semente",
      .Inteiro = &TParametrosInstancia::Semente},
-    {.Opcao = nullptr, .Palavra = "inicio", .Campo = "inicio",
-     .Texto = &TParametrosInstancia::Inicio, .Ler = LerDataHora,
+    {.Opcao = nullptr,
+     .Palavra = "inicio",
+     .Campo = "inicio",
+     .Texto = &TParametrosInstancia::Inicio,
+     .Ler = LerDataHora,
      .Espera = "uma data e hora DD/MM/AAAA HH:MM"},
-    {.Opcao = nullptr, .Palavra = "fim", .Campo = "fim", .Texto = &TParametrosInstancia::Fim,
-     .Ler = LerDataHora, .Espera = "uma data e hora DD/MM/AAAA HH:MM"},
-    {.Opcao = "--margem", .Palavra = "margem_final", .Campo = "margem_final",
-     .Texto = &TParametrosInstancia::MargemFinal, .Ler = LerHora,
+    {.Opcao = nullptr,
+     .Palavra = "fim",
+     .Campo = "fim",
+     .Texto = &TParametrosInstancia::Fim,
+     .Ler = LerDataHora,
+     .Espera = "uma data e hora DD/MM/AAAA HH:MM"},
+    {.Opcao = "--margem",
+     .Palavra = "margem_final",
+     .Campo = "margem_final",
+     .Texto = &TParametrosInstancia::MargemFinal,
+     .Ler = LerHora,
      .Espera = "uma hora HH:MM (de 00:00 a 23:59)"},
 };
 

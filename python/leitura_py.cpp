@@ -88,7 +88,10 @@ class TArranjosNoLugar final : public TLeitorDeTrechos {
  private:
   struct TParte {
     TParte(int64_t coluna, int64_t fim_coluna, int64_t entrada, int64_t fim_entrada)
-        : Coluna(coluna), FimColuna(fim_coluna), PrimeiraEntrada(entrada), Entrada(entrada),
+        : Coluna(coluna),
+          FimColuna(fim_coluna),
+          PrimeiraEntrada(entrada),
+          Entrada(entrada),
           FimEntrada(fim_entrada) {}
     int64_t Coluna, FimColuna;  // the next column to fill, and the end of the share
     int64_t PrimeiraEntrada, Entrada, FimEntrada;

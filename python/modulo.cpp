@@ -17,8 +17,8 @@
 #include <thread>
 #include <tuple>
 
-#include "fontegrafo/fonte_grafo.h"
 #include "common/versao.h"
+#include "fontegrafo/fonte_grafo.h"
 #include "generate/opcoes.h"
 #include "grafo/grafo.h"
 #include "grafo/precos.h"
@@ -28,8 +28,8 @@
 #include "results/resultado.h"
 #include "results/resumo.h"
 #include "sidecar/ficha.h"
-#include "verify/verificacao.h"
 #include "solver/resolucao.h"
+#include "verify/verificacao.h"
 
 namespace py = pybind11;
 using namespace vorel;
@@ -208,9 +208,9 @@ py::dict DoJson(const std::string& texto) {
 
 // What a solve is asked for, beside TOpcoesResolucao: the instance named in the answer.
 struct TPedidoPy {
-  std::optional<TParametrosInstancia> Grafo;        // the route from the parameters
-  std::optional<std::string> Arquivo;               // the columns file named, when there is one
-  std::optional<TParametrosInstancia> Parametros;   // the instance's, when known
+  std::optional<TParametrosInstancia> Grafo;       // the route from the parameters
+  std::optional<std::string> Arquivo;              // the columns file named, when there is one
+  std::optional<TParametrosInstancia> Parametros;  // the instance's, when known
   bool GuardarCertificado = true;  // false: the certificate is written for its weights only
 };
 
@@ -381,15 +381,16 @@ py::dict VerificarArquivoPy(const std::string& colunas, const py::dict& dados) {
 // vorel-verifica --json's object for a solution and/or a certificate, against the columns
 // file `colunas` or, without one, against the instance of `grafo`. The model is the files'
 // own; `cobertura`, when given, must agree with it.
-py::dict ConferirPy(const std::optional<std::string>& colunas,
-                    const std::optional<py::dict>& grafo, const std::string& solucao,
-                    const std::string& certificado, std::optional<bool> cobertura) {
+py::dict ConferirPy(const std::optional<std::string>& colunas, const std::optional<py::dict>& grafo,
+                    const std::string& solucao, const std::string& certificado,
+                    std::optional<bool> cobertura) {
   const auto inicio = std::chrono::steady_clock::now();
   std::optional<TParametrosInstancia> p;
   if (grafo) p = ParametrosDe(*grafo);
   TResultadoConferencia r = Executar([&](const std::atomic<bool>&) {
-    const bool modelo = CoberturaDosArquivos(
-        solucao, certificado, cobertura, cobertura && *cobertura ? "cobertura=True" : "cobertura=False");
+    const bool modelo =
+        CoberturaDosArquivos(solucao, certificado, cobertura,
+                             cobertura && *cobertura ? "cobertura=True" : "cobertura=False");
     if (!p) return ConferirArquivos(*colunas, solucao, certificado, modelo, true);
     std::lock_guard ocupado(GeradorOcupado());
     return ConferirPeloGrafo(*p, solucao, certificado, modelo, true);

@@ -128,7 +128,7 @@ void ConferirFicha(const TFicha& ficha, const std::string& nome_da_ficha,
   }
   const bool plano = !NomeComprimido(arquivo_colunas);
   // A gzip file's card holds the size of its text.
-  if (struct stat estado {}; plano && stat(arquivo_colunas.c_str(), &estado) == 0)
+  if (struct stat estado{}; plano && stat(arquivo_colunas.c_str(), &estado) == 0)
     errada.Contagem("bytes", ficha.Bytes, estado.st_size);
   if (tarefas_nas_colunas) {
     std::vector<int32_t> fora;

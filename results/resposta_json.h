@@ -17,7 +17,7 @@ struct TOrigemDaResposta {
   std::string Versao;
   std::string Arquivo;  // the columns file solved; empty when none was (then null)
   std::optional<TParametrosInstancia> Parametros;  // the instance's, when known
-  std::string Json;     // the file the object goes to, named in it; empty: none (null)
+  std::string Json;  // the file the object goes to, named in it; empty: none (null)
 };
 std::string JsonDaResposta(const TResumoResposta& s, const TOrigemDaResposta& origem);
 

@@ -49,8 +49,7 @@ std::string RecusaDaMemoria(const std::string& nome, const std::string& valor) {
 }
 
 double MemoriaEmGiB(int64_t bytes) {
-  return std::round(static_cast<double>(bytes) / static_cast<double>(int64_t{1} << 30) * 1e6) /
-         1e6;
+  return std::round(static_cast<double>(bytes) / static_cast<double>(int64_t{1} << 30) * 1e6) / 1e6;
 }
 
 TResumoResposta Resumir(const TOpcoesResolucao& o, const TResposta& r, bool custos) {

@@ -184,7 +184,7 @@ struct TBloco {
   std::vector<uint32_t> Reinicios;
   int64_t Entradas = 0;  // tasks in all its columns
   size_t Maior = 0;
-  bool Crescente = true;               // every column listed its tasks rising
+  bool Crescente = true;                  // every column listed its tasks rising
   std::vector<uint16_t> Anterior, Atual;  // while it is read: the last column and this one
 };
 
@@ -465,8 +465,8 @@ TCorpoDoArquivo LerCorpoDoArquivo(const std::string& nome, const TCabecalhoDoArq
       parado = true;
       return;
     }
-    LerTrecho(trechos[static_cast<size_t>(i)], static_cast<size_t>(i), fim, cabecalho.Tarefas,
-              mapa, leitor);
+    LerTrecho(trechos[static_cast<size_t>(i)], static_cast<size_t>(i), fim, cabecalho.Tarefas, mapa,
+              leitor);
   });
   if (parado) {
     lido.Parado = true;

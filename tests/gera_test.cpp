@@ -592,7 +592,8 @@ TEST(VorelGera, ACardThatLiesAboutItsFileIsRefusedByEveryReader) {
   const TFicha verdadeira = LerFicha("execucao/c.txt.json");
   ASSERT_EQ(verdadeira.ForaDasColunas, std::vector<int32_t>{46});
   const long long colunas = verdadeira.Colunas;
-  const std::string primeira = "a primeira coluna do arquivo nao e a que os parametros da ficha geram";
+  const std::string primeira =
+      "a primeira coluna do arquivo nao e a que os parametros da ficha geram";
   const struct {
     const char* nome;
     std::function<void(TFicha&)> mentir;
@@ -623,8 +624,8 @@ TEST(VorelGera, ACardThatLiesAboutItsFileIsRefusedByEveryReader) {
     for (const std::string& ferramenta : ferramentas) {
       const TRodada r = Rodar("execucao", ferramenta);
       EXPECT_EQ(r.status, 1) << c.nome << ": " << ferramenta;
-      EXPECT_TRUE(Contem(r.erros, "ficha 'c.txt.json' nao confere com o arquivo 'c.txt': " +
-                                      c.motivo))
+      EXPECT_TRUE(
+          Contem(r.erros, "ficha 'c.txt.json' nao confere com o arquivo 'c.txt': " + c.motivo))
           << c.nome << ": " << ferramenta << ": " << r.erros;
       EXPECT_FALSE(fs::exists("execucao/r.json") || fs::exists("execucao/p.html")) << c.nome;
     }
@@ -634,8 +635,9 @@ TEST(VorelGera, ACardThatLiesAboutItsFileIsRefusedByEveryReader) {
   fora.Parametros.NumTarefas = -1;
   teste::Escrever("execucao/c.txt.json", TextoDaFicha(fora));
   for (const std::string& ferramenta : ferramentas)
-    EXPECT_TRUE(Contem(Rodar("execucao", ferramenta).erros,
-                       "ficha 'c.txt.json' malformada: 'tarefas' deve ser 0 ou mais (recebido -1)."))
+    EXPECT_TRUE(
+        Contem(Rodar("execucao", ferramenta).erros,
+               "ficha 'c.txt.json' malformada: 'tarefas' deve ser 0 ou mais (recebido -1)."))
         << ferramenta;
   // The true card holds for every one of them.
   teste::Escrever("execucao/c.txt.json", TextoDaFicha(verdadeira));

@@ -14,7 +14,6 @@
 
 #include "common/versao.h"
 #include "sidecar/ficha.h"
-
 #include "tests/apoio.h"
 
 namespace vorel {

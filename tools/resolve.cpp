@@ -147,8 +147,7 @@ std::vector<std::string> OpcoesDoGerador(std::vector<std::string>& args) {
 void AbrirDoGrafo(vorel::TOpcoesResolucao& o, const vorel::TParametrosInstancia& p) {
   using namespace vorel;
   ConferirParametros(p, TLeitor::Comando);
-  auto fonte =
-      std::make_shared<std::unique_ptr<TFonteDeColunas>>(AbrirFonteDoGrafo(p, o.Ajustes));
+  auto fonte = std::make_shared<std::unique_ptr<TFonteDeColunas>>(AbrirFonteDoGrafo(p, o.Ajustes));
   o.Fonte = [fonte](const TAjustes&) { return std::move(*fonte); };
 }
 

@@ -178,6 +178,8 @@ def test_escrever_deixa_a_ficha_que_o_vorel_verifica_le(tmp_path):
     assert ficha["colunas"] == inst.num_colunas
     assert ficha["bytes"] == (tmp_path / "c.txt").stat().st_size
     assert (ficha["programa"], ficha["versao"]) == ("vorel", vorel.__version__)
+    assert (ficha["formato"], ficha["commit"]) == (2, vorel.__commit__)
+    validar(tmp_path, "ficha", ficha)
     v = rodar(tmp_path, programa("vorel-verifica"), "c.txt")
     assert v.returncode == 0, v.stdout + v.stderr
     assert "colunas verificadas" in v.stdout

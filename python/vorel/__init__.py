@@ -91,7 +91,8 @@ class Instancia:
     """A columns file's model as arrays.
 
     matriz            scipy.sparse.csc_matrix (int8 ones): one row per task that some column
-                      holds, in ascending task number, one column per column of the file
+                      holds, in ascending task number, one column per column of the file; made
+                      when first asked for, the one use of SciPy
     tarefas           task number of each row (int32)
     custos, deposito, minutos, numero
                       each column's cost, depot, working minutes and number (int32)
