@@ -103,9 +103,22 @@ std::string RecusaDosParametros(const TParametrosInstancia& p, TLeitor leitor, b
   return {};
 }
 
-void ConferirParametros(const TParametrosInstancia& p, TLeitor leitor, bool com_tetos) {
-  if (std::string recusa = RecusaDosParametros(p, leitor, com_tetos); !recusa.empty())
-    throw EVorel(recusa);
+std::string RecusaDoGrafo(const TParametrosInstancia& p, TLeitor leitor) {
+  if (p.PercentualAceite >= AceiteDoGrafo) return {};
+  const std::string nome =
+      NomeDoParametro(ParametroDoCampo(&TParametrosInstancia::PercentualAceite), leitor);
+  return Formatar(
+      "%s %d aceita so uma parte das candidatas, e so os sorteios da enumeracao dizem quais: as "
+      "colunas existem apenas no arquivo. Escreva-o com vorel-gera e resolva pelo arquivo (ou use "
+      "%s %d ou mais).",
+      nome.c_str(), p.PercentualAceite, nome.c_str(), AceiteDoGrafo);
+}
+
+void ConferirParametros(const TParametrosInstancia& p, TLeitor leitor, bool com_tetos,
+                        bool do_grafo) {
+  std::string recusa = RecusaDosParametros(p, leitor, com_tetos);
+  if (recusa.empty() && do_grafo) recusa = RecusaDoGrafo(p, leitor);
+  if (!recusa.empty()) throw EVorel(recusa);
 }
 
 void AcrescentarOpcoesDaInstancia(std::vector<TOpcao>& opcoes, TParametrosInstancia& p,

@@ -113,8 +113,18 @@ const TParametroDaInstancia& ParametroDoCampo(int32_t TParametrosInstancia::*cam
 // parameters that pass.
 std::string RecusaDosParametros(const TParametrosInstancia& p, TLeitor leitor,
                                 bool com_tetos = false);
-// Throws EVorel with RecusaDosParametros, when there is one.
-void ConferirParametros(const TParametrosInstancia& p, TLeitor leitor, bool com_tetos = false);
+// Throws EVorel with RecusaDosParametros, when there is one; `do_grafo`, for a route from the
+// parameters alone, with RecusaDoGrafo too.
+void ConferirParametros(const TParametrosInstancia& p, TLeitor leitor, bool com_tetos = false,
+                        bool do_grafo = false);
+
+// The acceptance from which every candidate is a column, so that the tasks' graph alone gives
+// an instance's columns (grafo/grafo.h); below it only the enumeration's draws say which.
+constexpr int32_t AceiteDoGrafo = 99;
+
+// Why `p`'s columns cannot come from the tasks' graph, for the routes that solve or check from
+// the parameters alone, in `leitor`'s names; "" when they can.
+std::string RecusaDoGrafo(const TParametrosInstancia& p, TLeitor leitor);
 
 // The refusal of `valor` above `e`'s cap, in `leitor`'s names; "" when it holds.
 std::string RecusaDoTeto(const TParametroDaInstancia& e, TLeitor leitor, int64_t valor);

@@ -522,13 +522,17 @@ PYBIND11_MODULE(_vorel, m) {
     return t;
   });
   // Why Parametros' dict cannot be an instance, in the keywords' names; "" when it can. The
-  // caps guard what would draw the columns, as on the command line.
+  // caps guard what would draw the columns, as on the command line; `do_grafo`, for the routes
+  // from the parameters alone, the graph's rule too.
   m.def(
       "_recusa",
-      [](const py::dict& parametros, bool com_tetos) {
-        return RecusaDosParametros(ParametrosDe(parametros), TLeitor::Python, com_tetos);
+      [](const py::dict& parametros, bool com_tetos, bool do_grafo) {
+        const TParametrosInstancia p = ParametrosDe(parametros);
+        std::string recusa = RecusaDosParametros(p, TLeitor::Python, com_tetos);
+        if (recusa.empty() && do_grafo) recusa = RecusaDoGrafo(p, TLeitor::Python);
+        return recusa;
       },
-      py::arg("parametros"), py::arg("com_tetos"));
+      py::arg("parametros"), py::arg("com_tetos"), py::arg("do_grafo"));
   m.def("_verificar_arquivo", &VerificarArquivoPy, py::arg("colunas"), py::arg("dados"));
   m.def("_conferir", &ConferirPy, py::arg("colunas"), py::arg("grafo"), py::arg("solucao"),
         py::arg("certificado"), py::arg("cobertura"));

@@ -7,7 +7,9 @@
 #include <cctype>
 #include <string>
 
+#include "common/erro.h"
 #include "common/versao.h"
+#include "grafo/grafo.h"
 #include "tests/apoio.h"
 
 namespace vorel {
@@ -95,6 +97,25 @@ TEST(ParametrosDaInstancia, ARefusalNamesTheParameterAsItsReaderDoes) {
     EXPECT_EQ(RecusaDosParametros(c.p, TLeitor::Python, c.tetos), c.python) << c.nome;
     EXPECT_EQ(RecusaDosParametros(c.p, TLeitor::Ficha, c.tetos), c.ficha) << c.nome;
   }
+}
+
+// The routes from the parameters alone refuse an acceptance below 99 in their reader's words;
+// the command line's are the graph's own.
+TEST(ParametrosDaInstancia, TheGraphsRuleInEachReadersNames) {
+  TParametrosInstancia p;
+  p.PercentualAceite = 50;
+  try {
+    const TGrafo g(p);
+    ADD_FAILURE() << "o grafo aceita --aceite 50";
+  } catch (const EVorel& e) {
+    EXPECT_EQ(RecusaDoGrafo(p, TLeitor::Comando), e.what());
+  }
+  EXPECT_EQ(RecusaDoGrafo(p, TLeitor::Python),
+            "aceite 50 aceita so uma parte das candidatas, e so os sorteios da enumeracao dizem "
+            "quais: as colunas existem apenas no arquivo. Escreva-o com vorel-gera e resolva pelo "
+            "arquivo (ou use aceite 99 ou mais).");
+  p.PercentualAceite = AceiteDoGrafo;
+  EXPECT_EQ(RecusaDoGrafo(p, TLeitor::Comando), "");
 }
 
 // The tools check the parameters before drawing anything, in the options' names: the

@@ -146,7 +146,7 @@ std::vector<std::string> OpcoesDoGerador(std::vector<std::string>& args) {
 // below 99 among them) come before anything is solved or written.
 void AbrirDoGrafo(vorel::TOpcoesResolucao& o, const vorel::TParametrosInstancia& p) {
   using namespace vorel;
-  ConferirParametros(p, TLeitor::Comando);
+  ConferirParametros(p, TLeitor::Comando, false, true);
   auto fonte = std::make_shared<std::unique_ptr<TFonteDeColunas>>(AbrirFonteDoGrafo(p, o.Ajustes));
   o.Fonte = [fonte](const TAjustes&) { return std::move(*fonte); };
 }

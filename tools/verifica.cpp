@@ -181,7 +181,7 @@ int VerificarResposta(const TChamada& c,
 int VerificarSemArquivo(const TChamada& c) {
   using namespace vorel;
   return DizerVeredito([&] {
-    ConferirParametros(c.Parametros, TLeitor::Comando);
+    ConferirParametros(c.Parametros, TLeitor::Comando, false, true);
     std::optional<TSolucao> solucao;
     std::optional<TCertificado> certificado;
     if (!c.Solucao.empty()) solucao = LerSolucao(c.Solucao);

@@ -188,15 +188,20 @@ def test_precificar_com_os_parametros_de_cada_forma():
     assert vorel.precificar(formas[0], pesos, 5) == respostas[0]
 
 
-def resolve_aceite_50(tmp_path):
+def resolve_aceite_50(tmp_path, funcao):
+    """vorel-resolve's refusal of --aceite 50 from the parameters, in Python's words: the
+    keyword where it names the option, and the public function."""
     r = subprocess.run([programa("vorel-resolve"), "--tarefas", "20", "--aceite", "50"],
                        cwd=tmp_path, stdin=subprocess.DEVNULL, capture_output=True, text=True)
     assert r.returncode == 1 and r.stdout == ""
-    return r.stderr.strip().removeprefix("vorel-resolve: ")
+    mensagem = r.stderr.strip().removeprefix("vorel-resolve: ")
+    assert mensagem.startswith("--aceite 50 aceita so uma parte") and "--aceite 99" in mensagem
+    return f"{funcao}: " + mensagem.replace("--aceite", "aceite")
 
 
 RECUSADAS = [
-    # (call, exception, message; None: the command line's own)
+    # (call, exception, message; a function's name alone: the command line's refusal of an
+    # acceptance below 99, in that function's words)
     (lambda: vorel.resolver("c.txt", tarefas=20, semente=1), ValueError,
      "resolver: a instancia ou os parametros de gerar, nao ambos: instancia_ou_caminho e "
      "tarefas, semente"),
@@ -206,7 +211,7 @@ RECUSADAS = [
     (lambda: vorel.resolver(cobertura=False), ValueError,
      "resolver: falta a instancia: uma vorel.Instancia, um arquivo de colunas ou os parametros "
      "de gerar (tarefas=..., semente=...)"),
-    (lambda: vorel.resolver(tarefas=20, aceite=50), vorel.Erro, None),
+    (lambda: vorel.resolver(tarefas=20, aceite=50), ValueError, "resolver"),
     (lambda: vorel.resolver(tarefas=20, semente="1"), TypeError,
      "resolver: semente espera um numero inteiro, nao '1'"),
     (lambda: vorel.resolver(tarefas=10001), ValueError,
@@ -225,7 +230,9 @@ RECUSADAS = [
     (lambda: vorel.precificar({"tarefas": 20}, [1.0] * 19, 3), ValueError,
      "precificar: pesos tem 19 valores, e a instancia tem 20 tarefas (um peso por tarefa, a "
      "tarefa 1 primeiro)"),
-    (lambda: vorel.precificar({"tarefas": 20, "aceite": 50}, [0.0] * 20, 3), vorel.Erro, None),
+    (lambda: vorel.precificar({"tarefas": 20, "aceite": 50}, [0.0] * 20, 3), ValueError,
+     "precificar"),
+    (lambda: vorel.verificar(solucao=__file__, tarefas=20, aceite=50), ValueError, "verificar"),
     (lambda: vorel.precificar({"tarefas": 20}, [0.0] * 20, 0), ValueError,
      "precificar: k espera um inteiro acima de 0, nao 0"),
     (lambda: vorel.precificar({"tarefas": 20}, [0.0] * 20, 3, proibidas=[(3, 21)]), ValueError,
@@ -252,7 +259,9 @@ def test_chamadas_recusadas(tmp_path, caso):
         chamada()
     # An acceptance below 99 is refused in the words of the command line, which name the
     # file route.
-    assert str(e.value) == (mensagem or resolve_aceite_50(tmp_path)), caso
+    if mensagem in ("resolver", "precificar", "verificar"):
+        mensagem = resolve_aceite_50(tmp_path, mensagem)
+    assert str(e.value) == mensagem, caso
 
 
 def test_precificar_solta_o_interpretador_e_atende_linhas_a_vez():

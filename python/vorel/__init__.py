@@ -225,11 +225,12 @@ _PADROES = _vorel._parametros_padrao()
 _DE_GERAR = tuple(palavra for palavra, _campo, _inteiro, de_gerar in _TABELA if de_gerar)
 
 
-def _parametros(funcao, dados, com_tetos=True):
+def _parametros(funcao, dados, com_tetos=True, do_grafo=False):
     """The instance's parameters in `dados` (gerar's keywords or the card's fields; the others
     take vorel-gera's defaults) checked as the command line checks them, with the same words,
     as the card names them; `com_tetos`, with vorel-gera's caps, as the calls that draw the
-    columns take them."""
+    columns take them; `do_grafo`, for a route from the parameters alone, whose columns come
+    from the tasks' graph (aceite 99 or more)."""
     valores = {}
     for palavra, campo, inteiro, _de_gerar in _TABELA:
         valor = dados.get(palavra, dados.get(campo, _PADROES[campo]))
@@ -238,7 +239,7 @@ def _parametros(funcao, dados, com_tetos=True):
         elif not isinstance(valor, str):
             raise TypeError(f"{funcao}: {palavra} espera um texto, nao {valor!r}")
         valores[campo] = valor
-    recusa = _vorel._recusa(valores, com_tetos)
+    recusa = _vorel._recusa(valores, com_tetos, do_grafo)
     if recusa:
         raise ValueError(f"{funcao}: {recusa}")
     return valores
@@ -349,7 +350,7 @@ def resolver(instancia_ou_caminho=_NADA, cobertura=True, tempo=None, *, solucao=
     semente=, ...; those not given take gerar's defaults) solve the instance vorel-gera would
     write for them, with no columns file: its columns come from the tasks' graph, with the
     numbers they would have in the file, as vorel-resolve --tarefas ... does. That route needs
-    aceite 99 or more (vorel.Erro otherwise). `solucao` and `certificado` keep those files;
+    aceite 99 or more (ValueError otherwise). `solucao` and `certificado` keep those files;
     `memoria` is the solve's budget in GiB, as --memoria. Quiet unless `registro` is given:
     True sends the solver's log to logging.getLogger("vorel"), a logging.Logger to that
     logger, at INFO, when the call ends.
@@ -362,7 +363,7 @@ def resolver(instancia_ou_caminho=_NADA, cobertura=True, tempo=None, *, solucao=
         if not dados:
             raise ValueError("resolver: falta a instancia: uma vorel.Instancia, um arquivo de "
                              "colunas ou os parametros de gerar (tarefas=..., semente=...)")
-        grafo = _parametros("resolver", dados)
+        grafo = _parametros("resolver", dados, do_grafo=True)
     elif dados:
         raise ValueError(f"resolver: a instancia ou os parametros de gerar, nao ambos: "
                          f"instancia_ou_caminho e {', '.join(dados)}")
@@ -443,7 +444,8 @@ def verificar(caminho=None, solucao=None, certificado=None, cobertura=None, **pa
         if not resposta or not dados:
             raise ValueError("verificar: falta o arquivo de colunas (ou, com solucao ou "
                              "certificado, os parametros de gerar: tarefas=..., semente=...)")
-        return _vorel._conferir(None, _parametros("verificar", dados, com_tetos=False),
+        return _vorel._conferir(None, _parametros("verificar", dados, com_tetos=False,
+                                                  do_grafo=True),
                                 solucao or "", certificado or "", cobertura)
     caminho = _entrada("verificar", "caminho", caminho)
     if resposta:
@@ -481,7 +483,7 @@ def precificar(instancia, pesos, k, *, limite=None, sem_custo=False, proibidas=(
                 defaults), or Instancia.parametros as gerar and ler (with a card) give it, or
                 an Instancia that has them. The module keeps the last instance drawn, with
                 the pricer's tables, for the next call with the same parameters. aceite
-                must be 99 or more (vorel.Erro otherwise).
+                must be 99 or more (ValueError otherwise).
     pesos       one weight per task of the instance, task 1 first; a chain's reduced cost is
                 its cost less its tasks' weights
     k           how many chains, at most
@@ -509,7 +511,7 @@ def precificar(instancia, pesos, k, *, limite=None, sem_custo=False, proibidas=(
     if estranhos:
         raise ValueError(f"precificar: instancia tem parametros que gerar nao conhece: "
                          f"{', '.join(sorted(map(str, estranhos)))}")
-    parametros = _parametros("precificar", instancia)
+    parametros = _parametros("precificar", instancia, do_grafo=True)
     try:
         pesos = _np.asarray(pesos, dtype=_np.float64)
     except (TypeError, ValueError):
