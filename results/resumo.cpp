@@ -9,7 +9,6 @@
 #include "grafo/grafo.h"
 #include "proof/provas.h"
 #include "reader/leitura.h"
-#include "sidecar/ficha.h"
 
 namespace vorel {
 namespace {
