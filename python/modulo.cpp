@@ -268,6 +268,36 @@ py::dict ResolverPy(TOpcoesResolucao o, const TPedidoPy& p) {
   return d;
 }
 
+// Python's arguments of resolver as the solve's options and request.
+py::dict ResolverComArgumentos(const std::string& colunas, std::optional<py::dict> grafo,
+                               std::optional<std::string> arquivo,
+                               std::optional<py::dict> parametros, bool cobertura,
+                               std::optional<double> tempo, std::optional<double> memoria,
+                               const std::string& solucao, const std::string& certificado,
+                               bool guardar_certificado, bool silencioso, int fios,
+                               int64_t max_colunas) {
+  TOpcoesResolucao o;
+  o.Colunas = colunas;
+  o.Cobertura = cobertura;
+  o.Solucao = solucao;
+  o.Certificado = certificado;
+  o.Tempo = tempo;
+  o.Silencioso = silencioso;
+  o.Fios = fios;
+  o.Ajustes.MaxColunasInteiro = max_colunas;
+  if (memoria) {
+    const std::optional<int64_t> bytes = BytesDaMemoria(*memoria);
+    if (!bytes) throw py::value_error(RecusaDaMemoria("memoria", Formatar("'%.15g'", *memoria)));
+    o.Memoria = *bytes;
+  }
+  TPedidoPy p;
+  if (grafo) p.Grafo = ParametrosDe(*grafo);
+  p.Arquivo = std::move(arquivo);
+  if (parametros) p.Parametros = ParametrosDe(*parametros);
+  p.GuardarCertificado = guardar_certificado;
+  return ResolverPy(std::move(o), p);
+}
+
 // The last instance priced, with its pricer, whose tables the next request reuses: a column
 // generation asks again and again of one instance, and drawing it costs more than a pass at
 // a thousand tasks. One request at a time, as the pricer takes them.
@@ -476,39 +506,11 @@ PYBIND11_MODULE(_vorel, m) {
       py::arg("custos"), py::arg("deposito"), py::arg("minutos"), py::arg("indptr"),
       py::arg("indices"), py::arg("tarefas"), py::arg("parametros"), py::arg("fora_das_colunas"));
 
-  m.def(
-      "_resolver",
-      [](const std::string& colunas, std::optional<py::dict> grafo,
-         std::optional<std::string> arquivo, std::optional<py::dict> parametros, bool cobertura,
-         std::optional<double> tempo, std::optional<double> memoria, const std::string& solucao,
-         const std::string& certificado, bool guardar_certificado, bool silencioso, int fios,
-         int64_t max_colunas) {
-        TOpcoesResolucao o;
-        o.Colunas = colunas;
-        o.Cobertura = cobertura;
-        o.Solucao = solucao;
-        o.Certificado = certificado;
-        o.Tempo = tempo;
-        o.Silencioso = silencioso;
-        o.Fios = fios;
-        o.Ajustes.MaxColunasInteiro = max_colunas;
-        if (memoria) {
-          const std::optional<int64_t> bytes = BytesDaMemoria(*memoria);
-          if (!bytes)
-            throw py::value_error(RecusaDaMemoria("memoria", Formatar("'%.15g'", *memoria)));
-          o.Memoria = *bytes;
-        }
-        TPedidoPy p;
-        if (grafo) p.Grafo = ParametrosDe(*grafo);
-        p.Arquivo = std::move(arquivo);
-        p.GuardarCertificado = guardar_certificado;
-        if (parametros) p.Parametros = ParametrosDe(*parametros);
-        return ResolverPy(std::move(o), p);
-      },
-      py::arg("colunas"), py::arg("grafo"), py::arg("arquivo"), py::arg("parametros"),
-      py::arg("cobertura"), py::arg("tempo"), py::arg("memoria"), py::arg("solucao"),
-      py::arg("certificado"), py::arg("guardar_certificado"), py::arg("silencioso"),
-      py::arg("fios"), py::arg("max_colunas"));
+  m.def("_resolver", &ResolverComArgumentos, py::arg("colunas"), py::arg("grafo"),
+        py::arg("arquivo"), py::arg("parametros"), py::arg("cobertura"), py::arg("tempo"),
+        py::arg("memoria"), py::arg("solucao"), py::arg("certificado"),
+        py::arg("guardar_certificado"), py::arg("silencioso"), py::arg("fios"),
+        py::arg("max_colunas"));
   m.def("_precificar", &PrecificarPy, py::arg("parametros"), py::arg("pesos"), py::arg("k"),
         py::arg("limite"), py::arg("sem_custo"), py::arg("proibidas"), py::arg("forcadas"));
   m.def("_parametros_padrao", [] { return Parametros(TParametrosInstancia{}); });

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -102,6 +103,26 @@ TEST(Resumo, BoundsAndGapsByTheAnswer) {
     EXPECT_EQ(s.RelaxacaoCompleta, c.r.TemLimite && !c.r.RelaxacaoIncompleta) << c.nome;
     EXPECT_EQ(TextoDoResumo(s, ""), c.texto) << c.nome;
   }
+}
+
+// The memory budget in GiB, as --memoria and memoria= take it and the JSON gives it back: the
+// bytes the solver keeps to, and the same figure again.
+TEST(Resumo, TheMemoryBudgetInGiBBothWays) {
+  const struct {
+    double gib;
+    bool aceita;
+  } casos[] = {{1.5, true}, {0.3, true}, {4, true},        {1e6, true},
+               {0, false},  {-1, false}, {1e6 + 1, false}, {std::nan(""), false}};
+  for (const auto& c : casos) {
+    const std::optional<int64_t> bytes = BytesDaMemoria(c.gib);
+    EXPECT_EQ(bytes.has_value(), c.aceita) << c.gib;
+    if (bytes) {
+      EXPECT_EQ(MemoriaEmGiB(*bytes), c.gib) << c.gib;
+    }
+  }
+  EXPECT_EQ(BytesDaMemoria(1.5), int64_t{3} << 29);
+  EXPECT_EQ(RecusaDaMemoria("--memoria", "'0'"),
+            "--memoria espera um numero de GiB acima de 0: '0'");
 }
 
 }  // namespace
