@@ -406,8 +406,8 @@ py::dict VerificarArquivoPy(const std::string& colunas, const py::dict& dados) {
     }
   const TVerificacao v = Executar([&](const std::atomic<bool>&) {
     std::lock_guard ocupado(GeradorOcupado());
-    j.Ficha = FichaAoLado(colunas);
-    if (j.Ficha) AplicarFicha(*j.Ficha, dadas, j.Parametros);
+    if (const std::optional<TFicha> ficha = FichaAoLado(colunas))
+      AplicarFicha(*ficha, dadas, j.Parametros);
     if (const std::string recusa = RecusaDosParametros(j.Parametros, TLeitor::Python);
         !recusa.empty())
       throw py::value_error("verificar: " + recusa);

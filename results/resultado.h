@@ -50,7 +50,6 @@ struct TResultadoVerificacao {
   std::string Programa = "vorel-verifica";
   std::string Versao;
   std::string Arquivo;
-  std::optional<TFicha> Ficha;      // the card beside the file, when there is one
   TParametrosInstancia Parametros;  // those the check used: the card's, then the options'
   const TVerificacao* Verificacao = nullptr;
   double Segundos = 0;

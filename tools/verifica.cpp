@@ -216,7 +216,6 @@ int main(int argc, char** argv) {
       TResultadoVerificacao j;
       j.Versao = vorel::VersaoDoVorel();
       j.Arquivo = arquivo;
-      j.Ficha = ficha;
       j.Parametros = p;
       j.Verificacao = &r;
       j.Segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
