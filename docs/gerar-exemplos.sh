@@ -7,8 +7,9 @@
 #   docs/gerar-exemplos.sh [--conferir | --tempos] [CONSTRUCAO]
 # CONSTRUCAO is a build folder (build/release by default). With --conferir nothing is written:
 # each excerpt that differs from what the tools print now is named, and the exit status is 1.
-# Times are not compared, since they differ on every run, and an excerpt whose times alone
-# differ keeps its own; --tempos writes this run's times too (on a quiet machine).
+# Times are not compared, since they differ on every run, nor commits, which differ on every
+# build; an excerpt whose times alone differ keeps its own; --tempos writes this run's times too
+# (on a quiet machine).
 set -euo pipefail
 
 uso() {
@@ -165,6 +166,7 @@ reescrever() {
       gsub(/tempo: [0-9.]+ s/, "tempo: # s", t)
       gsub(/segundos: [0-9.]+/, "segundos: #", t)
       gsub(/\([0-9.]+ s\)/, "(# s)", t)
+      gsub(/"commit": "[^"]*"/, "\"commit\": \"#\"", t)
       return t
     }
     dentro && /^<!-- fim -->$/ {

@@ -72,6 +72,13 @@ bool PassaDoContador(const TEstimativa& e) {
   return e.Colunas - 6 * e.Desvio > std::numeric_limits<int32_t>::max();
 }
 
+void RecusarColunasDemais(TLeitor leitor) {
+  throw EVorel(Formatar(
+      "o numero de colunas passaria de %d; reduza %s ou %s.", std::numeric_limits<int32_t>::max(),
+      NomeDoParametro(ParametroDoCampo(&TParametrosInstancia::MaxTarefas), leitor).c_str(),
+      NomeDoParametro(ParametroDoCampo(&TParametrosInstancia::PercentualAceite), leitor).c_str()));
+}
+
 double DigitosAte(double n) {
   double total = 0;
   double inicio = 1;
@@ -98,17 +105,23 @@ TTamanhoDoGrafo MedirGrafo(const TTarefas& tarefas, int32_t max_tarefas) {
   return g;
 }
 
-void RecusarEstimativaCara(const TTamanhoDoGrafo& g) {
+void RecusarEstimativaCara(const TTamanhoDoGrafo& g, TLeitor leitor) {
+  const auto nome = [leitor](int32_t TParametrosInstancia::*campo) {
+    return NomeDoParametro(ParametroDoCampo(campo), leitor);
+  };
   // Measured: four bytes a link held, and each link visited once per chain length.
   constexpr uint64_t MaisLigacoes = 8'000'000;
   constexpr uint64_t MaisPassos = 70'000'000;
   if (g.Ligacoes > MaisLigacoes || g.Ligacoes * g.Comprimento > MaisPassos)
     throw EVorel(Formatar(
         "as tarefas formam %llu ligacoes e cadeias de ate %llu tarefas: grande demais para "
-        "estimar (ate %llu ligacoes, ou menos com cadeias longas); menos --tarefas, mais "
-        "--locais ou um --max-tarefas menor",
+        "estimar (ate %llu ligacoes, ou menos com cadeias longas); menos %s, mais %s ou um %s "
+        "menor",
         static_cast<unsigned long long>(g.Ligacoes), static_cast<unsigned long long>(g.Comprimento),
-        static_cast<unsigned long long>(MaisLigacoes)));
+        static_cast<unsigned long long>(MaisLigacoes),
+        nome(&TParametrosInstancia::NumTarefas).c_str(),
+        nome(&TParametrosInstancia::NumLocais).c_str(),
+        nome(&TParametrosInstancia::MaxTarefas).c_str()));
 }
 
 TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_tarefas,

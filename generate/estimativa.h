@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "generate/opcoes.h"
 #include "tasks/tarefas.h"
 
 namespace vorel {
@@ -42,12 +43,15 @@ struct TTamanhoDoGrafo {
 TTamanhoDoGrafo MedirGrafo(const TTarefas& tarefas, int32_t max_tarefas);
 
 // Throws EVorel when Estimar on this graph would not end within about a second and 100 MB;
-// such a graph holds far more chains than the generator's 32-bit counter could take.
-void RecusarEstimativaCara(const TTamanhoDoGrafo& g);
+// such a graph holds far more chains than the generator's 32-bit counter could take. The
+// message names the parameters as `leitor` does.
+void RecusarEstimativaCara(const TTamanhoDoGrafo& g, TLeitor leitor = TLeitor::Comando);
 
 // Whether the run would pass the generator's 32-bit column counter, so far beyond it that no
 // draw could keep it under: the generator would refuse only after writing that much.
 bool PassaDoContador(const TEstimativa& e);
+// Throws EVorel for such a run, naming the parameters that shrink it as `leitor` does.
+[[noreturn]] void RecusarColunasDemais(TLeitor leitor = TLeitor::Comando);
 
 // The digits of the numbers 1 to n together.
 double DigitosAte(double n);

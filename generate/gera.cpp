@@ -128,7 +128,7 @@ void MostrarEstimativa(const TEstimativa& e, const std::string& pasta,
 // What stops a run before it writes a byte: throws with the reason.
 void RecusarAntes(const TEstimativa& e, const std::string& pasta, std::optional<double> livre,
                   bool comprimido) {
-  if (PassaDoContador(e)) TColunas::ColunasDemais();
+  if (PassaDoContador(e)) RecusarColunasDemais();
   constexpr double Ficha = 4096;
   // A gzip file needs its text beside it until compressed: about a quarter more at level 1.
   const double bytes = e.Bytes * (comprimido ? 1.25 : 1.0) + Ficha;
@@ -213,6 +213,8 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   if (GarantirDescritores() && !o.Silencioso)
     throw EVorel("a saida padrao esta fechada; a execucao nao pode ser acompanhada.");
   const TParametrosInstancia& p = o.Parametros;
+  // Checked here, in the options' names, so that the generators refuse nothing.
+  ConferirParametros(p, TLeitor::Comando);
   const std::string saida = o.Saida.empty() ? NomePadrao(p) : o.Saida;
   // Found out now rather than at the rename, after the whole run.
   std::error_code erro;
@@ -238,7 +240,7 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
     try {
       RecusarAntes(e, pasta, o.IgnorarEspaco ? std::nullopt : livre, NomeComprimido(saida));
     } catch (const EVorel& recusa) {
-      std::printf("uma execucao seria recusada: %s\n", ComNomesDeOpcao(recusa.what()).c_str());
+      std::printf("uma execucao seria recusada: %s\n", recusa.what());
     }
     VerificarConsole();
     return;
@@ -262,7 +264,9 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
   TConjuntoDeSaidas saidas({saida, nome_ficha});
   const TEscrita escrita = EscreverColunas(o, tarefas, e, saidas, saida);
   TFicha f;
-  f.Programa = Formatar("vorel-gera %s", VersaoDoVorel());
+  f.Programa = "vorel-gera";
+  f.Versao = VersaoDoVorel();
+  f.Commit = CommitDoVorel();
   f.Parametros = p;
   f.Colunas = escrita.Colunas;
   f.Bytes = escrita.Texto;
@@ -322,7 +326,7 @@ int ExecutarGera(const std::vector<std::string>& args) {
     return 0;
   } catch (const std::exception& e) {
     std::fflush(stdout);
-    std::fprintf(stderr, "vorel-gera: %s\n", ComNomesDeOpcao(e.what()).c_str());
+    std::fprintf(stderr, "vorel-gera: %s\n", e.what());
     return 1;
   }
 }

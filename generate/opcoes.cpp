@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/datahora.h"
+#include "common/erro.h"
 
 namespace vorel {
 
@@ -44,29 +45,114 @@ const char* const AjudaGera =
     "Exemplo, uma familia de dez sementes, quatro de cada vez:\n"
     "  seq 1 10 | xargs -P 4 -I{} vorel-gera --semente {} --tarefas 180\n";
 
+std::string NomeDoParametro(const TParametroDaInstancia& e, TLeitor leitor) {
+  switch (leitor) {
+    case TLeitor::Comando:
+      if (e.Opcao != nullptr) return e.Opcao;
+      break;  // a card's field only: named as the card names it
+    case TLeitor::Python:
+      return e.Palavra;
+    case TLeitor::Ficha:
+      break;
+  }
+  return Formatar("'%s'", e.Campo);
+}
+
+const TParametroDaInstancia& ParametroDoCampo(int32_t TParametrosInstancia::*campo) {
+  for (const TParametroDaInstancia& e : ParametrosDaInstancia)
+    if (e.Inteiro == campo) return e;
+  throw EVorel("parametro sem registro na tabela");
+}
+
+const TParametroDaInstancia& ParametroDoCampo(std::string TParametrosInstancia::*campo) {
+  for (const TParametroDaInstancia& e : ParametrosDaInstancia)
+    if (e.Texto == campo) return e;
+  throw EVorel("parametro sem registro na tabela");
+}
+
+std::string RecusaDoTeto(const TParametroDaInstancia& e, TLeitor leitor, int64_t valor) {
+  if (e.Teto == 0 || valor <= e.Teto) return {};
+  return Formatar("%s aceita ate %d: '%lld'", NomeDoParametro(e, leitor).c_str(), e.Teto,
+                  static_cast<long long>(valor));
+}
+
+namespace {
+
+std::string RecusaDaFaixa(const TParametroDaInstancia& e, const TParametrosInstancia& p,
+                          TLeitor leitor) {
+  const std::string nome = NomeDoParametro(e, leitor);
+  if (e.Texto != nullptr) {
+    try {
+      e.Ler(p.*e.Texto);
+      return {};
+    } catch (const EConversao&) {
+      return Formatar("%s espera %s, nao '%s'", nome.c_str(), e.Espera, (p.*e.Texto).c_str());
+    }
+  }
+  const int32_t v = p.*e.Inteiro;
+  const int32_t maximo = e.MaximoEm != nullptr ? p.*e.MaximoEm : e.Maximo;
+  if (v >= e.Minimo && v <= maximo) return {};
+  // The bound another parameter holds is named in words, as the generators say it.
+  if (e.MaximoEm != nullptr)
+    return Formatar("%s deve estar entre %d e %d, o numero de %s (recebido %d).", nome.c_str(),
+                    e.Minimo, maximo, ParametroDoCampo(e.MaximoEm).Campo, v);
+  if (e.Maximo == std::numeric_limits<int32_t>::max())
+    return Formatar("%s deve ser %d ou mais (recebido %d).", nome.c_str(), e.Minimo, v);
+  return Formatar("%s deve estar entre %d e %d (recebido %d).", nome.c_str(), e.Minimo, maximo, v);
+}
+
+}  // namespace
+
+std::string RecusaDosParametros(const TParametrosInstancia& p, TLeitor leitor, bool com_tetos) {
+  for (const TParametroDaInstancia& e : ParametrosDaInstancia) {
+    std::string recusa = RecusaDaFaixa(e, p, leitor);
+    if (recusa.empty() && com_tetos && e.Inteiro != nullptr)
+      recusa = RecusaDoTeto(e, leitor, p.*e.Inteiro);
+    if (!recusa.empty()) return recusa;
+  }
+  return {};
+}
+
+std::string RecusaDoGrafo(const TParametrosInstancia& p, TLeitor leitor) {
+  if (p.PercentualAceite >= AceiteDoGrafo) return {};
+  const std::string nome =
+      NomeDoParametro(ParametroDoCampo(&TParametrosInstancia::PercentualAceite), leitor);
+  return Formatar(
+      "%s %d aceita so uma parte das candidatas, e so os sorteios da enumeracao dizem quais: as "
+      "colunas existem apenas no arquivo. Escreva-o com vorel-gera e resolva pelo arquivo (ou use "
+      "%s %d ou mais).",
+      nome.c_str(), p.PercentualAceite, nome.c_str(), AceiteDoGrafo);
+}
+
+void ConferirParametros(const TParametrosInstancia& p, TLeitor leitor, bool com_tetos,
+                        bool do_grafo) {
+  std::string recusa = RecusaDosParametros(p, leitor, com_tetos);
+  if (recusa.empty() && do_grafo) recusa = RecusaDoGrafo(p, leitor);
+  if (!recusa.empty()) throw EVorel(recusa);
+}
+
 void AcrescentarOpcoesDaInstancia(std::vector<TOpcao>& opcoes, TParametrosInstancia& p,
-                                  std::function<void(const char* nome)> dada, bool com_maximos) {
-  for (const TOpcaoDaInstancia& e : OpcoesDaInstancia) {
-    const int32_t maximo = com_maximos ? e.Maximo : 0;
-    opcoes.emplace_back(e.Nome, [e, maximo, dada, &p](const std::string& v) {
-      if (dada) dada(e.Nome);
-      int32_t& campo = p.*e.Campo;
-      campo = static_cast<int32_t>(LerInteiro(e.Nome, v, INT32_MIN, INT32_MAX));
-      if (maximo != 0 && campo > maximo)
-        throw EUso(Formatar("%s aceita ate %d: '%s'", e.Nome, maximo, v.c_str()));
+                                  std::function<void(const char* opcao)> dada, bool com_tetos) {
+  for (const TParametroDaInstancia& e : ParametrosDaInstancia) {
+    if (e.Inteiro == nullptr) continue;
+    opcoes.emplace_back(e.Opcao, [&e, com_tetos, dada, &p](const std::string& v) {
+      if (dada) dada(e.Opcao);
+      int32_t& campo = p.*e.Inteiro;
+      campo = static_cast<int32_t>(LerInteiro(e.Opcao, v, INT32_MIN, INT32_MAX));
+      if (com_tetos)
+        if (const std::string recusa = RecusaDoTeto(e, TLeitor::Comando, campo); !recusa.empty())
+          throw EUso(recusa);
     });
   }
 }
 
-TOpcao OpcaoDaMargem(TParametrosInstancia& p, std::function<void(const char* nome)> dada) {
-  return {"--margem", [dada, &p](const std::string& v) {
-            if (dada) dada("--margem");
-            try {
-              LerHora(v);
-            } catch (const EVorel&) {
-              throw EUso("--margem espera uma hora HH:MM (de 00:00 a 23:59): '" + v + "'");
-            }
-            p.MargemFinal = v;
+TOpcao OpcaoDaMargem(TParametrosInstancia& p, std::function<void(const char* opcao)> dada) {
+  const TParametroDaInstancia& e = ParametroDoCampo(&TParametrosInstancia::MargemFinal);
+  return {e.Opcao, [&e, dada, &p](const std::string& v) {
+            if (dada) dada(e.Opcao);
+            p.*e.Texto = v;
+            if (const std::string recusa = RecusaDaFaixa(e, p, TLeitor::Comando); !recusa.empty())
+              throw EUso(recusa);
           }};
 }
 

@@ -135,12 +135,16 @@ TVeredito VerificarPeloGrafo(const TGrafo& g, const TCertificado* k, const TSolu
 }
 
 std::optional<TInstanciaDaProva> InstanciaDaProva(const TParametrosInstancia& p) {
+  // vorel-gera takes the integers only: the texts must be its own.
   const TParametrosInstancia padrao;
-  if (p.Inicio != padrao.Inicio || p.Fim != padrao.Fim || p.MargemFinal != padrao.MargemFinal)
-    return std::nullopt;
   TInstanciaDaProva i;
   i.Nome = NomePadrao(p);
-  for (const TOpcaoDaInstancia& o : OpcoesDaInstancia) i.Opcoes.emplace_back(o.Nome, p.*o.Campo);
+  for (const TParametroDaInstancia& e : ParametrosDaInstancia) {
+    if (e.Inteiro != nullptr)
+      i.Opcoes.emplace_back(e.Opcao, p.*e.Inteiro);
+    else if (p.*e.Texto != padrao.*e.Texto)
+      return std::nullopt;
+  }
   return i;
 }
 

@@ -63,14 +63,9 @@ double MemoriaDisponivel() {
 
 TArranjos GerarArranjos(const TParametrosInstancia& p, const std::atomic<bool>& parar) {
   std::lock_guard ocupado(GeradorOcupado());
-  // The generators name their fields; the user gave options, as on the command line.
-  const TTarefas tarefas = [&p] {
-    try {
-      return GerarTarefas(p);
-    } catch (const EVorel& e) {
-      throw EVorel(ComNomesDeOpcao(e.what()));
-    }
-  }();
+  // The parameters were checked against their ranges by the module: the generators refuse none.
+  const TTarefas tarefas = GerarTarefas(p);
+  RecusarEstimativaCara(MedirGrafo(tarefas, p.MaxTarefas), TLeitor::Python);
   const TEstimativa e = Estimar(tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
   // Four fields and an offset per column, a row and a value per task entry.
   const double colunas = std::max(0.0, e.Colunas), entradas = std::max(0.0, e.Entradas);
@@ -81,7 +76,7 @@ TArranjos GerarArranjos(const TParametrosInstancia& p, const std::atomic<bool>& 
         "a instancia ocuparia cerca de %s na memoria (%s colunas), e ha %s disponiveis",
         TextoDeBytes(bytes).c_str(), TextoDeMilhares(std::llround(std::min(colunas, 9e18))).c_str(),
         TextoDeBytes(disponivel).c_str()));
-  if (e.Colunas - 6 * e.Desvio > std::numeric_limits<int32_t>::max()) TColunas::ColunasDemais();
+  if (PassaDoContador(e)) RecusarColunasDemais(TLeitor::Python);
 
   TArranjos a;
   a.NumTarefas = tarefas.NumTarefas;

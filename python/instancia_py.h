@@ -34,10 +34,10 @@ struct TArranjos {
   std::optional<TFicha> Ficha;
 };
 
-// Reads the columns file `caminho` on `fios` threads into the arrays, with the checks of the
-// model's exporters (reader/leitura.h and export/modelo.h), whose messages a faulty file
-// gets, naming the line. Reads the card beside it when there is one. Throws EVorel, or
-// EInterrompido when `parar` is set.
+// Reads the columns file `caminho` on `fios` threads into the arrays through the solver's
+// reader of a file's body (solver/carga.h), whose checks and messages a faulty file gets,
+// naming the line. Reads the card beside it when there is one, checked against the file.
+// Throws EVorel, or EInterrompido when `parar` is set.
 TArranjos LerArranjos(const std::string& caminho, int fios, const std::atomic<bool>& parar);
 
 // The generators draw from the one process-wide generator: whatever draws an instance (the

@@ -14,20 +14,25 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <tuple>
 
-#include "fontegrafo/fonte_grafo.h"
 #include "common/versao.h"
-#include "generate/gera.h"
+#include "fontegrafo/fonte_grafo.h"
+#include "generate/opcoes.h"
 #include "grafo/grafo.h"
 #include "grafo/precos.h"
+#include "grafo/verificacao.h"
 #include "proof/provas.h"
 #include "python/instancia_py.h"
+#include "results/resposta_json.h"
+#include "results/resultado.h"
 #include "results/resumo.h"
 #include "sidecar/ficha.h"
 #include "solver/memoria.h"
 #include "solver/resolucao.h"
+#include "verify/verificacao.h"
 
 namespace py = pybind11;
 using namespace vorel;
@@ -141,34 +146,27 @@ py::array_t<T> ParaNumPy(TArranjo<T>& arranjo) {
                         static_cast<T*>(p), dono);
 }
 
+// The parameters as the card names them, in the table's order.
 py::dict Parametros(const TParametrosInstancia& p) {
   py::dict d;
-  d["tarefas"] = p.NumTarefas;
-  d["locais"] = p.NumLocais;
-  d["garagens"] = p.NumGaragens;
-  d["aceite"] = p.PercentualAceite;
-  d["min_tarefas"] = p.MinTarefas;
-  d["max_tarefas"] = p.MaxTarefas;
-  d["semente"] = p.Semente;
-  d["inicio"] = p.Inicio;
-  d["fim"] = p.Fim;
-  d["margem_final"] = p.MargemFinal;
+  for (const TParametroDaInstancia& e : ParametrosDaInstancia) {
+    if (e.Inteiro != nullptr)
+      d[e.Campo] = p.*e.Inteiro;
+    else
+      d[e.Campo] = p.*e.Texto;
+  }
   return d;
 }
 
-// The card's parameters back from Parametros' dict.
+// Parametros' dict back, every key there (the module's Python side fills them in).
 TParametrosInstancia ParametrosDe(const py::dict& d) {
   TParametrosInstancia p;
-  p.NumTarefas = d["tarefas"].cast<int32_t>();
-  p.NumLocais = d["locais"].cast<int32_t>();
-  p.NumGaragens = d["garagens"].cast<int32_t>();
-  p.PercentualAceite = d["aceite"].cast<int32_t>();
-  p.MinTarefas = d["min_tarefas"].cast<int32_t>();
-  p.MaxTarefas = d["max_tarefas"].cast<int32_t>();
-  p.Semente = d["semente"].cast<int32_t>();
-  p.Inicio = d["inicio"].cast<std::string>();
-  p.Fim = d["fim"].cast<std::string>();
-  p.MargemFinal = d["margem_final"].cast<std::string>();
+  for (const TParametroDaInstancia& e : ParametrosDaInstancia) {
+    if (e.Inteiro != nullptr)
+      p.*e.Inteiro = d[e.Campo].cast<int32_t>();
+    else
+      p.*e.Texto = d[e.Campo].cast<std::string>();
+  }
   return p;
 }
 
@@ -187,11 +185,8 @@ py::dict ParaDicionario(TArranjos& a) {
   if (a.Ficha) {
     d["parametros"] = Parametros(a.Ficha->Parametros);
     d["fora_das_colunas"] = a.Ficha->ForaDasColunas;
-    // Named as the card names them: the program, then its version.
-    const std::string& programa = a.Ficha->Programa;
-    const size_t espaco = programa.rfind(' ');
-    d["programa"] = programa.empty() ? py::none() : py::cast(programa.substr(0, espaco));
-    d["versao"] = espaco == std::string::npos ? py::none() : py::cast(programa.substr(espaco + 1));
+    d["programa"] = a.Ficha->Programa;
+    d["versao"] = a.Ficha->Versao.empty() ? py::none() : py::cast(a.Ficha->Versao);
   } else {
     d["parametros"] = py::none();
     d["fora_das_colunas"] = py::none();
@@ -201,21 +196,91 @@ py::dict ParaDicionario(TArranjos& a) {
   return d;
 }
 
-// The graph of `p`, drawn as vorel-gera draws it, its refusals worded with the options' names.
+// The graph of `p`, drawn as vorel-gera draws it, from the process-wide generator.
 template <typename F>
 auto DoGrafo(F&& abrir) -> decltype(abrir()) {
   std::lock_guard ocupado(GeradorOcupado());
-  try {
-    return abrir();
-  } catch (const EVorel& e) {
-    throw EVorel(ComNomesDeOpcao(e.what()));
-  }
+  return abrir();
 }
 
-py::dict ResolverPy(const std::string& colunas, std::optional<py::dict> parametros, bool cobertura,
-                    std::optional<double> tempo, const std::string& solucao,
-                    const std::string& certificado, bool silencioso, int fios,
-                    int64_t max_colunas) {
+// Python's values as the JSON module reads them back from the results' own text, so that
+// the dicts hold only plain types and every name means what it means in the files.
+py::dict DoJson(const std::string& texto) {
+  return py::module_::import("json").attr("loads")(texto);
+}
+
+// What a solve is asked for, beside TOpcoesResolucao: the instance named in the answer.
+struct TPedidoPy {
+  std::optional<TParametrosInstancia> Grafo;       // the route from the parameters
+  std::optional<std::string> Arquivo;              // the columns file named, when there is one
+  std::optional<TParametrosInstancia> Parametros;  // the instance's, when known
+  bool GuardarCertificado = true;  // false: the certificate is written for its weights only
+};
+
+// vorel-resolve's object for the solve of `o` (`p.Grafo`: from the parameters), as
+// vorel-resolve --json writes it, with programa "vorel" and no JSON file; and, for Python, the
+// chosen columns as indices into the matrix and the certificate's weights.
+py::dict ResolverPy(TOpcoesResolucao o, const TPedidoPy& p) {
+  if (const std::string falha = ConferirOpcoes(o); !falha.empty()) throw py::value_error(falha);
+  TOrigemDaResposta origem;
+  origem.Programa = "vorel";
+  origem.Versao = VersaoDoVorel();
+  origem.Arquivo = p.Arquivo.value_or("");
+  origem.Parametros = p.Grafo ? p.Grafo : p.Parametros;
+  // A card that does not hold for its file is found before the solve, as on the command line.
+  if (!origem.Parametros && !o.Colunas.empty()) {
+    std::lock_guard ocupado(GeradorOcupado());
+    if (const std::optional<TFicha> ficha = FichaAoLado(o.Colunas))
+      origem.Parametros = ficha->Parametros;
+  }
+  // The files written name the instance when the solve knows it, as vorel-resolve's do.
+  if (origem.Parametros) o.Instancia = InstanciaDaProva(*origem.Parametros);
+  auto [resposta, resumo] = Executar([&](const std::atomic<bool>& parar) {
+    // The branch and cut keeps process-wide state: one solve at a time.
+    static std::mutex resolvedor_ocupado;
+    std::lock_guard ocupado(resolvedor_ocupado);
+    if (p.Grafo) {
+      // Drawn before the solve, so that its refusals come first, as on the command line.
+      auto fonte = std::make_shared<std::unique_ptr<TFonteDeColunas>>(
+          DoGrafo([&] { return AbrirFonteDoGrafo(*p.Grafo); }));
+      o.Fonte = [fonte](const TAjustes&) { return std::move(*fonte); };
+    }
+    o.Interromper = &parar;
+    TResposta r = vorel::Resolver(o);
+    TResumoResposta s = p.Grafo ? DoGrafo([&] { return ResumirDoGrafo(o, r, *p.Grafo, true); })
+                                : Resumir(o, r, true);
+    return std::pair(std::move(r), std::move(s));
+  });
+  if (!p.GuardarCertificado) {
+    resumo.Certificado.reset();
+    resumo.CertificadoPedido.clear();
+  }
+  py::dict d = DoJson(JsonDaResposta(resumo, origem));
+  py::list indices;
+  for (const int64_t j : resumo.Escolhidas) indices.append(j - 1);
+  d["indices_na_matriz"] = indices;
+  d["pesos"] = py::none();
+  d["denominador"] = py::none();
+  // The certificate's weights by task: task t weighs pesos[t - 1] / denominador. A search
+  // tree's leaves each have their own, and stay in the file.
+  if (resposta.CertificadoEscrito) {
+    const TCertificado k = LerCertificado(o.Certificado);
+    if (k.Prova != TProva::Arvore) {
+      d["pesos"] = k.Pesos;
+      d["denominador"] = k.Denominador;
+    }
+  }
+  return d;
+}
+
+// Python's arguments of resolver as the solve's options and request.
+py::dict ResolverComArgumentos(const std::string& colunas, std::optional<py::dict> grafo,
+                               std::optional<std::string> arquivo,
+                               std::optional<py::dict> parametros, bool cobertura,
+                               std::optional<double> tempo, std::optional<double> memoria,
+                               const std::string& solucao, const std::string& certificado,
+                               bool guardar_certificado, bool silencioso, int fios,
+                               int64_t max_colunas) {
   TOpcoesResolucao o;
   o.Colunas = colunas;
   o.Cobertura = cobertura;
@@ -225,39 +290,14 @@ py::dict ResolverPy(const std::string& colunas, std::optional<py::dict> parametr
   o.Silencioso = silencioso;
   o.Fios = fios;
   o.Ajustes.MaxColunasInteiro = max_colunas;
-  if (const std::string falha = ConferirOpcoes(o); !falha.empty()) throw py::value_error(falha);
-  std::optional<TParametrosInstancia> p;
-  if (parametros) p = ParametrosDe(*parametros);
-  const auto [certificado_escrito, resumo] = Executar([&](const std::atomic<bool>& parar) {
-    // The branch and cut keeps process-wide state: one solve at a time.
-    static std::mutex resolvedor_ocupado;
-    std::lock_guard ocupado(resolvedor_ocupado);
-    if (p) {
-      // Drawn before the solve, so that its refusals come first, as on the command line.
-      auto fonte = std::make_shared<std::unique_ptr<TFonteDeColunas>>(
-          DoGrafo([&] { return AbrirFonteDoGrafo(*p); }));
-      o.Fonte = [fonte](const TAjustes&) { return std::move(*fonte); };
-    }
-    o.Interromper = &parar;
-    const TResposta r = vorel::Resolver(o);
-    return std::pair(
-        r.CertificadoEscrito,
-        p ? DoGrafo([&] { return ResumirDoGrafo(o, r, *p, true); }) : Resumir(o, r, true));
-  });
-  // The summary's own fields, as the JSON has them; the columns as arrays.
-  py::dict d = py::module_::import("json").attr("loads")(JsonDoResumo(resumo));
-  const auto arranjo = [](const auto& v) {
-    py::array_t<int64_t> a(static_cast<py::ssize_t>(v.size()));
-    std::copy(v.begin(), v.end(), a.mutable_data());
-    return a;
-  };
-  d["escolhidas"] = arranjo(resumo.Escolhidas);
-  std::vector<int64_t> indices(resumo.Escolhidas);
-  for (int64_t& j : indices) --j;
-  d["indices_na_matriz"] = arranjo(indices);
-  d["custos_escolhidas"] = arranjo(resumo.CustosEscolhidas);
-  d["certificado_escrito"] = certificado_escrito;
-  return d;
+  // Refused in --memoria's words, as its reader reads the figure.
+  if (memoria) o.Memoria = LerMemoria("memoria", Formatar("%.15g", *memoria));
+  TPedidoPy p;
+  if (grafo) p.Grafo = ParametrosDe(*grafo);
+  p.Arquivo = std::move(arquivo);
+  if (parametros) p.Parametros = ParametrosDe(*parametros);
+  p.GuardarCertificado = guardar_certificado;
+  return ResolverPy(std::move(o), p);
 }
 
 // The last instance priced, with its pricer, whose tables the next request reuses: a column
@@ -271,10 +311,10 @@ struct TUltimoPrecificado {
 };
 
 bool Iguais(const TParametrosInstancia& a, const TParametrosInstancia& b) {
-  return std::tie(a.NumLocais, a.NumTarefas, a.NumGaragens, a.Inicio, a.Fim, a.MargemFinal,
-                  a.MinTarefas, a.MaxTarefas, a.PercentualAceite, a.Semente) ==
-         std::tie(b.NumLocais, b.NumTarefas, b.NumGaragens, b.Inicio, b.Fim, b.MargemFinal,
-                  b.MinTarefas, b.MaxTarefas, b.PercentualAceite, b.Semente);
+  for (const TParametroDaInstancia& e : ParametrosDaInstancia)
+    if (e.Inteiro != nullptr ? a.*e.Inteiro != b.*e.Inteiro : a.*e.Texto != b.*e.Texto)
+      return false;
+  return true;
 }
 
 // The k chains of least reduced cost of the instance of `parametros`; tasks and pairs are
@@ -346,53 +386,62 @@ py::list PrecificarPy(const py::dict& parametros, std::vector<double> pesos, siz
   return lista;
 }
 
-const char* NomeDaProva(TProva p) {
-  switch (p) {
-    case TProva::Inviavel:
-      return "inviavel";
-    case TProva::Limite:
-      return "limite";
-    case TProva::Arvore:
-      break;
-  }
-  return "arvore";
+double Segundos(std::chrono::steady_clock::time_point desde) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - desde).count();
 }
 
-py::dict LerCertificadoPy(const std::string& caminho) {
-  const TCertificado k = LerCertificado(caminho);
-  py::dict d;
-  d["modelo"] = NomeDoModelo(k.Modelo);
-  d["prova"] = NomeDaProva(k.Prova);
-  if (k.Prova == TProva::Arvore) {
-    d["denominador"] = py::none();
-    d["pesos"] = py::none();
-    d["folhas"] = k.Folhas.size();
-  } else {
-    d["denominador"] = k.Denominador;
-    py::array_t<int64_t> pesos(static_cast<py::ssize_t>(k.Pesos.size()));
-    std::copy(k.Pesos.begin(), k.Pesos.end(), pesos.mutable_data());
-    d["pesos"] = pesos;
-    d["folhas"] = 0;
-  }
-  return d;
-}
-
-py::dict VerificarPy(const std::string& colunas, std::optional<std::string> solucao,
-                     std::optional<std::string> certificado, bool cobertura) {
-  if (!solucao && !certificado)
-    throw py::type_error("verificar espera solucao, certificado ou os dois");
-  const TVeredito v = Executar([&](const std::atomic<bool>&) {
-    std::optional<TSolucao> s;
-    if (solucao) s = LerSolucao(*solucao);
-    if (!certificado) return VerificarSolucao(colunas, *s, cobertura);
-    const TCertificado k = LerCertificado(*certificado);
-    return VerificarCertificado(colunas, k, cobertura, s ? &*s : nullptr);
+// vorel-verifica --json's object for the columns file `colunas`: the check against the tasks
+// drawn again with its card's parameters, those in `dados` (Python's keywords) winning.
+py::dict VerificarArquivoPy(const std::string& colunas, const py::dict& dados) {
+  const auto inicio = std::chrono::steady_clock::now();
+  TResultadoVerificacao j;
+  j.Programa = "vorel";
+  j.Versao = VersaoDoVorel();
+  j.Arquivo = colunas;
+  std::set<std::string> dadas;
+  for (const TParametroDaInstancia& e : ParametrosDaInstancia)
+    if (e.Inteiro != nullptr && dados.contains(e.Palavra)) {
+      j.Parametros.*e.Inteiro = dados[e.Palavra].cast<int32_t>();
+      dadas.insert(e.Opcao);
+    }
+  const TVerificacao v = Executar([&](const std::atomic<bool>&) {
+    std::lock_guard ocupado(GeradorOcupado());
+    if (const std::optional<TFicha> ficha = FichaAoLado(colunas))
+      AplicarFicha(*ficha, dadas, j.Parametros);
+    if (const std::string recusa = RecusaDosParametros(j.Parametros, TLeitor::Python);
+        !recusa.empty())
+      throw py::value_error("verificar: " + recusa);
+    const TParametrosInstancia& p = j.Parametros;
+    return VerificarColunas(colunas, GerarTarefas(p), p.MinTarefas, p.MaxTarefas,
+                            p.PercentualAceite);
   });
-  py::dict d;
-  d["valido"] = v.Valido;
-  d["mensagem"] = v.Mensagem;
-  d["limite"] = v.Valido && certificado ? py::cast(v.Limite) : py::none();
-  return d;
+  j.Verificacao = &v;
+  j.Segundos = Segundos(inicio);
+  return DoJson(JsonDaVerificacao(j));
+}
+
+// vorel-verifica --json's object for a solution and/or a certificate, against the columns
+// file `colunas` or, without one, against the instance of `grafo`, by vorel-verifica's one
+// check. The model is `cobertura`'s when given, else the files' own; files of another model
+// than the one asked for fail, naming both, as on the command line.
+py::dict ConferirPy(const std::optional<std::string>& colunas, const std::optional<py::dict>& grafo,
+                    const std::string& solucao, const std::string& certificado,
+                    std::optional<bool> cobertura) {
+  const auto inicio = std::chrono::steady_clock::now();
+  std::optional<TParametrosInstancia> p;
+  if (grafo) p = ParametrosDe(*grafo);
+  std::optional<TModelo> pedido;
+  if (cobertura) pedido = *cobertura ? TModelo::Cobertura : TModelo::Particao;
+  TResultadoConferencia r = Executar([&](const std::atomic<bool>&) {
+    // The graph, and the card checked against its file, are drawn from the process-wide
+    // generator.
+    std::lock_guard ocupado(GeradorOcupado());
+    return ConferirArquivos(colunas.value_or(""), p, solucao, certificado, pedido, true);
+  });
+  r.Programa = "vorel";
+  r.Versao = VersaoDoVorel();
+  r.Segundos = Segundos(inicio);
+  return DoJson(JsonDaConferencia(r));
 }
 
 }  // namespace
@@ -401,7 +450,8 @@ PYBIND11_MODULE(_vorel, m) {
   m.doc() = "vorel: instancias como arranjos NumPy, o gerador e o resolvedor no processo";
   m.attr("__version__") = VersaoDoVorel();
   m.attr("__commit__") = CommitDoVorel();
-  static py::exception<EVorel> erro(m, "Erro");
+  // A faulty file or a refused instance is a value the call cannot take.
+  static py::exception<EVorel> erro(m, "Erro", PyExc_ValueError);
   py::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) std::rethrow_exception(p);
@@ -423,22 +473,13 @@ PYBIND11_MODULE(_vorel, m) {
 
   m.def(
       "_gerar",
-      [](int32_t tarefas, int32_t locais, int32_t garagens, int32_t aceite, int32_t min_tarefas,
-         int32_t max_tarefas, int32_t semente) {
-        TParametrosInstancia p;
-        p.NumTarefas = tarefas;
-        p.NumLocais = locais;
-        p.NumGaragens = garagens;
-        p.PercentualAceite = aceite;
-        p.MinTarefas = min_tarefas;
-        p.MaxTarefas = max_tarefas;
-        p.Semente = semente;
+      [](const py::dict& parametros) {
+        const TParametrosInstancia p = ParametrosDe(parametros);
         TArranjos a =
             Executar([&](const std::atomic<bool>& parar) { return GerarArranjos(p, parar); });
         return ParaDicionario(a);
       },
-      py::arg("tarefas"), py::arg("locais"), py::arg("garagens"), py::arg("aceite"),
-      py::arg("min_tarefas"), py::arg("max_tarefas"), py::arg("semente"));
+      py::arg("parametros"));
 
   m.def(
       "_escrever",
@@ -460,7 +501,9 @@ PYBIND11_MODULE(_vorel, m) {
         std::optional<TFicha> ficha;
         if (parametros) {
           ficha.emplace();
-          ficha->Programa = std::string("vorel ") + VersaoDoVorel();
+          ficha->Programa = "vorel";
+          ficha->Versao = VersaoDoVorel();
+          ficha->Commit = CommitDoVorel();
           ficha->Parametros = ParametrosDe(*parametros);
           ficha->ForaDasColunas = std::move(fora_das_colunas);
         }
@@ -475,14 +518,37 @@ PYBIND11_MODULE(_vorel, m) {
       py::arg("custos"), py::arg("deposito"), py::arg("minutos"), py::arg("indptr"),
       py::arg("indices"), py::arg("tarefas"), py::arg("parametros"), py::arg("fora_das_colunas"));
 
-  m.def("_resolver", &ResolverPy, py::arg("colunas"), py::arg("parametros"), py::arg("cobertura"),
-        py::arg("tempo"), py::arg("solucao"), py::arg("certificado"), py::arg("silencioso"),
-        py::arg("fios"), py::arg("max_colunas"));
+  m.def("_resolver", &ResolverComArgumentos, py::arg("colunas"), py::arg("grafo"),
+        py::arg("arquivo"), py::arg("parametros"), py::arg("cobertura"), py::arg("tempo"),
+        py::arg("memoria"), py::arg("solucao"), py::arg("certificado"),
+        py::arg("guardar_certificado"), py::arg("silencioso"), py::arg("fios"),
+        py::arg("max_colunas"));
   m.def("_precificar", &PrecificarPy, py::arg("parametros"), py::arg("pesos"), py::arg("k"),
         py::arg("limite"), py::arg("sem_custo"), py::arg("proibidas"), py::arg("forcadas"));
   m.def("_parametros_padrao", [] { return Parametros(TParametrosInstancia{}); });
-  m.def("_ler_certificado", &LerCertificadoPy, py::arg("caminho"));
-  m.def("_verificar", &VerificarPy, py::arg("colunas"), py::arg("solucao"), py::arg("certificado"),
-        py::arg("cobertura"));
+  // The table of the instance's parameters: (keyword, card field, integer or text, whether
+  // the tools take it as an option).
+  m.def("_tabela", [] {
+    py::list t;
+    for (const TParametroDaInstancia& e : ParametrosDaInstancia)
+      t.append(py::make_tuple(e.Palavra, e.Campo, e.Inteiro != nullptr,
+                              e.Inteiro != nullptr && e.Opcao != nullptr));
+    return t;
+  });
+  // Why Parametros' dict cannot be an instance, in the keywords' names; "" when it can. The
+  // caps guard what would draw the columns, as on the command line; `do_grafo`, for the routes
+  // from the parameters alone, the graph's rule too.
+  m.def(
+      "_recusa",
+      [](const py::dict& parametros, bool com_tetos, bool do_grafo) {
+        const TParametrosInstancia p = ParametrosDe(parametros);
+        std::string recusa = RecusaDosParametros(p, TLeitor::Python, com_tetos);
+        if (recusa.empty() && do_grafo) recusa = RecusaDoGrafo(p, TLeitor::Python);
+        return recusa;
+      },
+      py::arg("parametros"), py::arg("com_tetos"), py::arg("do_grafo"));
+  m.def("_verificar_arquivo", &VerificarArquivoPy, py::arg("colunas"), py::arg("dados"));
+  m.def("_conferir", &ConferirPy, py::arg("colunas"), py::arg("grafo"), py::arg("solucao"),
+        py::arg("certificado"), py::arg("cobertura"));
   m.def("_memoria_disponivel", &MemoriaDisponivel);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -17,6 +16,7 @@
 #include "grafo/verificacao.h"
 #include "proof/conferencia.h"
 #include "reader/leitura.h"
+#include "results/resultado.h"
 #include "sidecar/ficha.h"
 
 namespace vorel {
@@ -182,12 +182,14 @@ TRelatorio MontarRelatorio(const TEntradaDoRelatorio& entrada) {
   r.Parametros = entrada.Parametros;
   r.Dadas = entrada.Dadas;
 
-  // The parameters as vorel-verifica takes them: the options', over the card's.
-  std::error_code erro;
-  if (!colunas.empty() && std::filesystem::exists(NomeDaFicha(colunas), erro)) {
-    r.Ficha = NomeDaFicha(colunas);
-    AplicarFicha(LerFicha(r.Ficha), r.Dadas, r.Parametros);
-  }
+  // The parameters as vorel-verifica takes them: the options', over the card's, checked
+  // before anything is drawn.
+  if (!colunas.empty())
+    if (const std::optional<TFicha> ficha = FichaAoLado(colunas)) {
+      r.Ficha = NomeDaFicha(colunas);
+      AplicarFicha(*ficha, r.Dadas, r.Parametros);
+    }
+  ConferirParametros(r.Parametros, TLeitor::Comando, false, colunas.empty());
   std::optional<TGrafo> grafo;
   if (colunas.empty()) {
     grafo.emplace(r.Parametros);

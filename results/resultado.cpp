@@ -7,19 +7,32 @@
 
 #include "common/arquivo.h"
 #include "common/temporario.h"
+#include "common/versao.h"
 
 namespace vorel {
 
-std::optional<TFicha> FichaAoLado(const std::string& arquivo_colunas) {
+std::optional<TFicha> FichaAoLado(const std::string& arquivo_colunas,
+                                  const std::vector<int32_t>* tarefas_nas_colunas) {
+  const std::string nome = NomeDaFicha(arquivo_colunas);
   std::error_code erro;
-  if (!std::filesystem::exists(NomeDaFicha(arquivo_colunas), erro)) return std::nullopt;
-  return LerFicha(NomeDaFicha(arquivo_colunas));
+  if (!std::filesystem::exists(nome, erro)) return std::nullopt;
+  TFicha ficha = LerFicha(nome);
+  ConferirFicha(ficha, nome, arquivo_colunas, tarefas_nas_colunas);
+  return ficha;
 }
 
-std::string ParametrosEmJson(const std::optional<TFicha>& ficha) {
-  if (!ficha) return "null";
-  // The card's own object, so that both files name every parameter alike.
-  return nlohmann::ordered_json::parse(TextoDaFicha(*ficha))["parametros"].dump();
+std::string CabecaDoJson(const std::string& programa, const std::string& versao) {
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  j["formato"] = FormatoJson;
+  j["programa"] = programa;
+  j["versao"] = versao;
+  j["commit"] = CommitDoVorel();
+  return j.dump();
+}
+
+std::string ParametrosEmJson(const std::optional<TParametrosInstancia>& parametros) {
+  // The card's own object, so that every file names every parameter alike.
+  return parametros ? TextoDosParametros(*parametros) : "null";
 }
 
 int64_t MemoriaPico() {

@@ -9,7 +9,6 @@
 #include "grafo/grafo.h"
 #include "proof/provas.h"
 #include "reader/leitura.h"
-#include "sidecar/ficha.h"
 
 namespace vorel {
 namespace {
@@ -38,6 +37,15 @@ std::vector<int32_t> CustosDe(const std::string& arquivo, const std::vector<int6
 long long L(int64_t v) { return static_cast<long long>(v); }
 
 }  // namespace
+
+int64_t LerMemoria(const std::string& nome, const std::string& texto) {
+  const double gib = LerDecimal(nome, texto, FaixaDaMemoria);
+  return static_cast<int64_t>(gib * static_cast<double>(int64_t{1} << 30));
+}
+
+double MemoriaEmGiB(int64_t bytes) {
+  return std::round(static_cast<double>(bytes) / static_cast<double>(int64_t{1} << 30) * 1e6) / 1e6;
+}
 
 TResumoResposta Resumir(const TOpcoesResolucao& o, const TResposta& r, bool custos) {
   TResumoResposta s;
@@ -155,10 +163,6 @@ std::string JsonDoResumo(const TResumoResposta& s) {
   using TJson = nlohmann::ordered_json;
   const auto ou_nulo = [](const auto& v) { return v ? TJson(*v) : TJson(); };
   TJson j = TJson::object();
-  // The card's own object, so that both name every parameter alike.
-  TFicha ficha;
-  if (s.Instancia) ficha.Parametros = *s.Instancia;
-  j["instancia"] = s.Instancia ? TJson::parse(TextoDaFicha(ficha))["parametros"] : TJson();
   j["modelo"] = s.Modelo;
   j["resposta"] = s.Resposta;
   j["motivo"] = ou_nulo(s.Motivo);
@@ -182,7 +186,7 @@ std::string JsonDoResumo(const TResumoResposta& s) {
                  {"total", s.Total}, {"primeira_solucao", ou_nulo(s.PrimeiraSolucao)}};
   j["opcoes"] = {{"tempo", ou_nulo(s.Tempo)},
                  {"fios", ou_nulo(s.Fios)},
-                 {"memoria", ou_nulo(s.Memoria)},
+                 {"memoria", s.Memoria ? TJson(MemoriaEmGiB(*s.Memoria)) : TJson()},
                  {"max_colunas", s.MaxColunas}};
   return j.dump();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/comando.h"
 #include "driver/instancia.h"
 #include "solver/resolucao.h"
 
@@ -49,6 +50,16 @@ struct TResumoResposta {
   bool CertificadoSoLimite = false;  // it proves the rounded bound only, not the answer
   int64_t Folhas = 0;                // its leaves, when it is a search tree
 };
+
+// The solve's memory budget, which the command line (--memoria) and Python (memoria=) take in
+// GiB and the solver in bytes, down to 0.001 GiB: a figure that rounds to 0 bytes would mean
+// no limit at all.
+inline constexpr TFaixa FaixaDaMemoria{"GiB", 0.001, false, 1e6};
+// `texto` in GiB as bytes, read by LerDecimal as `nome` ("--memoria", "memoria"); throws EUso
+// naming it, its range and the text.
+int64_t LerMemoria(const std::string& nome, const std::string& texto);
+// Bytes back in GiB, to the millionth, as the JSON gives the setting.
+double MemoriaEmGiB(int64_t bytes);
 
 // Reads the columns file once more, for the chosen columns' costs, when `custos` and there is a
 // solution; throws EVorel when it cannot.

@@ -1,25 +1,26 @@
 #include <cmath>
+#include <memory>
 #include <nlohmann/json.hpp>
 
+#include "grafo/grafo.h"
+#include "grafo/verificacao.h"
 #include "results/resultado.h"
 
 namespace vorel {
+namespace {
+
+// Seconds to the microsecond, as every JSON result gives them.
+double Micros(double segundos) { return std::round(segundos * 1e6) / 1e6; }
+
+}  // namespace
 
 std::string JsonDaVerificacao(const TResultadoVerificacao& r) {
   using TJson = nlohmann::ordered_json;
   const TVerificacao& v = *r.Verificacao;
   const TResumoInstancia& s = v.Resumo;
-  const TParametrosInstancia& p = r.Parametros;
-  TJson j = TJson::object();
-  j["programa"] = "vorel-verifica";
-  j["versao"] = r.Versao;
+  TJson j = TJson::parse(CabecaDoJson(r.Programa, r.Versao));
   j["arquivo"] = r.Arquivo;
-  j["ficha"] = TJson::parse(ParametrosEmJson(r.Ficha));
-  j["parametros"] = {{"tarefas", p.NumTarefas},       {"locais", p.NumLocais},
-                     {"garagens", p.NumGaragens},     {"aceite", p.PercentualAceite},
-                     {"min_tarefas", p.MinTarefas},   {"max_tarefas", p.MaxTarefas},
-                     {"semente", p.Semente},          {"inicio", p.Inicio},
-                     {"fim", p.Fim},                  {"margem_final", p.MargemFinal}};
+  j["parametros"] = TJson::parse(ParametrosEmJson(r.Parametros));
   j["valido"] = v.Valido();
   j["colunas_verificadas"] = v.Colunas;
   j["tarefas_cobertas"] = v.Cobertas;
@@ -39,7 +40,7 @@ std::string JsonDaVerificacao(const TResultadoVerificacao& r) {
   for (const auto& [tamanho, colunas] : s.PorTamanho) tamanhos[std::to_string(tamanho)] = colunas;
   resumo["colunas_por_tamanho"] = std::move(tamanhos);
   j["resumo"] = std::move(resumo);
-  j["tempo"] = std::round(r.Segundos * 1e6) / 1e6;
+  j["tempos"] = {{"total", Micros(r.Segundos)}};
   j["memoria_pico"] = MemoriaPico();
   return j.dump(2) + "\n";
 }
@@ -67,6 +68,27 @@ TResultadoConferencia ConferirArquivos(TRotaDaConferencia& rota, const std::stri
   return r;
 }
 
+TResultadoConferencia ConferirArquivos(const std::string& arquivo,
+                                       const std::optional<TParametrosInstancia>& parametros,
+                                       const std::string& solucao, const std::string& certificado,
+                                       std::optional<TModelo> pedido, bool cada_um) {
+  std::optional<TGrafo> grafo;
+  if (parametros) grafo.emplace(*parametros);
+  const std::unique_ptr<TRotaDaConferencia> rota =
+      grafo ? RotaDoGrafo(*grafo) : RotaDoArquivo(arquivo);
+  // The instance the files must name, when they name one: the parameters', or the card's.
+  std::optional<TInstanciaDaProva> instancia;
+  if (parametros)
+    instancia = InstanciaDaProva(*parametros);
+  else if (const std::optional<TFicha> ficha = FichaAoLado(arquivo))
+    instancia = InstanciaDaProva(ficha->Parametros);
+  TResultadoConferencia r = ConferirArquivos(*rota, solucao, certificado, pedido,
+                                             instancia ? &*instancia : nullptr, cada_um);
+  r.Arquivo = parametros ? std::string() : arquivo;
+  r.Parametros = parametros;
+  return r;
+}
+
 std::string JsonDaConferencia(const TResultadoConferencia& r) {
   using TJson = nlohmann::ordered_json;
   const auto veredito = [](const std::string& arquivo, const TVeredito& v) {
@@ -76,14 +98,9 @@ std::string JsonDaConferencia(const TResultadoConferencia& r) {
     o["mensagem"] = v.Mensagem;
     return o;
   };
-  TJson j = TJson::object();
-  j["programa"] = "vorel-verifica";
-  j["versao"] = r.Versao;
-  // From the parameters there is no file: the instance stands in its place.
+  TJson j = TJson::parse(CabecaDoJson(r.Programa, r.Versao));
   j["arquivo"] = r.Arquivo.empty() ? TJson() : TJson(r.Arquivo);
-  std::optional<TFicha> instancia;
-  if (r.Instancia) instancia.emplace().Parametros = *r.Instancia;
-  j["instancia"] = TJson::parse(ParametrosEmJson(instancia));
+  j["parametros"] = TJson::parse(ParametrosEmJson(r.Parametros));
   j["modelo"] = NomeDoModelo(r.Cobertura ? TModelo::Cobertura : TModelo::Particao);
   j["valido"] = r.Conjunto.Valido;
   j["mensagem"] = r.Conjunto.Mensagem;
@@ -91,7 +108,7 @@ std::string JsonDaConferencia(const TResultadoConferencia& r) {
   if (r.DaSolucao) {
     TJson s = veredito(r.Solucao, *r.DaSolucao);
     s["custo"] = r.LidaSolucao->Custo;
-    s["colunas"] = r.LidaSolucao->Colunas.size();
+    s["escolhidas"] = r.LidaSolucao->Colunas;
     j["solucao"] = std::move(s);
   }
   j["certificado"] = nullptr;
@@ -112,7 +129,7 @@ std::string JsonDaConferencia(const TResultadoConferencia& r) {
                  r.DoCertificado->Limite == r.LidaSolucao->Custo;
   else
     j["otima"] = nullptr;
-  j["tempo"] = std::round(r.Segundos * 1e6) / 1e6;
+  j["tempos"] = {{"total", Micros(r.Segundos)}};
   j["memoria_pico"] = MemoriaPico();
   return j.dump(2) + "\n";
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -79,61 +80,53 @@ void EmParalelo(int fios, int64_t n, const F& fazer) {
   if (sem_memoria) throw std::bad_alloc();
 }
 
-struct TBloco {
+// One stretch of the file as the reader of the body cuts it.
+struct TTrecho {
   const char* De = nullptr;
   const char* Ate = nullptr;
-  std::vector<int32_t> Custo;
-  std::vector<uint8_t> Codigo;
-  std::vector<uint32_t> Reinicios;
   std::vector<uint8_t> Presente;  // by task index: some column of the stretch holds it
   int64_t Linhas = 0;             // lines read, the faulty one included
-  int64_t Entradas = 0;           // tasks in all its columns
-  size_t Maior = 0;
-  bool Crescente = true;  // every column listed its tasks rising
-  std::string Falha;      // empty when the stretch is sound
+  std::string Falha;              // empty when the stretch is sound
 };
 
-void LerBloco(TBloco& b, const char* fim_arquivo, int32_t m, const TArquivoMapeado& mapa) {
+void LerTrecho(TTrecho& t, size_t i, const char* fim_arquivo, int32_t m,
+               const TArquivoMapeado& mapa, TLeitorDeTrechos& leitor) {
   TLinhaDeColuna leitura;
   TColunaLida coluna;
-  const std::vector<int32_t>& tarefas = coluna.Tarefas;
-  std::vector<uint16_t> anterior, atual;
-  b.Presente.assign(static_cast<size_t>(m), 0);
-  const char* p = b.De;
-  const char* liberado = b.De;
+  t.Presente.assign(static_cast<size_t>(m), 0);
+  const char* p = t.De;
+  const char* liberado = t.De;
   constexpr size_t Passo = size_t{32} << 20;
-  while (p < b.Ate) {
-    ++b.Linhas;
+  // What the reader refuses is the fault of the line it was given.
+  const auto entregar = [&t](const auto& fazer) {
+    try {
+      fazer();
+      return true;
+    } catch (const EVorel& e) {
+      t.Falha = e.what();
+      return false;
+    }
+  };
+  while (p < t.Ate) {
+    ++t.Linhas;
     const char* fim =
         static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(fim_arquivo - p)));
     if (fim == nullptr) {
-      b.Falha = "arquivo truncado: a linha nao termina";
+      t.Falha = "arquivo truncado: a linha nao termina";
       return;
     }
     if (!leitura.Ler(p, fim, coluna)) {
-      b.Falha = leitura.Falha();
+      t.Falha = leitura.Falha();
       return;
     }
-    atual.clear();
-    for (const int32_t t : tarefas) {
-      if (t < 1 || t > m) {
-        b.Falha = Formatar("tarefa %d fora de 1 a %d", t, m);
+    for (const int32_t tarefa : coluna.Tarefas) {
+      if (tarefa < 1 || tarefa > m) {
+        t.Falha = Formatar("tarefa %d fora de 1 a %d", tarefa, m);
         return;
       }
-      atual.push_back(static_cast<uint16_t>(t - 1));
-      b.Presente[static_cast<size_t>(t - 1)] = 1;
+      t.Presente[static_cast<size_t>(tarefa - 1)] = 1;
     }
-    if (!leitura.Crescente()) {
-      b.Crescente = false;
-      std::sort(atual.begin(), atual.end());
-    }
-    const bool reiniciar = static_cast<int64_t>(b.Custo.size()) % Reinicio == 0;
-    if (reiniciar) b.Reinicios.push_back(static_cast<uint32_t>(b.Codigo.size()));
-    Codificar(b.Codigo, anterior, atual, reiniciar);
-    std::swap(anterior, atual);
-    b.Custo.push_back(coluna.Custo);
-    b.Entradas += static_cast<int64_t>(tarefas.size());
-    b.Maior = std::max(b.Maior, tarefas.size());
+    if (!entregar([&] { leitor.Coluna(i, coluna, leitura.Crescente()); })) return;
     p = fim + 1;
     if (static_cast<size_t>(p - liberado) > Passo) {
       mapa.Liberar(liberado, p);
@@ -141,43 +134,40 @@ void LerBloco(TBloco& b, const char* fim_arquivo, int32_t m, const TArquivoMapea
     }
   }
   // The pages read are not needed again: without this the whole file stays resident.
-  mapa.Liberar(liberado, b.Ate);
-  if (b.Codigo.size() > UINT32_MAX)
-    b.Falha = "trecho grande demais para o resolvedor";  // stretches are a few megabytes
-  b.Codigo.shrink_to_fit();
-  b.Reinicios.shrink_to_fit();
+  mapa.Liberar(liberado, t.Ate);
+  entregar([&] { leitor.Lido(i); });
 }
 
 // Stretches of a few megabytes of [corpo, fim), each starting at a line's first byte: at least
 // 64 a thread, so that a thread that ends early finds more.
-std::vector<TBloco> CortarEmBlocos(const char* corpo, const char* fim, int fios) {
+std::vector<TTrecho> CortarEmTrechos(const char* corpo, const char* fim, int fios) {
   const size_t tamanho = static_cast<size_t>(fim - corpo);
   const size_t passo =
       std::max<size_t>(size_t{4} << 20, tamanho / (64 * static_cast<size_t>(fios)));
-  std::vector<TBloco> blocos;
+  std::vector<TTrecho> trechos;
   for (const char* p = corpo; p < fim;) {
-    TBloco b;
-    b.De = p;
+    TTrecho t;
+    t.De = p;
     const char* q = p + std::min(passo, static_cast<size_t>(fim - p));
     if (q < fim) {
       const char* n =
           static_cast<const char*>(std::memchr(q - 1, '\n', static_cast<size_t>(fim - (q - 1))));
       q = n == nullptr ? fim : n + 1;
     }
-    b.Ate = q;
-    blocos.push_back(std::move(b));
+    t.Ate = q;
+    trechos.push_back(std::move(t));
     p = q;
   }
-  return blocos;
+  return trechos;
 }
 
 // The rows are the tasks some column holds, in task order: their task numbers go into
 // `tarefa_da_linha`; the row of each task (by index) comes back.
-std::vector<uint16_t> LinhasDasTarefas(const std::vector<TBloco>& blocos, int32_t m,
+std::vector<uint16_t> LinhasDasTarefas(const std::vector<TTrecho>& trechos, int32_t m,
                                        std::vector<int32_t>& tarefa_da_linha) {
   std::vector<uint8_t> presente(static_cast<size_t>(m), 0);
-  for (const TBloco& b : blocos)
-    for (size_t t = 0; t < presente.size(); ++t) presente[t] |= b.Presente[t];
+  for (const TTrecho& t : trechos)
+    for (size_t k = 0; k < presente.size(); ++k) presente[k] |= t.Presente[k];
   std::vector<uint16_t> linha_da_tarefa(static_cast<size_t>(m), 0);
   for (int32_t t = 0; t < m; ++t)
     if (presente[static_cast<size_t>(t)]) {
@@ -186,6 +176,53 @@ std::vector<uint16_t> LinhasDasTarefas(const std::vector<TBloco>& blocos, int32_
     }
   return linha_da_tarefa;
 }
+
+// One stretch's columns as the store holds them.
+struct TBloco {
+  std::vector<int32_t> Custo;
+  std::vector<uint8_t> Codigo;
+  std::vector<uint32_t> Reinicios;
+  int64_t Entradas = 0;  // tasks in all its columns
+  size_t Maior = 0;
+  bool Crescente = true;                  // every column listed its tasks rising
+  std::vector<uint16_t> Anterior, Atual;  // while it is read: the last column and this one
+};
+
+// The solver's reading of each stretch: its lines coded as the compact form codes them, over
+// task indices (number - 1); the rows are known only when every stretch is read.
+class TCodificacao final : public TLeitorDeTrechos {
+ public:
+  std::vector<TBloco> Blocos;
+
+  void Trechos(const std::vector<TContagemDoTrecho>& trechos) override {
+    Blocos.resize(trechos.size());
+  }
+  void Coluna(size_t trecho, const TColunaLida& coluna, bool crescente) override {
+    TBloco& b = Blocos[trecho];
+    b.Atual.clear();
+    for (const int32_t t : coluna.Tarefas) b.Atual.push_back(static_cast<uint16_t>(t - 1));
+    if (!crescente) {
+      b.Crescente = false;
+      std::sort(b.Atual.begin(), b.Atual.end());
+    }
+    const bool reiniciar = static_cast<int64_t>(b.Custo.size()) % Reinicio == 0;
+    if (reiniciar) b.Reinicios.push_back(static_cast<uint32_t>(b.Codigo.size()));
+    Codificar(b.Codigo, b.Anterior, b.Atual, reiniciar);
+    std::swap(b.Anterior, b.Atual);
+    b.Custo.push_back(coluna.Custo);
+    b.Entradas += static_cast<int64_t>(coluna.Tarefas.size());
+    b.Maior = std::max(b.Maior, coluna.Tarefas.size());
+  }
+  void Lido(size_t trecho) override {
+    TBloco& b = Blocos[trecho];
+    b.Anterior = {};
+    b.Atual = {};
+    if (b.Codigo.size() > UINT32_MAX)  // stretches are a few megabytes
+      throw EVorel("trecho grande demais para o resolvedor");
+    b.Codigo.shrink_to_fit();
+    b.Reinicios.shrink_to_fit();
+  }
+};
 
 }  // namespace
 
@@ -382,6 +419,7 @@ TCabecalhoDoArquivo LerCabecalhoDoArquivo(const std::string& nome) {
     c.LinhasDoCabecalho = leitor.Linha();
     declaradas = leitor.Cabecalho().NumColunas;
     c.Tarefas = leitor.Cabecalho().NumTarefas;
+    c.LinhaGaragens = leitor.Cabecalho().LinhaGaragens;
   }
   if (!declaradas)
     throw EVorel(Formatar("%s: o numero de colunas esta em branco; o arquivo esta incompleto",
@@ -391,6 +429,66 @@ TCabecalhoDoArquivo LerCabecalhoDoArquivo(const std::string& nome) {
     throw EVorel(
         Formatar("%s: %d tarefas; o resolvedor aceita ate 65536", nome.c_str(), c.Tarefas));
   return c;
+}
+
+TCorpoDoArquivo LerCorpoDoArquivo(const std::string& nome, const TCabecalhoDoArquivo& cabecalho,
+                                  int fios, TLeitorDeTrechos& leitor,
+                                  const std::function<bool()>& parar) {
+  const TArquivoMapeado mapa(nome);
+  const char* const fim = mapa.Dados() + mapa.Tamanho();
+  const char* corpo = mapa.Dados();
+  for (int64_t l = 0; l < cabecalho.LinhasDoCabecalho && corpo != nullptr && corpo < fim; ++l) {
+    corpo = static_cast<const char*>(std::memchr(corpo, '\n', static_cast<size_t>(fim - corpo)));
+    if (corpo != nullptr) ++corpo;
+  }
+  if (corpo == nullptr)
+    throw EVorel(Formatar("%s: o arquivo mudou durante a leitura", nome.c_str()));
+
+  TCorpoDoArquivo lido;
+  lido.Bytes = static_cast<int64_t>(mapa.Tamanho());
+  std::vector<TTrecho> trechos = CortarEmTrechos(corpo, fim, fios);
+  std::vector<TContagemDoTrecho> contagens(trechos.size());
+  if (leitor.Contar())
+    EmParalelo(fios, static_cast<int64_t>(trechos.size()), [&](int64_t i) {
+      const TTrecho& t = trechos[static_cast<size_t>(i)];
+      TContagemDoTrecho& c = contagens[static_cast<size_t>(i)];
+      c.Linhas = std::count(t.De, t.Ate, '\n');
+      c.Entradas = std::count(t.De, t.Ate, ' ') - 4 * c.Linhas;
+      mapa.Liberar(t.De, t.Ate);
+    });
+  leitor.Trechos(contagens);
+  // The first stretch of each thread is read whatever the clock: a small file is read whole,
+  // and its counts are in the answer.
+  std::atomic<bool> parado{false};
+  EmParalelo(fios, static_cast<int64_t>(trechos.size()), [&](int64_t i) {
+    if (i >= fios && (parado.load(std::memory_order_relaxed) || (parar && parar()))) {
+      parado = true;
+      return;
+    }
+    LerTrecho(trechos[static_cast<size_t>(i)], static_cast<size_t>(i), fim, cabecalho.Tarefas, mapa,
+              leitor);
+  });
+  if (parado) {
+    lido.Parado = true;
+    return lido;
+  }
+
+  int64_t linha = cabecalho.LinhasDoCabecalho;
+  lido.Base.resize(trechos.size());
+  for (size_t i = 0; i < trechos.size(); ++i) {
+    const TTrecho& t = trechos[i];
+    if (!t.Falha.empty())
+      throw EVorel(Formatar("%s, linha %lld: %s", nome.c_str(),
+                            static_cast<long long>(linha + t.Linhas), t.Falha.c_str()));
+    linha += t.Linhas;
+    lido.Base[i] = lido.Colunas;
+    lido.Colunas += t.Linhas;
+  }
+  if (lido.Colunas != cabecalho.Colunas)
+    throw EVorel(Formatar("%s: o cabecalho diz %d colunas, o arquivo tem %lld", nome.c_str(),
+                          cabecalho.Colunas, static_cast<long long>(lido.Colunas)));
+  lido.LinhaDaTarefa = LinhasDasTarefas(trechos, cabecalho.Tarefas, lido.TarefaDaLinha);
+  return lido;
 }
 
 TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColunas forma,
@@ -415,55 +513,28 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
     }
   }
   const TCabecalhoDoArquivo cabecalho = LerCabecalhoDoArquivo(nome);
-  const int64_t linhas_cabecalho = cabecalho.LinhasDoCabecalho;
-  const std::optional<int32_t> declaradas = cabecalho.Colunas;
   TColunasCompactas c;
   c.NumTarefas = cabecalho.Tarefas;
   const int32_t m = c.NumTarefas;
 
   // Before the file is mapped, which counts against an address-space limit.
   if (struct stat st{}; stat(nome.c_str(), &st) == 0)
-    ConferirMemoria(nome, *declaradas, static_cast<int64_t>(st.st_size), fios, memoria, -1,
+    ConferirMemoria(nome, cabecalho.Colunas, static_cast<int64_t>(st.st_size), fios, memoria, -1,
                     reserva);
-  const TArquivoMapeado mapa(nome);
-  const char* const fim = mapa.Dados() + mapa.Tamanho();
-  const char* corpo = mapa.Dados();
-  for (int64_t l = 0; l < linhas_cabecalho && corpo != nullptr && corpo < fim; ++l) {
-    corpo = static_cast<const char*>(std::memchr(corpo, '\n', static_cast<size_t>(fim - corpo)));
-    if (corpo != nullptr) ++corpo;
-  }
-  if (corpo == nullptr)
-    throw EVorel(Formatar("%s: o arquivo mudou durante a leitura", nome.c_str()));
-
-  std::vector<TBloco> blocos = CortarEmBlocos(corpo, fim, fios);
-  // The first stretch of each thread is read whatever the clock: a small file is read whole,
-  // and its counts are in the answer.
-  std::atomic<bool> parado{false};
-  EmParalelo(fios, static_cast<int64_t>(blocos.size()), [&](int64_t i) {
-    if (i < fios) {
-      LerBloco(blocos[static_cast<size_t>(i)], fim, m, mapa);
-      return;
-    }
-    if (parado.load(std::memory_order_relaxed) || (controle != nullptr && controle->Parar())) {
-      parado = true;
-      return;
-    }
-    LerBloco(blocos[static_cast<size_t>(i)], fim, m, mapa);
+  TCodificacao codificacao;
+  TCorpoDoArquivo lido = LerCorpoDoArquivo(nome, cabecalho, fios, codificacao, [controle] {
+    return controle != nullptr && controle->Parar();
   });
-  if (parado) return TColunasCompactas();
+  if (lido.Parado) return TColunasCompactas();
 
-  int64_t linha = linhas_cabecalho;
-  std::vector<int64_t> base(blocos.size()), base_entrada(blocos.size() + 1, 0);
+  std::vector<TBloco>& blocos = codificacao.Blocos;
+  const std::vector<int64_t>& base = lido.Base;
+  std::vector<int64_t> base_entrada(blocos.size() + 1, 0);
   int32_t menor = INT32_MAX, maior = INT32_MIN;
   bool crescente = true;
+  c.colunas_ = lido.Colunas;
   for (size_t i = 0; i < blocos.size(); ++i) {
     const TBloco& b = blocos[i];
-    if (!b.Falha.empty())
-      throw EVorel(Formatar("%s, linha %lld: %s", nome.c_str(),
-                            static_cast<long long>(linha + b.Linhas), b.Falha.c_str()));
-    linha += b.Linhas;
-    base[i] = c.colunas_;
-    c.colunas_ += static_cast<int64_t>(b.Custo.size());
     base_entrada[i + 1] = base_entrada[i] + b.Entradas;
     c.maior_ = std::max(c.maior_, b.Maior);
     crescente = crescente && b.Crescente;
@@ -472,9 +543,6 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
       maior = std::max(maior, v);
     }
   }
-  if (c.colunas_ != *declaradas)
-    throw EVorel(Formatar("%s: o cabecalho diz %d colunas, o arquivo tem %lld", nome.c_str(),
-                          *declaradas, static_cast<long long>(c.colunas_)));
 
   // The store's true size, now known: a file the estimate took for chains may need more.
   const bool larga = forma == TFormaColunas::Larga || !crescente ||
@@ -483,10 +551,10 @@ TColunasCompactas CarregarColunas(const std::string& nome, int fios, TFormaColun
   if (!larga)
     for (const TBloco& b : blocos)
       armazem += static_cast<int64_t>(b.Codigo.size() + 4 * b.Reinicios.size());
-  ConferirMemoria(nome, c.colunas_, static_cast<int64_t>(mapa.Tamanho()), fios, memoria, armazem,
-                  reserva);
+  ConferirMemoria(nome, c.colunas_, lido.Bytes, fios, memoria, armazem, reserva);
 
-  const std::vector<uint16_t> linha_da_tarefa = LinhasDasTarefas(blocos, m, c.TarefaDaLinha);
+  c.TarefaDaLinha = std::move(lido.TarefaDaLinha);
+  const std::vector<uint16_t>& linha_da_tarefa = lido.LinhaDaTarefa;
 
   c.dono_ = proximo_dono++;
   if (larga)

@@ -13,9 +13,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "reader/leitura.h"
 
 namespace vorel {
 
@@ -30,9 +33,53 @@ struct TCabecalhoDoArquivo {
   int64_t LinhasDoCabecalho = 0;
   int32_t Colunas = 0;
   int32_t Tarefas = 0;
+  std::string LinhaGaragens;  // line 3 as written
 };
 // Throws EVorel naming `nome`.
 TCabecalhoDoArquivo LerCabecalhoDoArquivo(const std::string& nome);
+
+// A stretch's lines and task entries, as one pass over its bytes counts them: exact when every
+// line of it is sound (its fields one space apart), which the reading then tells.
+struct TContagemDoTrecho {
+  int64_t Linhas = 0;
+  int64_t Entradas = 0;
+};
+
+// What a reader of a columns file's body keeps of its lines: the body is cut into stretches of
+// whole lines of a few megabytes, read on several threads, each stretch by one thread in
+// order. The one reader behind the solver's store and the Python module's arrays.
+class TLeitorDeTrechos {
+ public:
+  virtual ~TLeitorDeTrechos() = default;
+  // Whether the stretches are counted before any is read, in one more pass over the file: for
+  // a reader that puts each column in its final place as it reads it.
+  virtual bool Contar() const { return false; }
+  // Once, before any line, with each stretch's counts (zero unless Contar()).
+  virtual void Trechos(const std::vector<TContagemDoTrecho>& trechos) = 0;
+  // A sound line of stretch `trecho` (its tasks as written, each from 1 to the header's count;
+  // `crescente` when they rise). An EVorel thrown here is the line's fault.
+  virtual void Coluna(size_t trecho, const TColunaLida& coluna, bool crescente) = 0;
+  // The stretch has been read whole. An EVorel thrown here is its last line's fault.
+  virtual void Lido(size_t /*trecho*/) {}
+};
+
+struct TCorpoDoArquivo {
+  int64_t Bytes = 0;                    // the whole file's
+  int64_t Colunas = 0;                  // the header's count, which the body holds
+  std::vector<int64_t> Base;            // the first column of each stretch
+  std::vector<int32_t> TarefaDaLinha;   // the rows: the tasks some column holds, ascending
+  std::vector<uint16_t> LinhaDaTarefa;  // by task index (number - 1): its row
+  bool Parado = false;                  // `parar` said stop: nothing else holds
+};
+
+// Reads the body of the plain columns file `nome`, whose header `cabecalho` is, on `fios`
+// threads into `leitor`, with the checks and messages of the line reader (the line of every
+// fault), task numbers within the header's count and the column count the header states.
+// Once `parar` says stop, the stretches not yet begun past each thread's first are left.
+// Throws EVorel, and std::bad_alloc when memory runs out on any thread.
+TCorpoDoArquivo LerCorpoDoArquivo(const std::string& nome, const TCabecalhoDoArquivo& cabecalho,
+                                  int fios, TLeitorDeTrechos& leitor,
+                                  const std::function<bool()>& parar = {});
 
 // Reads `nome` (a name ending in .gz decompressed into TMPDIR first)
 // on `fios` threads with the checks and messages of the line reader (the line of

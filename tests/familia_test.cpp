@@ -365,7 +365,7 @@ TEST(VorelFamilia, MembersFromTheirParametersGiveTheFileRoutesRows) {
     const auto r = nlohmann::json::parse(LerArquivo("p/" + Campo(tp, l, "membro") + ".json"));
     EXPECT_EQ(r["arquivo"].is_null(), !arquivo) << Campo(ta, l, "membro");
     if (!arquivo) {
-      EXPECT_EQ(std::to_string(r["instancia"]["tarefas"].get<int>()), Campo(ta, l, "tarefas"));
+      EXPECT_EQ(std::to_string(r["parametros"]["tarefas"].get<int>()), Campo(ta, l, "tarefas"));
     }
   }
   EXPECT_NE(p.erros.find("t80_l10_g3_a100_min2_max13_s3: otimo 40158 ("), std::string::npos);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -129,7 +130,9 @@ TEST(DigitosAte, AddsTheDigitsOfEveryNumber) {
 
 TEST(Ficha, RoundTrip) {
   TFicha f;
-  f.Programa = "vorel-gera 9.9";
+  f.Programa = "vorel-gera";
+  f.Versao = "9.9";
+  f.Commit = "abc";
   f.Parametros = Parametros(61, -7, 3, 11, 42, 12, 4);
   f.Parametros.MargemFinal = "10:30";
   f.Colunas = 2147483647;
@@ -137,6 +140,7 @@ TEST(Ficha, RoundTrip) {
   f.ForaDasColunas = {2, 28, 31};
   const TFicha lida = LerTextoDaFicha(TextoDaFicha(f), "x.json");
   EXPECT_EQ(lida.Programa, f.Programa);
+  EXPECT_EQ(lida.Commit, f.Commit);
   EXPECT_EQ(TextoDaFicha(lida), TextoDaFicha(f));
   EXPECT_EQ(lida.Parametros.NumTarefas, 61);
   EXPECT_EQ(lida.Parametros.Semente, -7);
@@ -182,6 +186,16 @@ TEST(Ficha, RefusesMalformedCards) {
       {"enorme", trocar("\"semente\": 0", "\"semente\": 18446744073709551615"),
        "'semente' esta fora"},
       {"tarefa fora invalida", trocar("[]", "[0]"), "numeros de tarefa"},
+      // Every parameter within the range the generators take, named as the card names it.
+      {"tarefa fora acima das tarefas", trocar("[]", "[151]"), "numeros de tarefa, de 1 a 150"},
+      {"tarefas negativas", trocar("\"tarefas\": 150", "\"tarefas\": -1"),
+       "'tarefas' deve ser 0 ou mais (recebido -1)."},
+      {"garagens alem dos locais", trocar("\"garagens\": 3", "\"garagens\": 11"),
+       "'garagens' deve estar entre 2 e 10, o numero de locais (recebido 11)."},
+      {"margem sem hora", trocar("\"09:01\"", "\"9h\""),
+       "'margem_final' espera uma hora HH:MM (de 00:00 a 23:59), nao '9h'"},
+      {"formato futuro", trocar("\"formato\": 2", "\"formato\": 3"),
+       "o campo 'formato' esta fora de 1 a 2"},
   };
   for (const auto& c : casos) {
     try {
@@ -406,9 +420,9 @@ TEST(VorelGera, RefusedParametersWriteNothing) {
   };
   const Caso casos[] = {
       {"--garagens 1", "--garagens deve estar entre 2 e 10, o numero de locais (recebido 1)."},
-      {"--locais 1", "a matriz de viagens precisa de pelo menos 2 locais (tem 1)."},
-      {"--locais -3", "--locais nao pode ser negativo (recebido -3)."},
-      {"--tarefas -1", "--tarefas nao pode ser negativo (recebido -1)."},
+      {"--locais 1", "--locais deve ser 2 ou mais (recebido 1)."},
+      {"--locais -3", "--locais deve ser 2 ou mais (recebido -3)."},
+      {"--tarefas -1", "--tarefas deve ser 0 ou mais (recebido -1)."},
       {"--saida .", "'.' e uma pasta; --saida espera um nome de arquivo"},
       // Billions of columns: refused before a byte is written, not after hours.
       {"--tarefas 300 --listagens",
@@ -701,6 +715,70 @@ TEST(VorelGera, TheVerifierTakesTheCard) {
   const TRodada quebrada = Rodar("execucao", verifica + "c.txt");
   EXPECT_EQ(quebrada.status, 1);
   EXPECT_TRUE(Contem(quebrada.erros, "ficha 'c.txt.json' malformada")) << quebrada.erros;
+}
+
+// A card that does not hold for its file is refused by every reader of cards, naming what
+// disagrees, before anything is solved or written; so is a parameter out of its range.
+TEST(VorelGera, ACardThatLiesAboutItsFileIsRefusedByEveryReader) {
+  TDiretorioTemporario dir;
+  // 60 tasks, task 46 left out.
+  ASSERT_EQ(Gera("--tarefas 60 --semente 1 --saida c.txt").status, 0);
+  const std::string resolve = std::string("'") + RESOLVE + "' --cobertura --silencioso ";
+  ASSERT_EQ(Rodar("execucao", resolve + "--solucao s.txt c.txt").status, 0);
+  const TFicha verdadeira = LerFicha("execucao/c.txt.json");
+  ASSERT_EQ(verdadeira.ForaDasColunas, std::vector<int32_t>{46});
+  const long long colunas = verdadeira.Colunas;
+  const std::string primeira =
+      "a primeira coluna do arquivo nao e a que os parametros da ficha geram";
+  const struct {
+    const char* nome;
+    std::function<void(TFicha&)> mentir;
+    std::string motivo;
+  } casos[] = {
+      {"outra semente", [](TFicha& f) { f.Parametros.Semente = 2; }, primeira},
+      {"outras garagens", [](TFicha& f) { f.Parametros.NumGaragens = 2; }, primeira},
+      {"outro minimo", [](TFicha& f) { f.Parametros.MinTarefas = 1; }, primeira},
+      {"outro maximo", [](TFicha& f) { f.Parametros.MaxTarefas = 3; },
+       Formatar("'colunas' e %lld na ficha, e os parametros da ficha geram ", colunas)},
+      {"outras tarefas", [](TFicha& f) { f.Parametros.NumTarefas = 61; },
+       "'tarefas' e 61 na ficha e 60 no arquivo"},
+      {"colunas", [](TFicha& f) { ++f.Colunas; },
+       Formatar("'colunas' e %lld na ficha e %lld no arquivo", colunas + 1, colunas)},
+      {"bytes", [](TFicha& f) { ++f.Bytes; }, "'bytes' e "},
+      {"fora das colunas", [](TFicha& f) { f.ForaDasColunas = {45}; },
+       "'fora_das_colunas' nao sao as tarefas que os parametros da ficha deixam fora"},
+  };
+  const std::string ferramentas[] = {
+      std::string("'") + VERIFICA + "' c.txt",
+      resolve + "--json r.json c.txt",
+      std::string("'") + RELATORIO + "' c.txt --solucao s.txt p.html",
+  };
+  for (const auto& c : casos) {
+    TFicha f = verdadeira;
+    c.mentir(f);
+    teste::Escrever("execucao/c.txt.json", TextoDaFicha(f));
+    for (const std::string& ferramenta : ferramentas) {
+      const TRodada r = Rodar("execucao", ferramenta);
+      EXPECT_EQ(r.status, 1) << c.nome << ": " << ferramenta;
+      EXPECT_TRUE(
+          Contem(r.erros, "ficha 'c.txt.json' nao confere com o arquivo 'c.txt': " + c.motivo))
+          << c.nome << ": " << ferramenta << ": " << r.erros;
+      EXPECT_FALSE(fs::exists("execucao/r.json") || fs::exists("execucao/p.html")) << c.nome;
+    }
+  }
+  // Out of its range, the card is malformed, whoever reads it.
+  TFicha fora = verdadeira;
+  fora.Parametros.NumTarefas = -1;
+  teste::Escrever("execucao/c.txt.json", TextoDaFicha(fora));
+  for (const std::string& ferramenta : ferramentas)
+    EXPECT_TRUE(
+        Contem(Rodar("execucao", ferramenta).erros,
+               "ficha 'c.txt.json' malformada: 'tarefas' deve ser 0 ou mais (recebido -1)."))
+        << ferramenta;
+  // The true card holds for every one of them.
+  teste::Escrever("execucao/c.txt.json", TextoDaFicha(verdadeira));
+  for (const std::string& ferramenta : ferramentas)
+    EXPECT_EQ(Rodar("execucao", ferramenta).status, 0) << ferramenta;
 }
 
 }  // namespace

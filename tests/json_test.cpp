@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/versao.h"
 #include "sidecar/ficha.h"
-
 #include "tests/apoio.h"
 
 namespace vorel {
@@ -51,8 +51,10 @@ void Validar(const std::string& esquema, const std::string& arquivos) {
 // What every answer's object holds, whatever the answer.
 void ConferirComum(const TJson& j, const TSaida& r, const char* modelo) {
   Validar("resolve", "r.json");
+  EXPECT_EQ(j["formato"], FormatoJson);
   EXPECT_EQ(j["programa"], "vorel-resolve");
-  EXPECT_TRUE(j["versao"].is_string());
+  EXPECT_EQ(j["versao"], VersaoDoVorel());
+  EXPECT_EQ(j["commit"], CommitDoVorel());
   EXPECT_EQ(j["arquivo"], "c.txt");
   EXPECT_EQ(j["modelo"], modelo);
   EXPECT_EQ(j["linhas"], 59);
@@ -100,7 +102,7 @@ TEST(JsonResolve, ProvenOptimumMatchesTheText) {
   EXPECT_EQ(j["arquivos"]["solucao"], "s.txt");
   EXPECT_TRUE(j["arquivos"]["certificado"].is_null());
   // The card's parameters, as the card has them.
-  EXPECT_EQ(j["ficha"], TJson::parse(LerArquivo("c.txt.json"))["parametros"]);
+  EXPECT_EQ(j["parametros"], TJson::parse(LerArquivo("c.txt.json"))["parametros"]);
   // Each chosen column's cost, as its line in the file gives it, adding up to the optimum.
   std::vector<std::string> linhas;
   std::istringstream colunas(LerArquivo("c.txt"));
@@ -134,7 +136,8 @@ TEST(JsonResolve, TheOptionsUsedAndTimesInMicroseconds) {
                             "--json r.json c.txt");
   ASSERT_EQ(r.status, 0) << r.erros;
   const TJson j = TJson::parse(LerArquivo("r.json"));
-  EXPECT_EQ(j["opcoes"], TJson::parse(R"({"tempo": 30.0, "fios": 2, "memoria": 1610612736,
+  // The memory in GiB, as --memoria takes it.
+  EXPECT_EQ(j["opcoes"], TJson::parse(R"({"tempo": 30.0, "fios": 2, "memoria": 1.5,
                                           "max_colunas": 900})"));
   for (const auto& [fase, segundos] : j["tempos"].items()) {
     if (segundos.is_null()) continue;
@@ -168,14 +171,14 @@ TEST(JsonResolve, AStatementUnderATinyTimeLimit) {
     SCOPED_TRACE(std::string("--tempo ") + tempo);
     TDiretorioTemporario dir;
     Instancia();
-    // Without its card the object says so.
+    // Without its card the object knows no parameters.
     fs::remove("c.txt.json");
     const TSaida r = Executar(std::string(RESOLVE) + " --cobertura --silencioso --tempo " + tempo +
                               " --json r.json c.txt");
     ASSERT_EQ(r.status, 0) << r.erros;
     const TJson j = TJson::parse(LerArquivo("r.json"));
     ConferirComum(j, r, "cobertura");
-    EXPECT_TRUE(j["ficha"].is_null());
+    EXPECT_TRUE(j["parametros"].is_null());
     const std::string primeira = r.saida.substr(0, r.saida.find('\n'));
     const std::string palavra = j["resposta"];
     // The relaxation's value only when it ran to its end; its weights' bound in any case,
@@ -247,8 +250,9 @@ TEST(JsonResolve, BadCallsAndUnwritableFiles) {
   EXPECT_FALSE(fs::exists("r.json"));
 }
 
-// From the parameters there is no file to name: the object names the instance instead, with
-// the card's keys, and its columns' costs are those of the file vorel-gera would write.
+// From the parameters there is no file to name: the object names the instance by its
+// parameters, with the card's keys, as the file's run names it by its card's; its columns'
+// costs are those of the file vorel-gera would write.
 TEST(JsonResolve, ARunFromTheParametersNamesThem) {
   TDiretorioTemporario dir;
   const std::string instancia = " --tarefas 40 --semente 3 --max-tarefas 8 --locais 7";
@@ -260,12 +264,9 @@ TEST(JsonResolve, ARunFromTheParametersNamesThem) {
   Validar("resolve", "r.json a.json");
   const TJson j = TJson::parse(LerArquivo("r.json")), a = TJson::parse(LerArquivo("a.json"));
   EXPECT_TRUE(j["arquivo"].is_null());
-  EXPECT_TRUE(j["ficha"].is_null());
-  EXPECT_EQ(j["instancia"], TJson::parse(LerArquivo("c.txt.json"))["parametros"]);
-  // The file's run keeps its fields, and names no instance.
+  EXPECT_EQ(j["parametros"], TJson::parse(LerArquivo("c.txt.json"))["parametros"]);
   EXPECT_EQ(a["arquivo"], "c.txt");
-  EXPECT_EQ(a["ficha"], j["instancia"]);
-  EXPECT_TRUE(a["instancia"].is_null());
+  EXPECT_EQ(a["parametros"], j["parametros"]);
   for (const char* campo : {"modelo", "resposta", "custo", "limite", "linhas", "colunas"})
     EXPECT_EQ(j[campo], a[campo]) << campo;
   std::vector<std::string> linhas;
@@ -285,9 +286,11 @@ TEST(JsonVerifica, TheSummaryMatchesTheText) {
   const TSaida r = Executar(std::string(VERIFICA) + " --resumo --json v.json c.txt");
   ASSERT_EQ(r.status, 0) << r.erros;
   const TJson j = TJson::parse(LerArquivo("v.json"));
+  EXPECT_EQ(j["formato"], FormatoJson);
   EXPECT_EQ(j["programa"], "vorel-verifica");
-  EXPECT_EQ(j["ficha"], TJson::parse(LerArquivo("c.txt.json"))["parametros"]);
-  EXPECT_EQ(j["parametros"], j["ficha"]);
+  EXPECT_EQ(j["commit"], CommitDoVorel());
+  EXPECT_EQ(j["parametros"], TJson::parse(LerArquivo("c.txt.json"))["parametros"]);
+  EXPECT_GE(j["tempos"]["total"].get<double>(), 0.0);
   EXPECT_EQ(j["valido"], true);
   EXPECT_EQ(j["violacoes"], 0);
   EXPECT_EQ(j["fora_das_colunas"], TJson::parse("[34]"));
@@ -352,6 +355,8 @@ TEST(JsonVerifica, TheVerdictOnEachFile) {
     Validar("conferencia", "v.json");
     const TJson j = TJson::parse(LerArquivo("v.json"));
     EXPECT_EQ(j["modelo"], "cobertura");
+    EXPECT_EQ(j["arquivo"], "c.txt");
+    EXPECT_TRUE(j["parametros"].is_null());
     EXPECT_EQ(j["valido"], c.status == 0);
     EXPECT_EQ(j["mensagem"].get<std::string>() + "\n", r.saida);
     EXPECT_EQ(j["otima"].dump(), c.otima);
@@ -361,6 +366,12 @@ TEST(JsonVerifica, TheVerdictOnEachFile) {
       EXPECT_EQ(j["solucao"]["valido"].dump(), c.solucao);
       EXPECT_EQ(j["solucao"]["arquivo"], "s.txt");
       EXPECT_EQ(j["solucao"]["custo"], custo);
+      // The columns it names, as the solution file lists them.
+      const std::string s = LerArquivo("s.txt");
+      std::string escolhidas;
+      for (const TJson& c : j["solucao"]["escolhidas"])
+        escolhidas += std::to_string(c.get<int64_t>()) + "\n";
+      EXPECT_EQ(s.substr(s.size() - escolhidas.size()), escolhidas);
     }
     if (*c.certificado == 0) {
       EXPECT_TRUE(j["certificado"].is_null());
@@ -375,8 +386,8 @@ TEST(JsonVerifica, TheVerdictOnEachFile) {
   }
 }
 
-// From the parameters, the same object as from the file, with the instance in place of the
-// file: the same verdicts, each file's own, and the same bound.
+// From the parameters, the same object as from the file, with the instance's parameters in
+// place of the file: the same verdicts, each file's own, and the same bound.
 TEST(JsonVerifica, FromTheParametersTheSameObjectAsFromTheFile) {
   TDiretorioTemporario dir;
   Instancia();
@@ -393,10 +404,10 @@ TEST(JsonVerifica, FromTheParametersTheSameObjectAsFromTheFile) {
   TJson arquivo = TJson::parse(LerArquivo("a.json"));
   TJson parametros = TJson::parse(LerArquivo("p.json"));
   EXPECT_EQ(arquivo["arquivo"], "c.txt");
-  EXPECT_TRUE(arquivo["instancia"].is_null());
+  EXPECT_TRUE(arquivo["parametros"].is_null());
   EXPECT_TRUE(parametros["arquivo"].is_null());
-  EXPECT_EQ(parametros["instancia"], TJson::parse(LerArquivo("c.txt.json"))["parametros"]);
-  for (const char* proprio : {"arquivo", "instancia", "tempo", "memoria_pico"}) {
+  EXPECT_EQ(parametros["parametros"], TJson::parse(LerArquivo("c.txt.json"))["parametros"]);
+  for (const char* proprio : {"arquivo", "parametros", "tempos", "memoria_pico"}) {
     arquivo.erase(proprio);
     parametros.erase(proprio);
   }
@@ -404,26 +415,36 @@ TEST(JsonVerifica, FromTheParametersTheSameObjectAsFromTheFile) {
   EXPECT_EQ(parametros["otima"], true);
 }
 
-// The card names the program and its version apart, and the tasks left out as the results do;
-// a card written before that still reads the same.
+// The card names its format, the program, its version and its commit apart, and the tasks left
+// out as the results do; the cards written before each of those still read the same.
 TEST(JsonFicha, NamesAsTheResultsAndOlderCardsStillRead) {
   TFicha f;
-  f.Programa = "vorel-gera 1.0.0";
+  f.Programa = "vorel-gera";
+  f.Versao = "1.0.0";
   f.ForaDasColunas = {34};
   const TJson j = TJson::parse(TextoDaFicha(f));
+  EXPECT_EQ(j["formato"], FormatoJson);
   EXPECT_EQ(j["programa"], "vorel-gera");
   EXPECT_EQ(j["versao"], "1.0.0");
+  EXPECT_EQ(j["commit"], "");
   EXPECT_EQ(j["fora_das_colunas"], TJson::parse("[34]"));
   EXPECT_FALSE(j.contains("tarefas_fora_das_colunas"));
-  TJson antiga = j;
+  // Format 1 with the version a field of its own, and before it, in "programa".
+  TJson um = j;
+  um.erase("formato");
+  um.erase("commit");
+  TJson antiga = um;
   antiga["programa"] = "vorel-gera 1.0.0";
   antiga.erase("versao");
   antiga["tarefas_fora_das_colunas"] = antiga["fora_das_colunas"];
   antiga.erase("fora_das_colunas");
-  const TFicha lida = LerTextoDaFicha(antiga.dump(2), "antiga.json");
-  EXPECT_EQ(lida.Programa, f.Programa);
-  EXPECT_EQ(lida.ForaDasColunas, f.ForaDasColunas);
-  EXPECT_EQ(TextoDaFicha(lida), TextoDaFicha(f));
+  for (const TJson& velha : {um, antiga}) {
+    const TFicha lida = LerTextoDaFicha(velha.dump(2), "antiga.json");
+    EXPECT_EQ(lida.Programa, f.Programa) << velha;
+    EXPECT_EQ(lida.Versao, f.Versao) << velha;
+    EXPECT_EQ(lida.ForaDasColunas, f.ForaDasColunas) << velha;
+    EXPECT_EQ(TextoDaFicha(lida), TextoDaFicha(f)) << velha;
+  }
 }
 
 }  // namespace

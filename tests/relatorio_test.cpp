@@ -660,15 +660,15 @@ TEST_F(Relatorio, FromTheParametersTheSamePageAsFromTheFile) {
             std::string::npos);
 }
 
-// From the parameters, what the generators refuse and what does not fit the instance, in the
-// words of the options, with no page.
+// From the parameters, what the table of the parameters refuses and what does not fit the
+// instance, in the words of the options, with no page.
 TEST_F(Relatorio, FromTheParametersRefusalsNameTheOptions) {
   fs::create_directory("pasta");
   const struct {
     std::string argumentos, erro;
   } casos[] = {
       {"--solucao sol.txt --tarefas -1 p.html",
-       "vorel-relatorio: --tarefas nao pode ser negativo (recebido -1).\n"},
+       "vorel-relatorio: --tarefas deve ser 0 ou mais (recebido -1).\n"},
       {"--solucao sol.txt --tarefas 40 --garagens 1 p.html",
        "vorel-relatorio: --garagens deve estar entre 2 e 10, o numero de locais (recebido 1).\n"},
       {"--solucao sol.txt --tarefas 40 --aceite 50 p.html",
@@ -732,7 +732,7 @@ TEST(RelatorioUso, BadCallsAreUsageErrors) {
       {"--solucao s.txt --tarefas 40 c.txt p.html q.html",
        "espera o arquivo de colunas (ou as opcoes da instancia) e a pagina a escrever"},
       {"--solucao s.txt --tarefas 40 --margem 99:00 p.html",
-       "--margem espera uma hora HH:MM (de 00:00 a 23:59): '99:00'"},
+       "--margem espera uma hora HH:MM (de 00:00 a 23:59), nao '99:00'"},
       {"c.txt --solucao s.txt --cobertura --particao p.html",
        "--particao e --cobertura pedem modelos diferentes"},
       {"c.txt --solucao s.txt --json= p.html", "--json espera um valor"},

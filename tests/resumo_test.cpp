@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -102,6 +105,31 @@ TEST(Resumo, BoundsAndGapsByTheAnswer) {
     EXPECT_EQ(s.RelaxacaoCompleta, c.r.TemLimite && !c.r.RelaxacaoIncompleta) << c.nome;
     EXPECT_EQ(TextoDoResumo(s, ""), c.texto) << c.nome;
   }
+}
+
+// The memory budget in GiB, as --memoria and memoria= take it and the JSON gives it back: the
+// bytes the solver keeps to, and the same figure again; a figure out of the range refused in
+// the one reader's words.
+TEST(Resumo, TheMemoryBudgetInGiBBothWays) {
+  const struct {
+    const char* gib;
+    bool aceita;
+  } casos[] = {{"1.5", true},   {"0.3", true},  {"4", true},      {"1e6", true},
+               {"0.001", true}, {"0", false},   {"-1", false},    {"1000001", false},
+               {"nan", false},  {"1,5", false}, {"0.0009", false}};
+  for (const auto& c : casos) {
+    try {
+      const int64_t bytes = LerMemoria("--memoria", c.gib);
+      EXPECT_TRUE(c.aceita) << c.gib;
+      EXPECT_EQ(MemoriaEmGiB(bytes), std::strtod(c.gib, nullptr)) << c.gib;
+    } catch (const EUso& e) {
+      EXPECT_FALSE(c.aceita) << c.gib;
+      EXPECT_EQ(e.what(), "--memoria espera um numero de GiB de 0.001 a 1000000, nao '" +
+                              std::string(c.gib) + "'")
+          << c.gib;
+    }
+  }
+  EXPECT_EQ(LerMemoria("--memoria", "1.5"), int64_t{3} << 29);
 }
 
 }  // namespace

@@ -315,9 +315,9 @@ TEST(Saidas, EveryBadOptionValueIsAUsageError) {
   };
   const Caso casos[] = {
       {"vorel-verifica", "--margem 25:00 c.txt",
-       "--margem espera uma hora HH:MM (de 00:00 a 23:59): '25:00'"},
+       "--margem espera uma hora HH:MM (de 00:00 a 23:59), nao '25:00'"},
       {"vorel-verifica", "--margem abc c.txt",
-       "--margem espera uma hora HH:MM (de 00:00 a 23:59): 'abc'"},
+       "--margem espera uma hora HH:MM (de 00:00 a 23:59), nao 'abc'"},
       {"vorel-verifica", "--garagens x c.txt", "--garagens espera um numero inteiro, nao 'x'"},
       {"vorel-gera", "--tarefas 10001", "--tarefas aceita ate 10000: '10001'"},
       {"vorel-gera", "--locais 99999999999",

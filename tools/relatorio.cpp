@@ -126,8 +126,7 @@ int main(int argc, char** argv) {
     if (std::fflush(stdout) != 0) throw EVorel("nao foi possivel escrever na saida padrao");
     return 0;
   } catch (const std::exception& e) {
-    // The generators name their fields; the user gave options.
-    std::fprintf(stderr, "vorel-relatorio: %s\n", ComNomesDeOpcao(e.what()).c_str());
+    std::fprintf(stderr, "vorel-relatorio: %s\n", e.what());
     return 1;
   }
 }

@@ -106,8 +106,9 @@ std::vector<std::string> OpcoesDoGerador(std::vector<std::string>& args) {
       break;
     }
     bool dele = false;
-    for (const vorel::TOpcaoDaInstancia& e : vorel::OpcoesDaInstancia) {
-      const std::string n = e.Nome;
+    for (const vorel::TParametroDaInstancia& e : vorel::ParametrosDaInstancia) {
+      if (e.Inteiro == nullptr) continue;
+      const std::string n = e.Opcao;
       if (args[i] == n) {
         gerador.push_back(args[i]);
         if (i + 1 < args.size()) gerador.push_back(args[++i]);
@@ -128,14 +129,8 @@ std::vector<std::string> OpcoesDoGerador(std::vector<std::string>& args) {
 // below 99 among them) come before anything is solved or written.
 void AbrirDoGrafo(vorel::TOpcoesResolucao& o, const vorel::TParametrosInstancia& p) {
   using namespace vorel;
-  // The generators name their fields; the user gave options, as vorel-gera says.
-  auto fonte = std::make_shared<std::unique_ptr<TFonteDeColunas>>([&] {
-    try {
-      return AbrirFonteDoGrafo(p);
-    } catch (const EVorel& e) {
-      throw EVorel(ComNomesDeOpcao(e.what()));
-    }
-  }());
+  ConferirParametros(p, TLeitor::Comando, false, true);
+  auto fonte = std::make_shared<std::unique_ptr<TFonteDeColunas>>(AbrirFonteDoGrafo(p));
   o.Fonte = [fonte](const TAjustes&) { return std::move(*fonte); };
 }
 
@@ -215,12 +210,7 @@ int main(int argc, char** argv) {
          [&o](const std::string& v) {
            o.Ajustes.MaxColunasInteiro = LerInteiro("--max-colunas", v, 1, INT64_MAX);
          }},
-        // Down to 0.001 GiB: a figure that rounds to 0 bytes would mean no limit at all.
-        {"--memoria",
-         [&o](const std::string& v) {
-           const double gib = LerDecimal("--memoria", v, {"GiB", 0.001, false, 1e6});
-           o.Memoria = static_cast<int64_t>(gib * static_cast<double>(int64_t{1} << 30));
-         }},
+        {"--memoria", [&o](const std::string& v) { o.Memoria = LerMemoria("--memoria", v); }},
         {"--help", [&ajuda] { ajuda = true; }, true},
         {"--version", [&versao] { versao = true; }, true},
     };

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,9 +16,6 @@
 #include "common/versao.h"
 #include "driver/instancia.h"
 #include "generate/opcoes.h"
-#include "grafo/grafo.h"
-#include "grafo/verificacao.h"
-#include "proof/conferencia.h"
 #include "proof/provas.h"
 #include "results/resultado.h"
 #include "sidecar/ficha.h"
@@ -154,7 +150,7 @@ int DizerVeredito(const std::function<vorel::TVeredito()>& conferir) {
     if (std::fflush(stdout) != 0) throw EVorel("nao foi possivel escrever na saida padrao");
     return r.Valido ? 0 : 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-verifica: %s\n", ComNomesDeOpcao(e.what()).c_str());
+    std::fprintf(stderr, "vorel-verifica: %s\n", e.what());
     return 1;
   }
 }
@@ -164,23 +160,15 @@ int DizerVeredito(const std::function<vorel::TVeredito()>& conferir) {
 int VerificarResposta(const TChamada& c, std::chrono::steady_clock::time_point inicio) {
   using namespace vorel;
   return DizerVeredito([&] {
-    std::optional<TGrafo> grafo;
-    if (c.DoGrafo) grafo.emplace(c.Parametros);
-    const std::unique_ptr<TRotaDaConferencia> rota =
-        grafo ? RotaDoGrafo(*grafo) : RotaDoArquivo(c.Arquivo);
-    // The instance the files must name, when they name one: the options', or the card's.
-    std::optional<TInstanciaDaProva> instancia;
-    if (grafo)
-      instancia = InstanciaDaProva(c.Parametros);
-    else if (const std::optional<TFicha> ficha = FichaAoLado(c.Arquivo))
-      instancia = InstanciaDaProva(ficha->Parametros);
-    TResultadoConferencia j =
-        ConferirArquivos(*rota, c.Solucao, c.Certificado, c.Modelo,
-                         instancia ? &*instancia : nullptr, !c.Json.empty());
+    std::optional<TParametrosInstancia> parametros;
+    if (c.DoGrafo) {
+      ConferirParametros(c.Parametros, TLeitor::Comando, false, true);
+      parametros = c.Parametros;
+    }
+    TResultadoConferencia j = ConferirArquivos(c.Arquivo, parametros, c.Solucao, c.Certificado,
+                                               c.Modelo, !c.Json.empty());
     if (!c.Json.empty()) {
       j.Versao = vorel::VersaoDoVorel();
-      j.Arquivo = c.Arquivo;
-      if (grafo) j.Instancia = c.Parametros;
       j.Segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
       GravarTexto(JsonDaConferencia(j), c.Json);
     }
@@ -210,7 +198,7 @@ int main(int argc, char** argv) {
     if (!c.DoGrafo) entradas.insert(entradas.end(), {c.Arquivo, NomeDaFicha(c.Arquivo)});
     RecusarSaidas({c.Json}, entradas);
   } catch (const EVorel& e) {
-    std::fprintf(stderr, "vorel-verifica: %s\n", ComNomesDeOpcao(e.what()).c_str());
+    std::fprintf(stderr, "vorel-verifica: %s\n", e.what());
     return 1;
   }
   if (!c.Solucao.empty() || !c.Certificado.empty()) return VerificarResposta(c, inicio);
@@ -220,6 +208,7 @@ int main(int argc, char** argv) {
   try {
     const std::optional<TFicha> ficha = FichaAoLado(arquivo);
     if (ficha) AplicarFicha(*ficha, c.Dadas, p);
+    ConferirParametros(p, TLeitor::Comando);
     const TTarefas tarefas = GerarTarefas(p);
     const TVerificacao r =
         VerificarColunas(arquivo, tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
@@ -227,7 +216,6 @@ int main(int argc, char** argv) {
       TResultadoVerificacao j;
       j.Versao = vorel::VersaoDoVorel();
       j.Arquivo = arquivo;
-      j.Ficha = ficha;
       j.Parametros = p;
       j.Verificacao = &r;
       j.Segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
@@ -253,7 +241,7 @@ int main(int argc, char** argv) {
     ConcluirSaidaPadrao("vorel-verifica");
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-verifica: %s\n", ComNomesDeOpcao(e.what()).c_str());
+    std::fprintf(stderr, "vorel-verifica: %s\n", e.what());
     return 1;
   }
 }

@@ -39,15 +39,9 @@ INSTANCIAS = [
     dict(tarefas=80, semente=11),
 ]
 
-# The fields the solve decides; the times and the log are the run's own.
-DECIDIDOS = ("modelo", "resposta", "motivo", "prova", "custo", "limite", "limite_linear",
-             "relaxacao_completa", "limite_pesos", "limite_busca", "diferenca",
-             "diferenca_relativa", "linhas", "colunas", "escolhidas", "custos_escolhidas",
-             "colunas_busca", "nos", "opcoes", "instancia")
-
-
-def lista(v):
-    return v.tolist() if isinstance(v, np.ndarray) else v
+# The run's own fields, and Python's beside vorel-resolve's.
+DA_EXECUCAO = {"programa", "tempos", "memoria_pico", "arquivos"}
+DO_PYTHON = {"indices_na_matriz", "pesos", "denominador"}
 
 
 @pytest.mark.parametrize("parametros", INSTANCIAS, ids=str)
@@ -58,15 +52,18 @@ def test_resolver_dos_parametros_como_do_arquivo_e_como_o_vorel_resolve(tmp_path
     for cobertura in (True, False):
         sol, cert = tmp_path / "s.txt", tmp_path / "k.txt"
         r = vorel.resolver(cobertura=cobertura, solucao=sol, certificado=cert, **parametros)
-        f = vorel.resolver(arquivo, cobertura=cobertura)
+        f = vorel.resolver(arquivo, cobertura=cobertura, certificado=tmp_path / "kf.txt")
         caso = (parametros, cobertura)
         for campo in ("modelo", "resposta", "custo", "limite", "linhas", "colunas"):
             assert r[campo] == f[campo], (campo, caso)
-        assert r["instancia"] == inst.parametros and f["instancia"] is None, caso
+        # Both name the instance by its parameters; the file's run names its file too.
+        assert r["parametros"] == f["parametros"] == inst.parametros, caso
+        assert r["arquivo"] is None and f["arquivo"] == str(arquivo), caso
         assert r["resposta"] in ("otimo", "inviavel"), caso
         # Numbered as in the file: the costs and the rows of the columns it names there.
-        escolhidas = r["escolhidas"] - 1
-        assert inst.custos[escolhidas].tolist() == r["custos_escolhidas"].tolist(), caso
+        escolhidas = np.array(r["escolhidas"], dtype=np.int64) - 1
+        assert r["indices_na_matriz"] == escolhidas.tolist(), caso
+        assert inst.custos[escolhidas].tolist() == r["custos_escolhidas"], caso
         assert inst.custos[escolhidas].sum() == (r["custo"] or 0), caso
         if r["resposta"] == "otimo":
             cobertas = inst.matriz[:, escolhidas].sum(axis=1)
@@ -76,14 +73,23 @@ def test_resolver_dos_parametros_como_do_arquivo_e_como_o_vorel_resolve(tmp_path
                             certificado=cert, cobertura=cobertura)
         assert v["valido"], (v, caso)
         # vorel-resolve from the same options: the same summary.
-        args = [programa("vorel-resolve"), "--silencioso", "--json", "r.json", *opcoes(parametros)]
+        args = [programa("vorel-resolve"), "--silencioso", "--json", "r.json", "--certificado",
+                "kr.txt", *opcoes(parametros)]
         c = subprocess.run(args + (["--cobertura"] if cobertura else ["--particao"]), cwd=tmp_path,
                            stdin=subprocess.DEVNULL, capture_output=True, text=True)
         assert c.returncode == 0, c.stderr
+        # The files name the instance as vorel-resolve's do, from the parameters and from the
+        # file with its card.
+        linhas = [[l for l in (tmp_path / k).read_text().splitlines() if l.startswith("instancia")]
+                  for k in ("k.txt", "kf.txt", "kr.txt")]
+        assert len(linhas[0]) == 1 and linhas[0] == linhas[1] == linhas[2], (linhas, caso)
         j = json.loads((tmp_path / "r.json").read_text())
-        assert j["arquivo"] is None and j["ficha"] is None, caso
-        for campo in DECIDIDOS:
-            assert j[campo] == lista(r[campo]), (campo, caso)
+        # The dict is JSON as it stands, and the object's: the same names, the same values.
+        r = json.loads(json.dumps(r))
+        assert set(r) == set(j) | DO_PYTHON, caso
+        assert r["programa"] == "vorel" and r["arquivos"]["json"] is None, caso
+        for campo in set(j) - DA_EXECUCAO:
+            assert j[campo] == r[campo], (campo, caso)
 
 
 def colunas_do_arquivo(inst):
@@ -188,15 +194,20 @@ def test_precificar_com_os_parametros_de_cada_forma():
     assert vorel.precificar(formas[0], pesos, 5) == respostas[0]
 
 
-def resolve_aceite_50(tmp_path):
+def resolve_aceite_50(tmp_path, funcao):
+    """vorel-resolve's refusal of --aceite 50 from the parameters, in Python's words: the
+    keyword where it names the option, and the public function."""
     r = subprocess.run([programa("vorel-resolve"), "--tarefas", "20", "--aceite", "50"],
                        cwd=tmp_path, stdin=subprocess.DEVNULL, capture_output=True, text=True)
     assert r.returncode == 1 and r.stdout == ""
-    return r.stderr.strip().removeprefix("vorel-resolve: ")
+    mensagem = r.stderr.strip().removeprefix("vorel-resolve: ")
+    assert mensagem.startswith("--aceite 50 aceita so uma parte") and "--aceite 99" in mensagem
+    return f"{funcao}: " + mensagem.replace("--aceite", "aceite")
 
 
 RECUSADAS = [
-    # (call, exception, message; None: the command line's own)
+    # (call, exception, message; a function's name alone: the command line's refusal of an
+    # acceptance below 99, in that function's words)
     (lambda: vorel.resolver("c.txt", tarefas=20, semente=1), ValueError,
      "resolver: a instancia ou os parametros de gerar, nao ambos: instancia_ou_caminho e "
      "tarefas, semente"),
@@ -206,17 +217,28 @@ RECUSADAS = [
     (lambda: vorel.resolver(cobertura=False), ValueError,
      "resolver: falta a instancia: uma vorel.Instancia, um arquivo de colunas ou os parametros "
      "de gerar (tarefas=..., semente=...)"),
-    (lambda: vorel.resolver(tarefas=20, aceite=50), vorel.Erro, None),
+    (lambda: vorel.resolver(tarefas=20, aceite=50), ValueError, "resolver"),
     (lambda: vorel.resolver(tarefas=20, semente="1"), TypeError,
      "resolver: semente espera um numero inteiro, nao '1'"),
-    (lambda: vorel.resolver(tarefas=0), ValueError,
-     "resolver: tarefas espera um inteiro acima de 0, nao 0"),
-    (lambda: vorel.resolver(tarefas=20, garagens=1), vorel.Erro,
-     "--garagens deve estar entre 2 e 10, o numero de locais (recebido 1)."),
+    (lambda: vorel.resolver(tarefas=10001), ValueError,
+     "resolver: tarefas aceita ate 10000: '10001'"),
+    (lambda: vorel.resolver(tarefas=20, garagens=1), ValueError,
+     "resolver: garagens deve estar entre 2 e 10, o numero de locais (recebido 1)."),
+    (lambda: vorel.resolver(tarefas=20, garagem=2), TypeError,
+     "resolver: argumento desconhecido: garagem"),
+    # The budget in GiB, refused in the command line's words (--memoria 0).
+    (lambda: vorel.resolver(tarefas=20, memoria=0), ValueError,
+     "memoria espera um numero de GiB de 0.001 a 1000000, nao '0'"),
+    (lambda: vorel.resolver(tarefas=20, memoria=2e6), ValueError,
+     "memoria espera um numero de GiB de 0.001 a 1000000, nao '2000000'"),
+    (lambda: vorel.resolver(tarefas=20, memoria="1"), TypeError,
+     "resolver: memoria espera um numero, nao '1'"),
     (lambda: vorel.precificar({"tarefas": 20}, [1.0] * 19, 3), ValueError,
      "precificar: pesos tem 19 valores, e a instancia tem 20 tarefas (um peso por tarefa, a "
      "tarefa 1 primeiro)"),
-    (lambda: vorel.precificar({"tarefas": 20, "aceite": 50}, [0.0] * 20, 3), vorel.Erro, None),
+    (lambda: vorel.precificar({"tarefas": 20, "aceite": 50}, [0.0] * 20, 3), ValueError,
+     "precificar"),
+    (lambda: vorel.verificar(solucao=__file__, tarefas=20, aceite=50), ValueError, "verificar"),
     (lambda: vorel.precificar({"tarefas": 20}, [0.0] * 20, 0), ValueError,
      "precificar: k espera um inteiro acima de 0, nao 0"),
     (lambda: vorel.precificar({"tarefas": 20}, [0.0] * 20, 3, proibidas=[(3, 21)]), ValueError,
@@ -243,7 +265,9 @@ def test_chamadas_recusadas(tmp_path, caso):
         chamada()
     # An acceptance below 99 is refused in the words of the command line, which name the
     # file route.
-    assert str(e.value) == (mensagem or resolve_aceite_50(tmp_path)), caso
+    if mensagem in ("resolver", "precificar", "verificar"):
+        mensagem = resolve_aceite_50(tmp_path, mensagem)
+    assert str(e.value) == mensagem, caso
 
 
 def test_precificar_solta_o_interpretador_e_atende_linhas_a_vez():
@@ -282,3 +306,19 @@ def test_precificar_solta_o_interpretador_e_atende_linhas_a_vez():
     assert reduzidos == sorted(reduzidos)
     # Held through the call, the lock would have kept this thread waiting for all of it.
     assert maior_espera < 0.5 * (antes - inicio)
+
+
+def test_memoria_como_o_vorel_resolve(tmp_path):
+    """memoria= is --memoria: the same budget, in GiB, and the same refusal."""
+    r = subprocess.run([programa("vorel-resolve"), "--memoria", "0", "--tarefas", "20"],
+                       cwd=tmp_path, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    assert r.returncode == 2
+    with pytest.raises(ValueError) as e:
+        vorel.resolver(tarefas=20, memoria=0)
+    assert "--" + str(e.value) == r.stderr.splitlines()[0].removeprefix("vorel-resolve: ")
+    # A budget the file's solve cannot keep to is refused before the solve, as on the
+    # command line; one it can keep to is named in GiB.
+    inst = vorel.gerar(tarefas=30, semente=3)
+    assert vorel.resolver(inst, memoria=1.5)["opcoes"]["memoria"] == 1.5
+    with pytest.raises(vorel.Erro, match="memoria insuficiente"):
+        vorel.resolver(inst, memoria=0.001)

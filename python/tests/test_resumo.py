@@ -8,6 +8,7 @@ import logging
 import os
 import re
 import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -31,6 +32,22 @@ def rodar(pasta, *args):
     with open(vazio) as entrada:
         return subprocess.run([str(a) for a in args], cwd=pasta, stdin=entrada,
                               capture_output=True, text=True)
+
+
+RAIZ = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+def validar(pasta, esquema, objeto):
+    """`objeto` against docs/schemas/<esquema>.schema.json, as the C++ tests validate the
+    tools' files; skipped without python3-jsonschema."""
+    arquivo = pasta / f"{esquema}.objeto.json"
+    arquivo.write_text(json.dumps(objeto))
+    r = subprocess.run([sys.executable, os.path.join(RAIZ, "tests", "validar_json.py"),
+                        os.path.join(RAIZ, "docs", "schemas", f"{esquema}.schema.json"),
+                        str(arquivo)], capture_output=True, text=True)
+    if r.returncode == 77:
+        pytest.skip(r.stderr)
+    assert r.returncode == 0, r.stdout + r.stderr
 
 
 # Three triangles: every pair of a triangle and every single task is a column of cost 1. The
@@ -89,14 +106,14 @@ def conferir(texto, j, py, mesma_resolucao):
             assert j[campo] == pytest.approx(valor, abs=1e-6), campo
         else:
             assert j[campo] == valor, campo
-    campos = set(j) - {"programa", "versao", "arquivo", "ficha", "memoria_pico", "arquivos"}
-    assert campos <= set(py), campos - set(py)
-    assert (py["indices_na_matriz"] == py["escolhidas"] - 1).all()
+    # JSON as it stands: json.dumps takes it, and it reads back the same.
+    assert json.loads(json.dumps(py)) == py
+    assert set(py) == set(j) | {"indices_na_matriz", "pesos", "denominador"}
+    assert py["programa"] == "vorel" and j["programa"] == "vorel-resolve"
+    assert py["indices_na_matriz"] == [c - 1 for c in py["escolhidas"]]
+    campos = set(j) - {"programa", "arquivo", "memoria_pico", "arquivos"}
     for campo in campos:
         a, b = j[campo], py[campo]
-        if isinstance(b, np.ndarray):
-            assert b.dtype == np.int64, campo
-            b = b.tolist()
         if campo == "tempos":
             assert set(a) == set(b)
             continue
@@ -139,6 +156,7 @@ def test_um_resumo_no_texto_no_json_e_no_python(tmp_path):
         assert j["resposta"] in c["resposta"], c
         py = vorel.resolver(tmp_path / c["arquivo"], cobertura=c["cobertura"], tempo=c["tempo"])
         conferir(r.stdout, j, py, mesma_resolucao=c["tempo"] is None or c["tempo"] < 1e-3)
+        validar(tmp_path, "resolve", py)
         if c["arquivo"] == "t.txt":
             assert (j["limite"], j["diferenca"], py["limite"], py["diferenca"]) == (6, 0, 6, 0)
             assert j["limite_linear"] == py["limite_linear"] == 4.5
@@ -149,7 +167,7 @@ def test_indices_na_matriz_de_0_escolhidas_de_1():
     r = vorel.resolver(inst)
     assert r["resposta"] == "otimo"
     assert inst.custos[r["indices_na_matriz"]].sum() == r["custo"]
-    assert inst.custos[r["indices_na_matriz"]].tolist() == r["custos_escolhidas"].tolist()
+    assert inst.custos[r["indices_na_matriz"]].tolist() == r["custos_escolhidas"]
     assert (inst.matriz[:, r["indices_na_matriz"]].sum(axis=1) >= 1).all()
 
 
@@ -162,6 +180,8 @@ def test_escrever_deixa_a_ficha_que_o_vorel_verifica_le(tmp_path):
     assert ficha["colunas"] == inst.num_colunas
     assert ficha["bytes"] == (tmp_path / "c.txt").stat().st_size
     assert (ficha["programa"], ficha["versao"]) == ("vorel", vorel.__version__)
+    assert (ficha["formato"], ficha["commit"]) == (2, vorel.__commit__)
+    validar(tmp_path, "ficha", ficha)
     v = rodar(tmp_path, programa("vorel-verifica"), "c.txt")
     assert v.returncode == 0, v.stdout + v.stderr
     assert "colunas verificadas" in v.stdout
@@ -178,11 +198,9 @@ RECUSADAS = [
     (lambda: vorel.gerar(tarefas=2**31), ValueError,
      "gerar: tarefas espera um numero inteiro de 32 bits (de -2147483648 a 2147483647), "
      "nao 2147483648"),
-    (lambda: vorel.gerar(tarefas=0), ValueError,
-     "gerar: tarefas espera um inteiro acima de 0, nao 0"),
-    (lambda: vorel.gerar(min_tarefas=10, max_tarefas=5), ValueError,
-     "gerar: max_tarefas (5) deve passar de min_tarefas (10): uma coluna tem mais de "
-     "min_tarefas e no maximo max_tarefas tarefas"),
+    (lambda: vorel.gerar(semente=None), TypeError,
+     "gerar: semente espera um numero inteiro, nao None"),
+    (lambda: vorel.gerar(sementes=1), TypeError, "gerar: argumento desconhecido: sementes"),
     (lambda: vorel.escrever("x", "c.txt"), TypeError,
      "escrever: instancia espera uma vorel.Instancia, nao 'x'"),
     (lambda: vorel.escrever(vorel.gerar(tarefas=12), 3), TypeError,
@@ -201,6 +219,18 @@ RECUSADAS = [
     (lambda: vorel.ler(""), ValueError, "ler: caminho espera um nome de arquivo"),
     (lambda: vorel.verificar("c.txt", solucao=7), TypeError,
      "verificar: solucao espera um nome de arquivo, nao 7"),
+    (lambda: vorel.verificar(), ValueError,
+     "verificar: falta o arquivo de colunas (ou, com solucao ou certificado, os parametros de "
+     "gerar: tarefas=..., semente=...)"),
+    (lambda: vorel.verificar(tarefas=20), ValueError,
+     "verificar: falta o arquivo de colunas (ou, com solucao ou certificado, os parametros de "
+     "gerar: tarefas=..., semente=...)"),
+    (lambda: vorel.verificar(tarefas=20, solucao=__file__, garagens=1), ValueError,
+     "verificar: garagens deve estar entre 2 e 10, o numero de locais (recebido 1)."),
+    (lambda: vorel.verificar(__file__, solucao=__file__, tarefas=20), ValueError,
+     "verificar: tarefas: nao vale com solucao ou certificado e um arquivo de colunas"),
+    (lambda: vorel.verificar(__file__, cobertura=True), ValueError,
+     "verificar: cobertura vale apenas com solucao ou certificado"),
 ]
 
 
@@ -250,5 +280,83 @@ def test_verificar_e_resolver_com_o_mesmo_modelo(tmp_path):
     # Both defaults the covering; the files compressed, as named.
     assert sol.read_bytes()[:2] == b"\x1f\x8b" and cert.read_bytes()[:2] == b"\x1f\x8b"
     v = vorel.verificar(caminho, solucao=sol, certificado=cert)
-    assert v["valido"], v
-    assert v["limite"] == r["custo"]
+    assert v["valido"] and v["otima"], v
+    assert v["modelo"] == "cobertura"
+    assert v["certificado"]["limite"] == r["custo"]
+
+
+# The fields of one run alone: who wrote it, how long it took, how much memory it held.
+DA_EXECUCAO = {"programa", "tempos", "memoria_pico"}
+
+
+def test_verificar_como_o_vorel_verifica(tmp_path, monkeypatch):
+    """verificar gives vorel-verifica --json's object, field for field, on each route."""
+    monkeypatch.chdir(tmp_path)  # so that both name the files alike
+    opcoes = ["--tarefas", "40", "--semente", "1"]
+    assert rodar(tmp_path, programa("vorel-gera"), "--silencioso", "--saida", "c.txt",
+                 *opcoes).returncode == 0
+    r = vorel.resolver("c.txt", solucao="s.txt", certificado="k.txt")
+    assert r["resposta"] == "otimo"
+    verifica = programa("vorel-verifica")
+    casos = [
+        # (the command line's arguments, verificar's, the schema)
+        (["--resumo", "c.txt"], dict(caminho="c.txt"), "verifica"),
+        # An option given wins over the card: columns of more than 4 tasks break it.
+        (["--max-tarefas", "4", "c.txt"], dict(caminho="c.txt", max_tarefas=4), "verifica"),
+        (["--cobertura", "--solucao", "s.txt", "--certificado", "k.txt", "c.txt"],
+         dict(caminho="c.txt", solucao="s.txt", certificado="k.txt"), "conferencia"),
+        (["--cobertura", "--certificado", "k.txt", "c.txt"],
+         dict(caminho="c.txt", certificado="k.txt"), "conferencia"),
+    ]
+    for args, argumentos, esquema in casos:
+        v = rodar(tmp_path, verifica, "--json", "v.json", *args)
+        j = json.loads((tmp_path / "v.json").read_text())
+        py = vorel.verificar(**argumentos)
+        assert json.loads(json.dumps(py)) == py, args
+        assert set(py) == set(j) and py["programa"] == "vorel", args
+        for campo in set(j) - DA_EXECUCAO:
+            assert py[campo] == j[campo], (campo, args)
+        assert v.returncode == (0 if py["valido"] else 1), args
+        validar(tmp_path, esquema, py)
+    assert not vorel.verificar("c.txt", max_tarefas=4)["valido"]
+    # From the parameters: the same verdict as the command line's, with no file.
+    py = vorel.verificar(solucao="s.txt", certificado="k.txt", tarefas=40, semente=1)
+    v = rodar(tmp_path, verifica, "--cobertura", "--solucao", "s.txt", "--certificado", "k.txt",
+              *opcoes)
+    assert v.returncode == 0, v.stderr
+    assert (py["valido"], py["otima"], py["mensagem"] + "\n") == (True, True, v.stdout)
+    assert py["arquivo"] is None
+    assert py["parametros"] == vorel.ler("c.txt").parametros
+    validar(tmp_path, "conferencia", py)
+
+
+def test_verificar_com_o_modelo_dos_arquivos(tmp_path):
+    """The model is the files' own, else the one asked for: files of another model than the
+    one asked, or two files that disagree, fail the check naming both, as vorel-verifica's
+    verdict does."""
+    inst = vorel.gerar(tarefas=20, semente=2, min_tarefas=1)
+    c = tmp_path / "c.txt"
+    inst.escrever(c)
+    arquivos = {}
+    for cobertura in (True, False):
+        modelo = "cobertura" if cobertura else "particao"
+        arquivos[modelo] = (tmp_path / f"s_{modelo}.txt", tmp_path / f"k_{modelo}.txt")
+        vorel.resolver(c, cobertura=cobertura, solucao=arquivos[modelo][0],
+                       certificado=arquivos[modelo][1])
+        assert vorel.verificar(c, certificado=arquivos[modelo][1])["modelo"] == modelo
+        assert vorel.verificar(c, certificado=arquivos[modelo][1],
+                               cobertura=cobertura)["modelo"] == modelo
+    s_cobertura, k_particao = arquivos["cobertura"][0], arquivos["particao"][1]
+    verifica = programa("vorel-verifica")
+    casos = [
+        (dict(solucao=s_cobertura, certificado=k_particao),
+         ["--solucao", s_cobertura, "--certificado", k_particao],
+         "a solucao e do modelo cobertura e o certificado do modelo particao"),
+        (dict(solucao=s_cobertura, cobertura=False), ["--particao", "--solucao", s_cobertura],
+         "a solucao e do modelo cobertura, a verificacao pedida e do modelo particao"),
+    ]
+    for argumentos, args, mensagem in casos:
+        py = vorel.verificar(c, **argumentos)
+        v = rodar(tmp_path, verifica, *args, c)
+        assert (py["valido"], py["mensagem"]) == (False, mensagem), args
+        assert (v.returncode, v.stdout) == (1, mensagem + "\n"), args

@@ -2,6 +2,7 @@
 SciPy's HiGHS. Run by CTest with PYTHONPATH on the build's package and VOREL_BIN on its
 programs."""
 
+import errno
 import os
 import signal
 import subprocess
@@ -93,6 +94,38 @@ def test_ler_e_gerar_como_o_arquivo_do_vorel_gera(tmp_path, parametros):
     assert copia.read_bytes() == open(caminho, "rb").read()
 
 
+def test_ficha_que_nao_confere_com_o_arquivo(tmp_path):
+    """A card is read only when it holds for its file: one that lies is refused, naming what
+    disagrees, so that Instancia.parametros (and precificar, and the JSON) never name another
+    instance. At 50 % acceptance only the file's reading can tell the tasks left out."""
+    import json
+    caminho = gera(str(tmp_path), tarefas=40, semente=1, aceite=50)
+    ficha = tmp_path / "colunas.txt.json"
+    verdadeira = json.loads(ficha.read_text())
+    prefixo = f"ficha '{caminho}.json' nao confere com o arquivo '{caminho}': "
+    casos = [
+        (dict(parametros=dict(verdadeira["parametros"], semente=2)),
+         "a primeira coluna do arquivo nao e a que os parametros da ficha geram"),
+        (dict(colunas=verdadeira["colunas"] + 1),
+         f"'colunas' e {verdadeira['colunas'] + 1} na ficha e {verdadeira['colunas']} no arquivo"),
+        (dict(fora_das_colunas=[3]),
+         "'fora_das_colunas' nao sao as tarefas que nenhuma coluna do arquivo tem"),
+    ]
+    for mentira, motivo in casos:
+        ficha.write_text(json.dumps(dict(verdadeira, **mentira)))
+        with pytest.raises(vorel.Erro) as e:
+            vorel.ler(caminho)
+        assert str(e.value) == prefixo + motivo, mentira
+    ficha.write_text(json.dumps(dict(verdadeira, parametros=dict(verdadeira["parametros"],
+                                                                  tarefas=-1))))
+    with pytest.raises(vorel.Erro) as e:
+        vorel.ler(caminho)
+    assert str(e.value) == (f"ficha '{caminho}.json' malformada: 'tarefas' deve ser 0 ou mais "
+                            f"(recebido -1).")
+    ficha.write_text(json.dumps(verdadeira))
+    assert vorel.ler(caminho).parametros == verdadeira["parametros"]
+
+
 def test_gerar_com_os_padroes_e_o_arquivo_do_vorel100(tmp_path):
     subprocess.run([programa("vorel100")], check=True, cwd=tmp_path,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
@@ -108,11 +141,11 @@ def test_gerar_com_os_padroes_e_o_arquivo_do_vorel100(tmp_path):
 def test_leitura_sem_ficha_e_fora_de_ordem(tmp_path):
     # No card; a header claiming far more tasks than the columns hold; tasks out of order.
     caminho = tmp_path / "c.txt"
-    caminho.write_text("150000000\n3         \n1 1 0.400000\n"
-                       "1 900 1 60 2 9 4\n2 950 1 70 1 150000000\n3 800 1 50 2 4 7\n")
+    caminho.write_text("65536\n3         \n1 1 0.400000\n"
+                       "1 900 1 60 2 9 4\n2 950 1 70 1 65536\n3 800 1 50 2 4 7\n")
     inst = vorel.ler(caminho)
     assert inst.parametros is None
-    assert inst.tarefas.tolist() == [4, 7, 9, 150000000]
+    assert inst.tarefas.tolist() == [4, 7, 9, 65536]
     assert inst.matriz.toarray().tolist() == [[1, 0, 1], [0, 0, 1], [1, 0, 0], [0, 1, 0]]
     assert inst.custos.tolist() == [900, 950, 800]
 
@@ -131,27 +164,39 @@ QUEBRADOS = {
     "sem garagens": "3\n1         \n",
     "campo a mais": "3\n1         \n1 1 0.400000\n1 900 1 60 1 2 3\n",
     "espaco duplo": "3\n1         \n1 1 0.400000\n1 900  1 60 1 2\n",
+    "tarefas demais no cabecalho": "65537\n1         \n1 1 0.400000\n1 900 1 60 1 2\n",
+    # Fewer spaces than a sound line: the count before the reading gives the stretch less room
+    # than the sound line before it takes, and the fault is still the faulty line's.
+    "campos a menos depois de uma boa":
+        "3\n2         \n1 1 0.400000\n1 900 1 60 2 1 2\n2 9 1 6\n",
 }
+
+
+def erro_do_resolvedor(caminho):
+    """What vorel-resolve's reader, which vorel.ler reads through, says of the file; None when
+    it takes the file. The clock stops the solve as soon as a small file is read whole; the
+    partition, unlike the covering, takes a column of any cost, so the reader alone speaks."""
+    r = subprocess.run([programa("vorel-resolve"), "--silencioso", "--particao", "--tempo",
+                        "0.000001", str(caminho)], capture_output=True, text=True,
+                       stdin=subprocess.DEVNULL)
+    return None if r.returncode == 0 else r.stderr.splitlines()[-1].removeprefix("vorel-resolve: ")
 
 
 @pytest.mark.parametrize("nome", QUEBRADOS)
 def test_arquivos_quebrados_dao_a_mensagem_do_leitor(tmp_path, nome):
     caminho = tmp_path / "c.txt"
     caminho.write_bytes(QUEBRADOS[nome].encode())
-    # The exporter's reader, as vorel-mps reports it.
-    mps = subprocess.run([programa("vorel-mps"), str(caminho), str(tmp_path / "m.mps")],
-                         capture_output=True, text=True, stdin=subprocess.DEVNULL)
-    assert mps.returncode == 1
-    mensagem = mps.stderr.strip().removeprefix("vorel-mps: ")
-    assert ", linha " in mensagem
+    mensagem = erro_do_resolvedor(caminho)
+    assert mensagem is not None and mensagem.startswith(f"{caminho}")
     with pytest.raises(vorel.Erro) as e:
         vorel.ler(caminho)
     assert str(e.value) == mensagem
 
 
-def test_arquivos_estragados_ao_acaso_como_o_leitor_do_vorel_orlib(tmp_path):
-    # Seeded byte edits of a small file: vorel.ler fails exactly when vorel-orlib does, with
-    # its message, and otherwise gives the model vorel-orlib writes (rows sorted in a column).
+def test_arquivos_estragados_ao_acaso_como_o_leitor_do_resolvedor(tmp_path):
+    # Seeded byte edits of a small file: vorel.ler fails exactly when vorel-resolve's reader
+    # does, with its message, and otherwise gives the model vorel-orlib writes (rows sorted in
+    # a column).
     orlib = programa("vorel-orlib")
     base = tmp_path / "base.txt"
     vorel.gerar(tarefas=12, semente=21, min_tarefas=1).escrever(base)
@@ -172,14 +217,15 @@ def test_arquivos_estragados_ao_acaso_como_o_leitor_do_vorel_orlib(tmp_path):
             else:
                 texto.insert(i, letras[rng.integers(len(letras))])
         caminho.write_bytes(bytes(texto))
-        r = subprocess.run([orlib, str(caminho), str(modelo)], capture_output=True, text=True,
-                           stdin=subprocess.DEVNULL)
-        if r.returncode != 0:
+        mensagem = erro_do_resolvedor(caminho)
+        if mensagem is not None:
             falhas += 1
             with pytest.raises(vorel.Erro) as e:
                 vorel.ler(caminho)
-            assert str(e.value) == r.stderr.splitlines()[-1].removeprefix("vorel-orlib: "), caso
+            assert str(e.value) == mensagem, caso
             continue
+        subprocess.run([orlib, str(caminho), str(modelo)], check=True, capture_output=True,
+                       stdin=subprocess.DEVNULL)
         inst = vorel.ler(caminho)
         linhas = modelo.read_text().splitlines()
         assert linhas[0] == f"{inst.num_linhas} {inst.num_colunas}", caso
@@ -222,8 +268,51 @@ def test_gzip_lido_como_pelas_ferramentas(tmp_path):
 
 
 def test_arquivo_que_nao_existe():
-    with pytest.raises(vorel.Erro, match="nao foi possivel abrir o arquivo '/nao/existe'"):
-        vorel.ler("/nao/existe")
+    # As open() says it: an OSError, with the file.
+    for chamada in (lambda: vorel.ler("/nao/existe"), lambda: vorel.resolver("/nao/existe"),
+                    lambda: vorel.verificar("/nao/existe")):
+        with pytest.raises(FileNotFoundError) as e:
+            chamada()
+        assert e.value.filename == "/nao/existe" and e.value.errno == errno.ENOENT
+        assert str(e.value).endswith("arquivo nao encontrado: '/nao/existe'")
+
+
+def test_sem_scipy_tudo_menos_a_matriz(tmp_path):
+    """./instalar puts NumPy in, not SciPy: the module loads and works without it (SciPy
+    hidden from the import system in a fresh interpreter), and only Instancia.matriz asks for
+    it, naming the package."""
+    codigo = textwrap.dedent("""
+        import sys
+
+        class SemScipy:
+            def find_spec(self, nome, caminho=None, alvo=None):
+                if nome == "scipy" or nome.startswith("scipy."):
+                    raise ModuleNotFoundError(f"No module named {nome!r}", name=nome)
+
+        sys.meta_path.insert(0, SemScipy())
+        import vorel
+        inst = vorel.gerar(tarefas=30, semente=3)
+        inst.escrever("c.txt")
+        assert vorel.ler("c.txt") == inst
+        print(inst.num_linhas, inst.num_colunas, repr(inst))
+        r = vorel.resolver(inst, solucao="s.txt")
+        print(r["resposta"], vorel.verificar("c.txt", solucao="s.txt")["valido"])
+        try:
+            inst.matriz
+        except ModuleNotFoundError as e:
+            print(e.name, "|", e)
+        print("scipy" in sys.modules)
+    """)
+    r = subprocess.run([sys.executable, "-c", codigo], capture_output=True, text=True,
+                       cwd=tmp_path, stdin=subprocess.DEVNULL, timeout=120)
+    assert r.returncode == 0, r.stderr
+    linhas = r.stdout.splitlines()
+    inst = vorel.gerar(tarefas=30, semente=3)
+    assert linhas[0] == f"{inst.num_linhas} {inst.num_colunas} {inst!r}"
+    assert linhas[1] == "otimo True"
+    nome, mensagem = linhas[2].split(" | ")
+    assert nome == "scipy" and "python3-scipy" in mensagem
+    assert linhas[3] == "False"
 
 
 def test_tamanho_recusado_antes_de_alocar():
@@ -243,11 +332,6 @@ def test_tamanho_recusado_antes_de_alocar():
     assert mensagem.startswith("a instancia ocuparia cerca de ")
     assert " TB na memoria (" in mensagem and " GB disponiveis" in mensagem
     assert int(crescimento) < 20_000  # kB
-
-
-def test_parametros_que_os_geradores_recusam():
-    with pytest.raises(vorel.Erro):
-        vorel.gerar(tarefas=-1)
 
 
 def milp_otimo(inst, cobertura):
@@ -282,14 +366,13 @@ def test_resolver_e_o_otimo_do_milp(parametros):
         particoes += not cobertura
         assert r["resposta"] == "otimo"
         assert r["custo"] == otimo
-        escolhidas = r["escolhidas"]
-        assert escolhidas.dtype == np.int64
-        assert inst.custos[escolhidas - 1].sum() == otimo
-        cobertas = inst.matriz[:, escolhidas - 1].sum(axis=1)
+        indices = r["indices_na_matriz"]
+        assert inst.custos[indices].sum() == otimo
+        cobertas = inst.matriz[:, indices].sum(axis=1)
         assert (cobertas >= 1).all() if cobertura else (cobertas == 1).all()
         # The certificate: no column's weights add up above its cost, and their total is the
         # bound it proves.
-        y = [int(p) for p in r["pesos"][inst.tarefas - 1]]
+        y = [r["pesos"][t - 1] for t in inst.tarefas]
         d = r["denominador"]
         m = inst.matriz
         for j in range(inst.num_colunas):
@@ -308,11 +391,15 @@ def test_resolver_e_verificar_com_os_arquivos(tmp_path):
     r = vorel.resolver(caminho, solucao=sol, certificado=cert)
     assert r["resposta"] == "otimo"
     v = vorel.verificar(caminho, solucao=sol, certificado=cert, cobertura=True)
-    assert v == {"valido": True, "limite": r["custo"],
-                 "mensagem": f"certificado valido: a solucao de custo {r['custo']} e otima"}
-    assert vorel.verificar(caminho, solucao=sol, cobertura=True)["valido"]
-    # The partition model is not what the files were made for.
-    assert not vorel.verificar(caminho, certificado=cert, cobertura=False)["valido"]
+    assert (v["valido"], v["otima"], v["certificado"]["limite"]) == (True, True, r["custo"])
+    assert v["mensagem"] == f"certificado valido: a solucao de custo {r['custo']} e otima"
+    assert v["solucao"]["escolhidas"] == r["escolhidas"]
+    assert vorel.verificar(caminho, solucao=sol)["valido"]
+    # The partition model is not what the files were made for: asking for it fails the check.
+    v = vorel.verificar(caminho, certificado=cert, cobertura=False)
+    assert (v["valido"], v["modelo"]) == (False, "particao")
+    assert v["mensagem"] == ("o certificado e do modelo cobertura, a verificacao pedida e do "
+                             "modelo particao")
     # A weight raised by one breaks some column.
     linhas = cert.read_text().splitlines()
     i = next(i for i, l in enumerate(linhas) if l.split()[-1] != "0" and l[0].isdigit())
@@ -320,7 +407,7 @@ def test_resolver_e_verificar_com_os_arquivos(tmp_path):
     linhas[i] = f"{tarefa} {int(peso) + 10**6}"
     cert.write_text("\n".join(linhas) + "\n")
     v = vorel.verificar(caminho, certificado=cert, cobertura=True)
-    assert not v["valido"] and v["limite"] is None
+    assert not v["valido"] and v["certificado"]["limite"] is None
 
 
 def test_resolver_sem_tempo_nao_diz_otimo():
@@ -383,14 +470,28 @@ def test_ctrl_c_interrompe_com_keyboardinterrupt(tmp_path):
             p.wait()
 
 
-@pytest.mark.parametrize("opcoes, argumentos", [
-    (["--garagens", "1"], dict(garagens=1)),
-    (["--garagens", "11"], dict(garagens=11)),
-])
-def test_gerar_recusa_com_a_mensagem_do_vorel_gera(tmp_path, opcoes, argumentos):
-    gera = subprocess.run([programa("vorel-gera"), *opcoes], capture_output=True, text=True,
-                          cwd=tmp_path, stdin=subprocess.DEVNULL)
-    assert gera.returncode == 1
-    with pytest.raises(vorel.Erro) as e:
+# What vorel-gera refuses, Python refuses in the same words with its keywords; what it takes
+# (an instance of no tasks, a minimum above the maximum: no columns), Python takes.
+LIMITES = [
+    (dict(garagens=1), 1), (dict(garagens=11), 1), (dict(locais=1), 1), (dict(tarefas=-1), 1),
+    (dict(tarefas=10001), 2), (dict(locais=501), 2),
+    (dict(tarefas=0), 0), (dict(tarefas=12, min_tarefas=5, max_tarefas=3), 0),
+]
+
+
+@pytest.mark.parametrize("argumentos, status", LIMITES, ids=str)
+def test_gerar_tem_os_limites_do_vorel_gera(tmp_path, argumentos, status):
+    opcoes = [a for nome, valor in argumentos.items()
+              for a in ("--" + nome.replace("_", "-"), str(valor))]
+    gera = subprocess.run([programa("vorel-gera"), "--silencioso", "--saida", "c.txt", *opcoes],
+                          capture_output=True, text=True, cwd=tmp_path, stdin=subprocess.DEVNULL)
+    assert gera.returncode == status, gera.stderr
+    if status == 0:
+        assert vorel.gerar(**argumentos) == vorel.ler(tmp_path / "c.txt")
+        return
+    with pytest.raises(ValueError) as e:
         vorel.gerar(**argumentos)
-    assert str(e.value) == gera.stderr.strip().removeprefix("vorel-gera: ")
+    mensagem = gera.stderr.splitlines()[0].removeprefix("vorel-gera: ")
+    for nome in argumentos:
+        mensagem = mensagem.replace("--" + nome.replace("_", "-"), nome)
+    assert str(e.value) == "gerar: " + mensagem

@@ -1,4 +1,5 @@
 """vorel from Python: instances as NumPy and SciPy arrays, the generator and the solver in-process.
+Only Instancia.matriz needs SciPy, and imports it when first asked for.
 
     inst = vorel.gerar(tarefas=60, semente=1)   # or vorel.ler("150_3304438.txt")
     inst.matriz, inst.custos                     # the model's rows x columns, the costs
@@ -10,6 +11,8 @@ Long calls release the interpreter lock; Ctrl-C ends them with KeyboardInterrupt
 """
 
 # Private names only: `dir(vorel)` shows the API and nothing it happens to use.
+import errno as _errno
+import inspect as _inspect
 import logging as _logging
 import numbers as _numbers
 import os as _os
@@ -19,7 +22,6 @@ import tempfile as _tempfile
 import threading as _threading
 
 import numpy as _np
-import scipy.sparse as _sparse
 
 from ._vorel import Erro, __commit__, __version__
 from . import _vorel
@@ -51,8 +53,25 @@ def _caminho(funcao, nome, valor):
     return valor
 
 
+def _entrada(funcao, nome, valor):
+    """A file to be read, refused as open() would refuse it, with an OSError: missing,
+    FileNotFoundError; a folder, IsADirectoryError; unreadable, PermissionError."""
+    valor = _caminho(funcao, nome, valor)
+    if not _os.path.exists(valor):
+        raise FileNotFoundError(_errno.ENOENT, f"{funcao}: {nome}: arquivo nao encontrado", valor)
+    if _os.path.isdir(valor):
+        raise IsADirectoryError(_errno.EISDIR, f"{funcao}: {nome}: e uma pasta", valor)
+    if not _os.access(valor, _os.R_OK):
+        raise PermissionError(_errno.EACCES, f"{funcao}: {nome}: sem permissao de leitura", valor)
+    return valor
+
+
 def _caminho_ou_nada(funcao, nome, valor):
     return None if valor is None else _caminho(funcao, nome, valor)
+
+
+def _entrada_ou_nada(funcao, nome, valor):
+    return None if valor is None else _entrada(funcao, nome, valor)
 
 
 def _sim_ou_nao(funcao, nome, valor):
@@ -72,7 +91,8 @@ class Instancia:
     """A columns file's model as arrays.
 
     matriz            scipy.sparse.csc_matrix (int8 ones): one row per task that some column
-                      holds, in ascending task number, one column per column of the file
+                      holds, in ascending task number, one column per column of the file; made
+                      when first asked for, the one use of SciPy
     tarefas           task number of each row (int32)
     custos, deposito, minutos, numero
                       each column's cost, depot, working minutes and number (int32)
@@ -93,10 +113,9 @@ class Instancia:
         self.minutos = campos["minutos"]
         self.numero = campos["numero"]
         self.tarefas = campos["tarefas"]
-        self.matriz = _sparse.csc_matrix(
-            (campos["dados"], campos["indices"], campos["indptr"]),
-            shape=(len(self.tarefas), len(self.custos)), copy=False)
-        self.matriz.has_sorted_indices = True
+        # Made a SciPy matrix on first use only: nothing else here needs SciPy.
+        self._csc = (campos["indptr"], campos["indices"], campos["dados"])
+        self._matriz = None
         self.parametros = campos["parametros"]
         self.fora_das_colunas = campos["fora_das_colunas"]
         self.programa = campos["programa"]
@@ -104,17 +123,51 @@ class Instancia:
         self.arquivo = arquivo
 
     @property
+    def matriz(self):
+        if self._matriz is None:
+            try:
+                import scipy.sparse as sparse
+            except ImportError as e:
+                raise ModuleNotFoundError(
+                    "Instancia.matriz e uma scipy.sparse.csc_matrix e precisa do SciPy, que nao "
+                    "esta instalado (Debian: python3-scipy; pip: scipy); o resto do modulo vorel "
+                    "funciona sem ele", name="scipy") from e
+            indptr, indices, dados = self._csc
+            self._matriz = sparse.csc_matrix((dados, indices, indptr), shape=self._forma(),
+                                             copy=False)
+            self._matriz.has_sorted_indices = True
+        return self._matriz
+
+    @matriz.setter
+    def matriz(self, valor):
+        self._matriz = valor
+
+    def _forma(self):
+        if self._matriz is not None:
+            return self._matriz.shape
+        return len(self.tarefas), len(self.custos)
+
+    def _partes(self):
+        """(indptr, indices, data) of the matrix as it stands, in compressed columns with each
+        column's rows ascending: the arrays read, or those of a matriz set or changed since."""
+        if self._matriz is None:
+            return self._csc
+        m = self._matriz.tocsc()
+        m.sort_indices()
+        return m.indptr, m.indices, m.data
+
+    @property
     def num_linhas(self):
-        return self.matriz.shape[0]
+        return self._forma()[0]
 
     @property
     def num_colunas(self):
-        return self.matriz.shape[1]
+        return self._forma()[1]
 
     def __repr__(self):
         origem = f" de {self.arquivo!r}" if self.arquivo else ""
         return (f"<vorel.Instancia{origem}: {self.num_linhas} linhas, {self.num_colunas} colunas, "
-                f"{self.matriz.nnz} nao nulos>")
+                f"{len(self._partes()[1])} nao nulos>")
 
     def __eq__(self, outra):
         """The same model and header; the card's parameters when both have them."""
@@ -125,10 +178,8 @@ class Instancia:
         for nome in ("custos", "deposito", "minutos", "numero", "tarefas"):
             if not _np.array_equal(getattr(self, nome), getattr(outra, nome)):
                 return False
-        a, b = self.matriz, outra.matriz
-        if a.shape != b.shape or not (_np.array_equal(a.indptr, b.indptr)
-                                      and _np.array_equal(a.indices, b.indices)
-                                      and _np.array_equal(a.data, b.data)):
+        if self._forma() != outra._forma() or not all(
+                _np.array_equal(a, b) for a, b in zip(self._partes(), outra._partes())):
             return False
         if self.parametros is not None and outra.parametros is not None:
             return (self.parametros == outra.parametros
@@ -145,16 +196,15 @@ class Instancia:
 
 
 def _escrever(inst, caminho):
-    m = inst.matriz.tocsc()
-    m.sort_indices()
+    indptr, indices, _dados = inst._partes()
     _vorel._escrever(
         caminho, int(inst.num_tarefas), inst.linha_garagens,
         _np.ascontiguousarray(inst.numero, dtype=_np.int32),
         _np.ascontiguousarray(inst.custos, dtype=_np.int32),
         _np.ascontiguousarray(inst.deposito, dtype=_np.int32),
         _np.ascontiguousarray(inst.minutos, dtype=_np.int32),
-        _np.ascontiguousarray(m.indptr, dtype=_np.int64),
-        _np.ascontiguousarray(m.indices, dtype=_np.int32),
+        _np.ascontiguousarray(indptr, dtype=_np.int64),
+        _np.ascontiguousarray(indices, dtype=_np.int32),
         _np.ascontiguousarray(inst.tarefas, dtype=_np.int32),
         inst.parametros, list(inst.fora_das_colunas or []))
 
@@ -164,47 +214,66 @@ def ler(caminho):
     decompressed into TMPDIR first, never beside the file. A faulty file raises vorel.Erro with
     the message of the project's reader (file and line), a spoiled or cut .gz with the tools'
     own message."""
-    caminho = _caminho("ler", "caminho", caminho)
+    caminho = _entrada("ler", "caminho", caminho)
     return Instancia(_vorel._ler(caminho), arquivo=caminho)
 
 
-# gerar's parameters and their defaults, vorel-gera's.
-_PADROES = dict(tarefas=150, locais=10, garagens=3, aceite=100, min_tarefas=2, max_tarefas=13,
-                semente=0)
+# The instance's parameters, from the one table the tools read (generate/opcoes.h): each as
+# (keyword, card field, whether an integer, whether gerar takes it), with vorel-gera's defaults.
+_TABELA = _vorel._tabela()
+_PADROES = _vorel._parametros_padrao()
+_DE_GERAR = tuple(palavra for palavra, _campo, _inteiro, de_gerar in _TABELA if de_gerar)
 
 
-def _parametros(funcao, dados):
-    """The instance's parameters in `dados` (gerar's names; the others take its defaults)
-    checked as gerar checks them, as the card names them: also inicio, fim and margem_final,
-    which only a card sets."""
-    valores = dict(_PADROES)
-    valores.update(dados)
-    valores = {nome: _inteiro(funcao, nome, valores[nome]) for nome in _PADROES}
-    # What would only give an empty instance.
-    if valores["tarefas"] == 0:
-        raise ValueError(f"{funcao}: tarefas espera um inteiro acima de 0, nao 0")
-    if valores["max_tarefas"] <= valores["min_tarefas"]:
-        raise ValueError(f"{funcao}: max_tarefas ({valores['max_tarefas']}) deve passar de "
-                         f"min_tarefas ({valores['min_tarefas']}): uma coluna tem mais de "
-                         f"min_tarefas e no maximo max_tarefas tarefas")
-    padrao = _vorel._parametros_padrao()
-    for nome in ("inicio", "fim", "margem_final"):
-        valor = dados.get(nome, padrao[nome])
-        if not isinstance(valor, str):
-            raise TypeError(f"{funcao}: {nome} espera um texto, nao {valor!r}")
-        valores[nome] = valor
+def _parametros(funcao, dados, com_tetos=True, do_grafo=False):
+    """The instance's parameters in `dados` (gerar's keywords or the card's fields; the others
+    take vorel-gera's defaults) checked as the command line checks them, with the same words,
+    as the card names them; `com_tetos`, with vorel-gera's caps, as the calls that draw the
+    columns take them; `do_grafo`, for a route from the parameters alone, whose columns come
+    from the tasks' graph (aceite 99 or more)."""
+    valores = {}
+    for palavra, campo, inteiro, _de_gerar in _TABELA:
+        valor = dados.get(palavra, dados.get(campo, _PADROES[campo]))
+        if inteiro:
+            valor = _inteiro(funcao, palavra, valor)
+        elif not isinstance(valor, str):
+            raise TypeError(f"{funcao}: {palavra} espera um texto, nao {valor!r}")
+        valores[campo] = valor
+    recusa = _vorel._recusa(valores, com_tetos, do_grafo)
+    if recusa:
+        raise ValueError(f"{funcao}: {recusa}")
     return valores
 
 
-def gerar(tarefas=150, locais=10, garagens=3, aceite=100, min_tarefas=2, max_tarefas=13,
-          semente=0):
-    """The instance vorel-gera writes for these parameters, straight from the generators,
-    with no file. Refuses (vorel.Erro) when its arrays would not fit in the memory available;
-    arguments that are not integers raise TypeError, values no instance can have ValueError."""
-    valores = _parametros("gerar", dict(
-        tarefas=tarefas, locais=locais, garagens=garagens, aceite=aceite,
-        min_tarefas=min_tarefas, max_tarefas=max_tarefas, semente=semente))
-    return Instancia(_vorel._gerar(**{nome: valores[nome] for nome in _PADROES}))
+def _desconhecidos(funcao, dados, conhecidos):
+    estranhos = sorted(map(str, set(dados) - set(conhecidos)))
+    if estranhos:
+        raise TypeError(f"{funcao}: argumento desconhecido: {', '.join(estranhos)}")
+
+
+def _com_parametros(padrao):
+    """Gives the decorated function's signature the table's keywords of gerar in place of its
+    **parametros, with their defaults (or `padrao`), so that help() lists them."""
+    def decorar(funcao):
+        assinatura = _inspect.signature(funcao)
+        antes = [p for p in assinatura.parameters.values() if p.kind != p.VAR_KEYWORD]
+        nomeados = [_inspect.Parameter(palavra, _inspect.Parameter.KEYWORD_ONLY,
+                                       default=_PADROES[palavra] if padrao is _PADROES
+                                       else padrao)
+                    for palavra in _DE_GERAR]
+        funcao.__signature__ = assinatura.replace(parameters=antes + nomeados)
+        return funcao
+    return decorar
+
+
+@_com_parametros(_PADROES)
+def gerar(**parametros):
+    """The instance vorel-gera writes for these parameters (tarefas, locais, garagens, aceite,
+    min_tarefas, max_tarefas, semente), straight from the generators, with no file. Refuses
+    (vorel.Erro) when its arrays would not fit in the memory available; arguments that are not
+    integers raise TypeError, values the command line refuses ValueError, in its words."""
+    _desconhecidos("gerar", parametros, _DE_GERAR)
+    return Instancia(_vorel._gerar(_parametros("gerar", parametros)))
 
 
 def escrever(instancia, caminho):
@@ -257,65 +326,57 @@ class _Nada:
 _NADA = _Nada()
 
 
+@_com_parametros(None)
 def resolver(instancia_ou_caminho=_NADA, cobertura=True, tempo=None, *, solucao=None,
-             certificado=None, registro=None, fios=0, max_colunas=400_000, tarefas=None,
-             locais=None, garagens=None, aceite=None, min_tarefas=None, max_tarefas=None,
-             semente=None):
-    """Solves the model with proof, as vorel-resolve does, and returns the dict of the
-    fields vorel-resolve --json writes (docs/json.md), with the columns as NumPy arrays:
+             certificado=None, registro=None, fios=0, max_colunas=400_000, memoria=None,
+             **parametros):
+    """Solves the model with proof, as vorel-resolve does, and returns the object vorel-resolve
+    --json writes (docs/json.md), field for field, as plain lists, numbers and texts (so that
+    json.dumps takes it), with "programa": "vorel" and no JSON file; and besides:
 
-    instancia           the parameters of a solve from them (the card's keys), else None
-
-    resposta            "otimo", "inviavel", "sem_prova" (a solution, no proof),
-                        "sem_solucao" (a bound, no solution) or "sem_resposta"
-    motivo, prova       why it ended without proof; the short reason for inviavel (or None)
-    custo               the best solution's cost (None without one)
-    limite              what is proven: no solution costs less (an optimum's own cost)
-    limite_linear       the linear relaxation's value, None when it was not solved to its end
-    limite_pesos        the bound its exact weights prove, solved to the end or not
-    diferenca, diferenca_relativa
-                        custo - limite, and that over custo
-    linhas, colunas     the model's size
-    escolhidas          the chosen columns' numbers in the file, from 1 (NumPy int64, ascending)
-    indices_na_matriz   the same columns as indices into Instancia.matriz, from 0
-    custos_escolhidas   their costs, in that order
-    colunas_busca, nos  columns of the last integer step, search-tree nodes
-    tempos              seconds: carga, limite, busca, escrita, total, primeira_solucao
-    opcoes              the limits the solve ran with: tempo, fios, memoria, max_colunas
-    modelo              "cobertura" or "particao"
+    indices_na_matriz   the chosen columns as indices into Instancia.matriz, from 0
+                        (escolhidas are their numbers in the file, from 1)
     pesos, denominador  the certificate: task t weighs pesos[t - 1] / denominador (None when
                         no certificate was made, or for a search-tree certificate)
+
+    Among the object's fields: arquivo (the columns file, or None), parametros (the instance's,
+    the card's keys, or None), resposta ("otimo", "inviavel", "sem_prova", "sem_solucao",
+    "sem_resposta"), custo, limite (what is proven: no solution costs less), limite_linear,
+    escolhidas, custos_escolhidas, tempos and opcoes (tempo, fios, memoria in GiB,
+    max_colunas).
 
     An Instancia read from a file is solved from that file; any other is written to a
     temporary columns file first. In place of either, gerar's parameters (tarefas=,
     semente=, ...; those not given take gerar's defaults) solve the instance vorel-gera would
     write for them, with no columns file: its columns come from the tasks' graph, with the
     numbers they would have in the file, as vorel-resolve --tarefas ... does. That route needs
-    aceite 99 or more (vorel.Erro otherwise). `solucao` and `certificado` keep those files.
-    Quiet unless `registro` is given: True sends the solver's log to
-    logging.getLogger("vorel"), a logging.Logger to that logger, at INFO, when the call ends.
+    aceite 99 or more (ValueError otherwise). `solucao` and `certificado` keep those files;
+    `memoria` is the solve's budget in GiB, as --memoria. Quiet unless `registro` is given:
+    True sends the solver's log to logging.getLogger("vorel"), a logging.Logger to that
+    logger, at INFO, when the call ends.
     """
-    dados = {nome: valor for nome, valor in (
-        ("tarefas", tarefas), ("locais", locais), ("garagens", garagens), ("aceite", aceite),
-        ("min_tarefas", min_tarefas), ("max_tarefas", max_tarefas), ("semente", semente))
-        if valor is not None}
-    parametros = None
+    _desconhecidos("resolver", parametros, _DE_GERAR)
+    dados = {nome: valor for nome, valor in parametros.items() if valor is not None}
+    grafo = arquivo = parametros = None
+    colunas = ""
     if instancia_ou_caminho is _NADA:
         if not dados:
             raise ValueError("resolver: falta a instancia: uma vorel.Instancia, um arquivo de "
                              "colunas ou os parametros de gerar (tarefas=..., semente=...)")
-        parametros = _parametros("resolver", dados)
-        colunas = ""
+        grafo = _parametros("resolver", dados, do_grafo=True)
     elif dados:
         raise ValueError(f"resolver: a instancia ou os parametros de gerar, nao ambos: "
                          f"instancia_ou_caminho e {', '.join(dados)}")
     elif isinstance(instancia_ou_caminho, Instancia):
-        colunas = instancia_ou_caminho.arquivo
+        arquivo = colunas = instancia_ou_caminho.arquivo
+        parametros = instancia_ou_caminho.parametros
     else:
-        colunas = _caminho("resolver", "instancia_ou_caminho", instancia_ou_caminho)
+        arquivo = colunas = _caminho("resolver", "instancia_ou_caminho", instancia_ou_caminho)
     cobertura = _sim_ou_nao("resolver", "cobertura", cobertura)
     if tempo is not None:
         tempo = float(_numero("resolver", "tempo", tempo))
+    if memoria is not None:
+        memoria = float(_numero("resolver", "memoria", memoria))
     fios = _inteiro("resolver", "fios", fios)
     if isinstance(max_colunas, bool) or not isinstance(max_colunas, _numbers.Integral):
         raise TypeError(f"resolver: max_colunas espera um numero inteiro, nao {max_colunas!r}")
@@ -324,42 +385,78 @@ def resolver(instancia_ou_caminho=_NADA, cobertura=True, tempo=None, *, solucao=
     if registro is not None and registro is not True and not isinstance(registro, _logging.Logger):
         raise TypeError(f"resolver: registro espera True ou um logging.Logger, nao {registro!r}")
     logger = _logging.getLogger("vorel") if registro is True else registro
+    if arquivo is not None:
+        _entrada("resolver", "instancia_ou_caminho", arquivo)
 
     pasta = _tempfile.mkdtemp(prefix="vorel-")
     try:
         if colunas is None:
             colunas = _os.path.join(pasta, "colunas.txt")
             _escrever(instancia_ou_caminho, colunas)
+        # Always written, for the weights; kept only when asked for.
         arquivo_certificado = (certificado if certificado is not None
                                else _os.path.join(pasta, "certificado.txt"))
 
         def chamar(silencioso):
-            return _vorel._resolver(colunas, parametros, cobertura, tempo,
-                                    "" if solucao is None else solucao, arquivo_certificado,
-                                    silencioso, fios, int(max_colunas))
+            return _vorel._resolver(colunas, grafo, arquivo, parametros, cobertura, tempo,
+                                    memoria, "" if solucao is None else solucao,
+                                    arquivo_certificado, certificado is not None, silencioso,
+                                    fios, int(max_colunas))
 
         if logger is None:
-            r = chamar(True)
-        else:
-            with _Registro(logger):
-                r = chamar(False)
-        r["pesos"] = r["denominador"] = None
-        if r.pop("certificado_escrito"):
-            k = _vorel._ler_certificado(arquivo_certificado)
-            r["pesos"], r["denominador"] = k["pesos"], k["denominador"]
-        return r
+            return chamar(True)
+        with _Registro(logger):
+            return chamar(False)
     finally:
         _shutil.rmtree(pasta, ignore_errors=True)
 
 
-def verificar(caminho, solucao=None, certificado=None, cobertura=True):
-    """The verifier's verdict on a solution file and/or a certificate file against the columns
-    file: {"valido": bool, "mensagem": str, "limite": the bound a valid certificate proves}.
-    The covering model unless cobertura=False, as resolver."""
-    return _vorel._verificar(_caminho("verificar", "caminho", caminho),
-                             _caminho_ou_nada("verificar", "solucao", solucao),
-                             _caminho_ou_nada("verificar", "certificado", certificado),
-                             _sim_ou_nao("verificar", "cobertura", cobertura))
+@_com_parametros(None)
+def verificar(caminho=None, solucao=None, certificado=None, cobertura=None, **parametros):
+    """The verifier's answer, as the dict of vorel-verifica --json (docs/json.md), with
+    "programa": "vorel":
+
+    verificar(caminho)  the columns file against the tasks drawn again with the parameters of
+                        its card (or vorel-gera's defaults), those given here winning, as
+                        vorel-verifica --resumo: valido, violacoes, fora_das_colunas, resumo...
+    verificar(caminho, solucao=..., certificado=...)
+                        a solution file, a certificate file or both against the columns file:
+                        valido and mensagem (the verdict), solucao, certificado (each file's
+                        own, with the bound a valid certificate proves), otima
+    verificar(solucao=..., certificado=..., tarefas=..., semente=...)
+                        the same from gerar's parameters, with no columns file, as
+                        vorel-verifica --tarefas ...: the columns decoded from the tasks' graph
+                        (aceite 99 or more)
+
+    The model is `cobertura`'s when given (False: the partition, as --particao), else the one
+    the files were written for (their "modelo" line), as vorel-verifica takes it: files of
+    another model than the one asked for, or two files that disagree, fail the check (valido
+    False, the mensagem naming both). A file that does not exist raises FileNotFoundError.
+    """
+    _desconhecidos("verificar", parametros, _DE_GERAR)
+    dados = {nome: _inteiro("verificar", nome, valor) for nome, valor in parametros.items()
+             if valor is not None}
+    solucao = _entrada_ou_nada("verificar", "solucao", solucao)
+    certificado = _entrada_ou_nada("verificar", "certificado", certificado)
+    if cobertura is not None:
+        cobertura = _sim_ou_nao("verificar", "cobertura", cobertura)
+    resposta = solucao is not None or certificado is not None
+    if caminho is None:
+        if not resposta or not dados:
+            raise ValueError("verificar: falta o arquivo de colunas (ou, com solucao ou "
+                             "certificado, os parametros de gerar: tarefas=..., semente=...)")
+        return _vorel._conferir(None, _parametros("verificar", dados, com_tetos=False,
+                                                  do_grafo=True),
+                                solucao or "", certificado or "", cobertura)
+    caminho = _entrada("verificar", "caminho", caminho)
+    if resposta:
+        if dados:
+            raise ValueError(f"verificar: {', '.join(dados)}: nao vale com solucao ou "
+                             f"certificado e um arquivo de colunas")
+        return _vorel._conferir(caminho, None, solucao or "", certificado or "", cobertura)
+    if cobertura is not None:
+        raise ValueError("verificar: cobertura vale apenas com solucao ou certificado")
+    return _vorel._verificar_arquivo(caminho, dados)
 
 
 def _pares(nome, pares, tamanhos):
@@ -387,7 +484,7 @@ def precificar(instancia, pesos, k, *, limite=None, sem_custo=False, proibidas=(
                 defaults), or Instancia.parametros as gerar and ler (with a card) give it, or
                 an Instancia that has them. The module keeps the last instance drawn, with
                 the pricer's tables, for the next call with the same parameters. aceite
-                must be 99 or more (vorel.Erro otherwise).
+                must be 99 or more (ValueError otherwise).
     pesos       one weight per task of the instance, task 1 first; a chain's reduced cost is
                 its cost less its tasks' weights
     k           how many chains, at most
@@ -411,11 +508,11 @@ def precificar(instancia, pesos, k, *, limite=None, sem_custo=False, proibidas=(
     if not isinstance(instancia, dict):
         raise TypeError(f"precificar: instancia espera um dict dos parametros de gerar ou uma "
                         f"vorel.Instancia, nao {instancia!r}")
-    estranhos = set(instancia) - set(_PADROES) - {"inicio", "fim", "margem_final"}
+    estranhos = set(instancia) - {nome for linha in _TABELA for nome in linha[:2]}
     if estranhos:
         raise ValueError(f"precificar: instancia tem parametros que gerar nao conhece: "
                          f"{', '.join(sorted(map(str, estranhos)))}")
-    parametros = _parametros("precificar", instancia)
+    parametros = _parametros("precificar", instancia, do_grafo=True)
     try:
         pesos = _np.asarray(pesos, dtype=_np.float64)
     except (TypeError, ValueError):
