@@ -47,4 +47,60 @@ double CustoReduzido(const TPedidoDeColunas& pedido, int32_t linhas_do_modelo, i
   return rc;
 }
 
+namespace {
+const TRegrasDoNo SemDecisoes;
+constexpr size_t MaisAcima = 1 << 20;  // columns one check hands back to be mended at most
+}  // namespace
+
+TPrecificacao::TPrecificacao(const TPedidoDeColunas& pedido, int32_t linhas_do_modelo, int fios,
+                             size_t quantas)
+    : pedido_(pedido),
+      m_(linhas_do_modelo),
+      melhores_(fios, quantas),
+      menores_(static_cast<size_t>(std::max(fios, 1))) {
+  if (pedido_.Regras == nullptr) pedido_.Regras = &SemDecisoes;
+}
+
+TColunasAchadas TPrecificacao::Resposta() {
+  TColunasAchadas r;
+  r.Colunas = melhores_.PorCusto();
+  for (const TMenor& x : menores_) r.Menor = std::min(r.Menor, x.Valor);
+  return r;
+}
+
+TConferenciaDaFolha::TConferenciaDaFolha(const TFolha& folha, const TRegrasDoNo& regras,
+                                         const TCorteDaRaiz* corte,
+                                         const std::vector<int32_t>& tarefa_da_linha, int fios)
+    : folha_(folha),
+      regras_(regras),
+      corte_(corte),
+      tarefa_(tarefa_da_linha),
+      achadas_(static_cast<size_t>(std::max(fios, 1))) {}
+
+void TConferenciaDaFolha::Ver(int fio, int64_t numero, int32_t custo,
+                              std::span<const uint16_t> linhas) {
+  if (quantas_.load(std::memory_order_relaxed) >= MaisAcima) return;
+  const bool inviavel = folha_.Prova == TProva::Inviavel;
+  const TSomaExata soma = SomaNaFolha(folha_, regras_, tarefa_, numero, linhas);
+  if (soma <= (inviavel ? TSomaExata{0} : custo * TSomaExata{folha_.Denominador})) return;
+  if (!regras_.Permite(numero, linhas)) return;
+  if (corte_ != nullptr) {
+    TSomaExata s = 0;
+    for (const uint16_t l : linhas) s += corte_->Raiz->Pesos[static_cast<size_t>(tarefa_[l] - 1)];
+    if (!corte_->Dentro(custo, s)) return;
+  }
+  ++quantas_;
+  achadas_[static_cast<size_t>(fio)].push_back({0, numero, custo, {linhas.begin(), linhas.end()}});
+}
+
+TConferencia TConferenciaDaFolha::Resposta(std::vector<TColunaAchada>& acima) {
+  const size_t antes = acima.size();
+  for (auto& a : achadas_)
+    for (TColunaAchada& c : a) acima.push_back(std::move(c));
+  // In column order, whatever thread found them: the same weights on any number of threads.
+  std::sort(acima.begin() + static_cast<std::ptrdiff_t>(antes), acima.end(),
+            [](const TColunaAchada& x, const TColunaAchada& y) { return x.J < y.J; });
+  return acima.size() == antes ? TConferencia::Valido : TConferencia::Invalido;
+}
+
 }  // namespace vorel

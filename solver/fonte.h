@@ -9,6 +9,8 @@
 // Columns are named by their number in the columns file (from 1) wherever they leave a source.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -146,5 +148,63 @@ TSomaExata SomaNaFolha(const TFolha& folha, const TRegrasDoNo& regras,
 // and those of the extra rows that name it.
 double CustoReduzido(const TPedidoDeColunas& pedido, int32_t linhas_do_modelo, int64_t numero,
                      int32_t custo, std::span<const uint16_t> linhas);
+
+// A pricing answer gathered over a scan on several threads, each column offered once by one of
+// them: the least reduced cost of the columns the rules allow, and the best `quantas` of those
+// below the limit that the caller does not leave out. The same answer on any number of threads.
+class TPrecificacao {
+ public:
+  TPrecificacao(const TPedidoDeColunas& pedido, int32_t linhas_do_modelo, int fios,
+                size_t quantas);
+  // `fora(numero)` is asked last, of the columns that would join the answer.
+  template <class F>
+  void Ver(int fio, int64_t numero, int32_t custo, std::span<const uint16_t> linhas,
+           const F& fora) {
+    const double rc = pedido_.Regras->Extras().empty()
+                          ? Reduzido(custo, linhas)
+                          : CustoReduzido(pedido_, m_, numero, custo, linhas);
+    double& menor = menores_[static_cast<size_t>(fio)].Valor;
+    const bool cabe = rc < pedido_.Limite && melhores_.Cabe(fio, rc);
+    if ((rc >= menor && !cabe) || !pedido_.Regras->Permite(numero, linhas)) return;
+    menor = std::min(menor, rc);
+    if (cabe && !fora(numero)) melhores_.Achar(fio, {rc, numero, custo, {linhas.begin(), linhas.end()}});
+  }
+  TColunasAchadas Resposta();
+
+ private:
+  double Reduzido(int32_t custo, std::span<const uint16_t> linhas) const {
+    double rc = pedido_.Farkas ? 0.0 : custo;
+    for (const uint16_t l : linhas) rc -= pedido_.Pesos[l];
+    return rc;
+  }
+  TPedidoDeColunas pedido_;
+  int32_t m_;
+  TMelhores<TColunaAchada> melhores_;
+  // Each thread's least on a cache line of its own.
+  struct alignas(64) TMenor {
+    double Valor = std::numeric_limits<double>::infinity();
+  };
+  std::vector<TMenor> menores_;
+};
+
+// A leaf's check gathered over a scan on several threads: the columns the rules allow (and
+// that lie within the cut, when one is given) whose weights pass their bound, up to a number
+// worth mending at once, handed back in column order.
+class TConferenciaDaFolha {
+ public:
+  TConferenciaDaFolha(const TFolha& folha, const TRegrasDoNo& regras, const TCorteDaRaiz* corte,
+                      const std::vector<int32_t>& tarefa_da_linha, int fios);
+  void Ver(int fio, int64_t numero, int32_t custo, std::span<const uint16_t> linhas);
+  // Valido when no column passed; else Invalido, the columns found added to `acima`.
+  TConferencia Resposta(std::vector<TColunaAchada>& acima);
+
+ private:
+  const TFolha& folha_;
+  const TRegrasDoNo& regras_;
+  const TCorteDaRaiz* corte_;
+  const std::vector<int32_t>& tarefa_;
+  std::vector<std::vector<TColunaAchada>> achadas_;
+  std::atomic<size_t> quantas_{0};
+};
 
 }  // namespace vorel

@@ -12,13 +12,9 @@
 namespace vorel {
 namespace {
 
-constexpr double Infinito = std::numeric_limits<double>::infinity();
-
 // The columns a root cut leaves, copied out with their rows while they are this few: every
 // node of a tree then scans them alone.
 constexpr size_t MaisNoCorte = 2'000'000;
-// Columns one check hands back to be mended at most.
-constexpr size_t MaisAcima = 1 << 20;
 
 class TFonteGuardada final : public TFonteDeColunas {
  public:
@@ -139,57 +135,24 @@ bool TFonteGuardada::Cortar(const TCorteDaRaiz& corte, const TControle& controle
 
 TColunasAchadas TFonteGuardada::Precificar(const TPedidoDeColunas& pedido,
                                            const TControle& controle) {
-  static const TRegrasDoNo nenhuma;
-  const TRegrasDoNo& regras = pedido.Regras != nullptr ? *pedido.Regras : nenhuma;
-  const int32_t m = c_.NumLinhas();
-  const bool extras = !regras.Extras().empty();
-  TMelhores<TColunaAchada> melhores(controle.Fios(), pedido.Quantas);
-  std::vector<double> menores(static_cast<size_t>(controle.Fios()), Infinito);
-  Varrer(pedido.Corte, controle, [&](int f, int64_t numero, int32_t custo,
-                                     std::span<const uint16_t> ls) {
-    double rc = pedido.Farkas ? 0.0 : custo;
-    for (const uint16_t l : ls) rc -= pedido.Pesos[l];
-    if (extras) rc = CustoReduzido(pedido, m, numero, custo, ls);
-    double& menor = menores[static_cast<size_t>(f)];
-    if (rc >= menor && (rc >= pedido.Limite || !melhores.Cabe(f, rc))) return;
-    if (!regras.Permite(numero, ls)) return;
-    menor = std::min(menor, rc);
-    if (rc < pedido.Limite && melhores.Cabe(f, rc) && !(pedido.Excluir && pedido.Excluir(numero)))
-      melhores.Achar(f, {rc, numero, custo, {ls.begin(), ls.end()}});
-  });
-  TColunasAchadas r;
-  r.Colunas = melhores.PorCusto();
-  for (const double x : menores) r.Menor = std::min(r.Menor, x);
-  return r;
+  TPrecificacao p(pedido, c_.NumLinhas(), controle.Fios(), pedido.Quantas);
+  const auto fora = [&pedido](int64_t n) { return pedido.Excluir && pedido.Excluir(n); };
+  Varrer(pedido.Corte, controle,
+         [&](int f, int64_t numero, int32_t custo, std::span<const uint16_t> ls) {
+           p.Ver(f, numero, custo, ls, fora);
+         });
+  return p.Resposta();
 }
 
 TConferencia TFonteGuardada::Conferir(const TFolha& folha, const TRegrasDoNo& regras,
                                       const TCorteDaRaiz* corte, std::vector<TColunaAchada>& acima,
                                       const TControle& controle) {
-  const bool inviavel = folha.Prova == TProva::Inviavel;
-  const TSomaExata d = folha.Denominador;
-  std::vector<std::vector<TColunaAchada>> achadas(static_cast<size_t>(controle.Fios()));
-  std::atomic<size_t> quantas{0};
-  const std::vector<int64_t>* raiz = corte != nullptr ? &corte->Raiz->Pesos : nullptr;
+  TConferenciaDaFolha c(folha, regras, corte, c_.TarefaDaLinha, controle.Fios());
   Varrer(corte, controle, [&](int f, int64_t numero, int32_t custo, std::span<const uint16_t> ls) {
-    if (quantas.load(std::memory_order_relaxed) >= MaisAcima) return;
-    const TSomaExata soma = SomaNaFolha(folha, regras, c_.TarefaDaLinha, numero, ls);
-    if (soma <= (inviavel ? TSomaExata{0} : custo * d) || !regras.Permite(numero, ls)) return;
-    if (raiz != nullptr) {
-      TSomaExata s = 0;
-      for (const uint16_t l : ls) s += (*raiz)[static_cast<size_t>(c_.TarefaDaLinha[l] - 1)];
-      if (!corte->Dentro(custo, s)) return;
-    }
-    ++quantas;
-    achadas[static_cast<size_t>(f)].push_back({0, numero, custo, {ls.begin(), ls.end()}});
+    c.Ver(f, numero, custo, ls);
   });
   if (controle.Parar()) return TConferencia::Parado;
-  for (auto& a : achadas)
-    for (TColunaAchada& c : a) acima.push_back(std::move(c));
-  // In column order, whatever thread found them: the same weights on any number of threads.
-  std::sort(acima.begin(), acima.end(),
-            [](const TColunaAchada& x, const TColunaAchada& y) { return x.J < y.J; });
-  return acima.empty() ? TConferencia::Valido : TConferencia::Invalido;
+  return c.Resposta(acima);
 }
 
 }  // namespace

@@ -15,9 +15,6 @@
 namespace vorel {
 namespace {
 
-constexpr double Infinito = std::numeric_limits<double>::infinity();
-constexpr int64_t MaisAcima = 1 << 20;  // columns one check hands back to be mended at most
-
 class TFonteEmPassagens final : public TFonteDeColunas {
  public:
   TFonteEmPassagens(const std::string& nome, const TPlanoDeMemoria& plano, const TAjustes& a)
@@ -103,28 +100,15 @@ bool TFonteEmPassagens::Ler(TModelo modelo, const TControle& controle) {
 
 TColunasAchadas TFonteEmPassagens::NaPiscina(const TPiscina& p, const TPedidoDeColunas& pedido,
                                              const TControle& controle) const {
-  static const TRegrasDoNo nenhuma;
-  const TRegrasDoNo& regras = pedido.Regras != nullptr ? *pedido.Regras : nenhuma;
-  const int32_t m = arquivo_.NumLinhas();
-  TMelhores<TColunaAchada> melhores(controle.Fios(), pedido.Quantas);
-  std::vector<double> menores(static_cast<size_t>(controle.Fios()), Infinito);
+  TPrecificacao r(pedido, arquivo_.NumLinhas(), controle.Fios(), pedido.Quantas);
+  const auto fora = [&pedido](int64_t n) { return pedido.Excluir && pedido.Excluir(n); };
   const TColunasCompactas& c = p.Colunas;
   ParaCadaFaixa(controle.Fios(), c.NumColunas(), [&](int f, int64_t de, int64_t ate) {
     c.ParaCadaColuna(de, ate, [&](int64_t i, int32_t custo, std::span<const uint16_t> ls) {
-      const int64_t numero = p.DoArquivo(i) + 1;
-      const double rc = CustoReduzido(pedido, m, numero, custo, ls);
-      double& menor = menores[static_cast<size_t>(f)];
-      if (rc >= menor && (rc >= pedido.Limite || !melhores.Cabe(f, rc))) return;
-      if (!regras.Permite(numero, ls)) return;
-      menor = std::min(menor, rc);
-      if (rc < pedido.Limite && melhores.Cabe(f, rc) && !(pedido.Excluir && pedido.Excluir(numero)))
-        melhores.Achar(f, {rc, numero, custo, {ls.begin(), ls.end()}});
+      r.Ver(f, p.DoArquivo(i) + 1, custo, ls, fora);
     });
   });
-  TColunasAchadas r;
-  r.Colunas = melhores.PorCusto();
-  for (const double x : menores) r.Menor = std::min(r.Menor, x);
-  return r;
+  return r.Resposta();
 }
 
 const TPiscina* TFonteEmPassagens::DoCorte(const TCorteDaRaiz& corte, const TControle& controle) {
@@ -175,26 +159,19 @@ TColunasAchadas TFonteEmPassagens::Precificar(const TPedidoDeColunas& pedido,
   const size_t por_passagem = static_cast<size_t>(std::clamp(
       a_.NovasPorPassagemPorLinha * arquivo_.NumLinhas(), a_.NovasPorPassagemMinimo,
       a_.NovasPorPassagemMaximo));
-  static const TRegrasDoNo nenhuma;
-  const TRegrasDoNo& regras = pedido.Regras != nullptr ? *pedido.Regras : nenhuma;
-  const int32_t m = arquivo_.NumLinhas();
-  TMelhores<TColunaAchada> melhores(controle.Fios(), std::max(pedido.Quantas, por_passagem));
-  std::vector<double> menores(static_cast<size_t>(controle.Fios()), Infinito);
+  TPrecificacao p(pedido, arquivo_.NumLinhas(), controle.Fios(),
+                  std::max(pedido.Quantas, por_passagem));
+  // Every pool column joined the master or priced out already.
+  const auto fora = [this](int64_t n) { return piscina_.Indice(n - 1) >= 0; };
   const double inicio = controle.Decorrido();
   const bool inteira = arquivo_.Passar(
       controle, [&](int f, int64_t, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
-        const double rc = CustoReduzido(pedido, m, j + 1, custo, ls);
-        double& menor = menores[static_cast<size_t>(f)];
-        if (rc >= menor && (rc >= pedido.Limite || !melhores.Cabe(f, rc))) return;
-        if (!regras.Permite(j + 1, ls)) return;
-        menor = std::min(menor, rc);
-        if (rc < pedido.Limite && melhores.Cabe(f, rc) && piscina_.Indice(j) < 0)
-          melhores.Achar(f, {rc, j + 1, custo, {ls.begin(), ls.end()}});
+        p.Ver(f, j + 1, custo, ls, fora);
       });
   if (!inteira) return {};
-  TColunasAchadas r;
-  for (const double x : menores) r.Menor = std::min(r.Menor, x);
-  std::vector<TColunaAchada> todas = melhores.PorCusto();
+  TColunasAchadas r = p.Resposta();
+  std::vector<TColunaAchada> todas = std::move(r.Colunas);
+  r.Colunas.clear();
   controle.Registrar("fluxo: passagem em %.2f s: %zu colunas novas (custo reduzido %.4f), %lld na "
                      "piscina",
                      controle.Decorrido() - inicio, todas.size(), todas.empty() ? 0.0 : todas[0].Rc,
@@ -228,33 +205,15 @@ TConferencia TFonteEmPassagens::Conferir(const TFolha& folha, const TRegrasDoNo&
                                          const TCorteDaRaiz* corte,
                                          std::vector<TColunaAchada>& acima,
                                          const TControle& controle) {
-  const bool inviavel = folha.Prova == TProva::Inviavel;
-  const TSomaExata d = folha.Denominador;
-  const std::vector<int32_t>& tarefa = arquivo_.TarefaDaLinha();
-  std::vector<std::vector<TColunaAchada>> achadas(static_cast<size_t>(controle.Fios()));
-  std::atomic<int64_t> quantas{0};
+  TConferenciaDaFolha c(folha, regras, corte, arquivo_.TarefaDaLinha(), controle.Fios());
   const double inicio = controle.Decorrido();
-  const bool inteira = arquivo_.Passar(
-      controle, [&](int f, int64_t, int64_t j, int32_t custo, std::span<const uint16_t> ls) {
-        if (quantas.load(std::memory_order_relaxed) >= MaisAcima) return;
-        const TSomaExata soma = SomaNaFolha(folha, regras, tarefa, j + 1, ls);
-        if (soma <= (inviavel ? TSomaExata{0} : custo * d) || !regras.Permite(j + 1, ls)) return;
-        if (corte != nullptr) {
-          TSomaExata s = 0;
-          for (const uint16_t l : ls) s += corte->Raiz->Pesos[static_cast<size_t>(tarefa[l] - 1)];
-          if (!corte->Dentro(custo, s)) return;
-        }
-        ++quantas;
-        achadas[static_cast<size_t>(f)].push_back({0, j + 1, custo, {ls.begin(), ls.end()}});
-      });
-  if (!inteira) return TConferencia::Parado;
-  controle.Registrar("fluxo: pesos conferidos no arquivo em %.2f s: %lld colunas acima",
-                     controle.Decorrido() - inicio, static_cast<long long>(quantas.load()));
-  for (auto& a : achadas)
-    for (TColunaAchada& c : a) acima.push_back(std::move(c));
-  std::sort(acima.begin(), acima.end(),
-            [](const TColunaAchada& x, const TColunaAchada& y) { return x.J < y.J; });
-  return acima.empty() ? TConferencia::Valido : TConferencia::Invalido;
+  if (!arquivo_.Passar(controle, [&](int f, int64_t, int64_t j, int32_t custo,
+                                     std::span<const uint16_t> ls) { c.Ver(f, j + 1, custo, ls); }))
+    return TConferencia::Parado;
+  const TConferencia v = c.Resposta(acima);
+  controle.Registrar("fluxo: pesos conferidos no arquivo em %.2f s: %zu colunas acima",
+                     controle.Decorrido() - inicio, acima.size());
+  return v;
 }
 
 }  // namespace
