@@ -1,7 +1,6 @@
-// The pricing scans over a columns file held by the solver, MelhoresColunas and
-// CustosReduzidos against fixed weights, on one thread and on eight, and the bytes the store
-// holds per column. The file comes
-// from the environment:
+// The pricing scan over a columns file held by the solver (PrecificarTodas, every round of a
+// column generation over a held file) against fixed weights, on one thread and on eight, and
+// the bytes the store holds per column. The file comes from the environment:
 //   VOREL_COLUNAS=150_3304438.txt build/release/bin/vorel_precos_bench
 #include <benchmark/benchmark.h>
 
@@ -11,7 +10,7 @@
 #include <vector>
 
 #include "solver/carga.h"
-#include "solver/precos.h"
+#include "solver/fonte.h"
 
 namespace vorel {
 namespace {
@@ -39,34 +38,24 @@ std::vector<double> Pesos(int32_t m, double de, int32_t faixa) {
   return y;
 }
 
-void BM_CustosReduzidos(benchmark::State& estado) {
+// The scan of every round of the linear bound: the columns of least reduced cost, against
+// weights under which some columns price out, and the least of all.
+void BM_Precificar(benchmark::State& estado) {
   const TColunasCompactas& c = Colunas();
-  const std::vector<double> y = Pesos(c.NumLinhas(), 200, 400);
+  const std::vector<double> y = Pesos(c.NumLinhas(), 100, 200);
+  TPedidoDeColunas pedido;
+  pedido.Pesos = y;
+  pedido.Limite = -1e-6;
+  pedido.Quantas = 1000;
   for (auto _ : estado) {
-    std::vector<double> rc = CustosReduzidos(c, y, static_cast<int>(estado.range(0)));
-    benchmark::DoNotOptimize(rc.data());
+    TColunasAchadas r = PrecificarTodas(c, pedido, static_cast<int>(estado.range(0)));
+    benchmark::DoNotOptimize(r.Colunas.data());
   }
   estado.SetItemsProcessed(estado.iterations() * c.NumColunas());
   estado.counters["bytes_por_coluna"] =
       static_cast<double>(c.Bytes()) / static_cast<double>(c.NumColunas());
 }
-// The scan of every iteration of the linear bound: the columns of least reduced cost, against
-// weights under which some columns price out.
-void BM_MelhoresColunas(benchmark::State& estado) {
-  const TColunasCompactas& c = Colunas();
-  const std::vector<double> y = Pesos(c.NumLinhas(), 100, 200);
-  const std::vector<uint8_t> no_mestre(static_cast<size_t>(c.NumColunas()), 0);
-  double menor = 0;
-  for (auto _ : estado) {
-    std::vector<int64_t> j = MelhoresColunas(c, y, false, no_mestre, 1e-7, 1000,
-                                             static_cast<int>(estado.range(0)), menor);
-    benchmark::DoNotOptimize(j.data());
-  }
-  estado.SetItemsProcessed(estado.iterations() * c.NumColunas());
-}
-BENCHMARK(BM_MelhoresColunas)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-BENCHMARK(BM_CustosReduzidos)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Precificar)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vorel

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "solver/paralelo.h"
+
 namespace vorel {
 
 TPlanoDeMemoria PlanejarFonte(const std::string& nome, int fios, int64_t pedido, bool passagens,
@@ -66,6 +68,18 @@ TColunasAchadas TPrecificacao::Resposta() {
   r.Colunas = melhores_.PorCusto();
   for (const TMenor& x : menores_) r.Menor = std::min(r.Menor, x.Valor);
   return r;
+}
+
+TColunasAchadas PrecificarTodas(const TColunasCompactas& c, const TPedidoDeColunas& pedido,
+                                int fios) {
+  TPrecificacao p(pedido, c.NumLinhas(), fios, pedido.Quantas);
+  const auto fora = [&pedido](int64_t n) { return pedido.Excluir && pedido.Excluir(n); };
+  ParaCadaFaixa(fios, c.NumColunas(), [&](int f, int64_t de, int64_t ate) {
+    c.ParaCadaColuna(de, ate, [&](int64_t j, int32_t custo, std::span<const uint16_t> ls) {
+      p.Ver(f, j + 1, custo, ls, fora);
+    });
+  });
+  return p.Resposta();
 }
 
 TConferenciaDaFolha::TConferenciaDaFolha(const TFolha& folha, const TRegrasDoNo& regras,

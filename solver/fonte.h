@@ -187,6 +187,10 @@ class TPrecificacao {
   std::vector<TMenor> menores_;
 };
 
+// The pricing answer over every column of a store, numbered from 1 by their place in it.
+TColunasAchadas PrecificarTodas(const TColunasCompactas& c, const TPedidoDeColunas& pedido,
+                                int fios);
+
 // A leaf's check gathered over a scan on several threads: the columns the rules allow (and
 // that lie within the cut, when one is given) whose weights pass their bound, up to a number
 // worth mending at once, handed back in column order.

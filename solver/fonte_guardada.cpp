@@ -135,6 +135,8 @@ bool TFonteGuardada::Cortar(const TCorteDaRaiz& corte, const TControle& controle
 
 TColunasAchadas TFonteGuardada::Precificar(const TPedidoDeColunas& pedido,
                                            const TControle& controle) {
+  if (pedido.Corte == nullptr || !Cortar(*pedido.Corte, controle))
+    return PrecificarTodas(c_, pedido, controle.Fios());
   TPrecificacao p(pedido, c_.NumLinhas(), controle.Fios(), pedido.Quantas);
   const auto fora = [&pedido](int64_t n) { return pedido.Excluir && pedido.Excluir(n); };
   Varrer(pedido.Corte, controle,

@@ -468,22 +468,40 @@ bool TResolucao::PassosLimitados() {
 // tree prunes by the best known, and a few units off it are worth many nodes.
 void TResolucao::Melhorar() {
   if (!resposta_.TemSolucao || ajustes_.NosHeuristica <= 0 || NoLimite()) return;
-  // Every column the generation took so far (the root's, the dives'), then the columns of least
-  // root reduced cost that a solution cheaper than the best known may hold, up to the plan's set.
+  // Every column the generation took so far (the root's, the dives'), and as many again of least
+  // root reduced cost that a solution cheaper than the best known may hold; of them a set a
+  // branch and cut searches in seconds, the least root reduced cost first.
+  const int64_t cabem =
+      std::min(colunas_do_inteiro_, 2 * ajustes_.ColunasDoMestrePorLinha * fonte_->NumLinhas());
   std::vector<TColunaAchada> conjunto = mestre_->Historico();
-  const int64_t cabem = colunas_do_inteiro_ - static_cast<int64_t>(conjunto.size());
-  if (cabem > 0) {
-    const TRegrasDoNo nenhuma(fonte_->NumLinhas(), modelo_, {});
-    TPedidoDeColunas p;
-    p.Pesos = pesos_da_raiz_;
-    p.Regras = &nenhuma;
-    p.Limite = static_cast<double>(resposta_.Custo - 1) - limite_linear_ + ajustes_.Arredondamento;
-    p.Quantas = static_cast<size_t>(cabem);
-    p.MaxBytes = bytes_por_resposta_;
-    p.Excluir = [this](int64_t n) { return mestre_->Tem(n); };
-    for (TColunaAchada& c : fonte_->Precificar(p, controle_).Colunas) conjunto.push_back(std::move(c));
-    if (ParouComMotivo()) return;
+  const TRegrasDoNo nenhuma(fonte_->NumLinhas(), modelo_, {});
+  TPedidoDeColunas p;
+  p.Pesos = pesos_da_raiz_;
+  p.Regras = &nenhuma;
+  p.Limite = static_cast<double>(resposta_.Custo - 1) - limite_linear_ + ajustes_.Arredondamento;
+  p.Quantas = static_cast<size_t>(cabem);
+  p.MaxBytes = bytes_por_resposta_;
+  p.Excluir = [this](int64_t n) { return mestre_->Tem(n); };
+  for (TColunaAchada& c : fonte_->Precificar(p, controle_).Colunas) conjunto.push_back(std::move(c));
+  if (ParouComMotivo()) return;
+  for (TColunaAchada& c : conjunto) {
+    c.Rc = c.Custo;
+    for (const uint16_t l : c.Linhas) c.Rc -= pesos_da_raiz_[l];
   }
+  std::sort(conjunto.begin(), conjunto.end(), [](const TColunaAchada& a, const TColunaAchada& b) {
+    return a.J != b.J ? a.J < b.J : a.Rc < b.Rc;
+  });
+  conjunto.erase(std::unique(conjunto.begin(), conjunto.end(),
+                             [](const TColunaAchada& a, const TColunaAchada& b) { return a.J == b.J; }),
+                 conjunto.end());
+  if (static_cast<int64_t>(conjunto.size()) > cabem) {
+    std::nth_element(conjunto.begin(), conjunto.begin() + cabem, conjunto.end(),
+                     [](const TColunaAchada& a, const TColunaAchada& b) {
+                       return a.Rc != b.Rc ? a.Rc < b.Rc : a.J < b.J;
+                     });
+    conjunto.resize(static_cast<size_t>(cabem));
+  }
+  // The best known solution's columns go in whatever their reduced cost: the step starts from it.
   for (const int64_t n : resposta_.Colunas)
     conjunto.push_back(mestre_->Procurar(n) != nullptr
                            ? TColunaAchada{0, n, mestre_->Procurar(n)->Custo, mestre_->Procurar(n)->Linhas}

@@ -19,7 +19,7 @@
 #include "solver/controle.h"
 #include "solver/memoria.h"
 #include "solver/mestre.h"
-#include "solver/precos.h"
+#include "solver/fonte.h"
 #include "tests/apoio.h"
 #include "tests/geracao.h"
 
@@ -113,17 +113,24 @@ TEST(CarregarColunas, BothFormsHoldTheFileAndGiveTheSameCertificate) {
     // The chains the generator writes take a few bytes each.
     EXPECT_LE(compacta.Bytes(), 8 * compacta.NumColunas()) << compacta.Bytes();
 
-    // Every scan sees the same columns in both forms: the same reduced costs, and the same
-    // columns of least reduced cost, ties by number.
+    // Every scan sees the same columns in both forms: the same columns of least reduced cost,
+    // ties by number, and the same least of all.
     std::vector<double> y(static_cast<size_t>(compacta.NumLinhas()));
     for (size_t l = 0; l < y.size(); ++l) y[l] = 300.0 + 37.0 * static_cast<double>(l % 11);
-    EXPECT_EQ(CustosReduzidos(compacta, y, 3), CustosReduzidos(larga, y, 3));
     for (const bool fase1 : {false, true}) {
-      std::vector<uint8_t> fora(static_cast<size_t>(compacta.NumColunas()), 0);
-      double menor_a = 0, menor_b = 0;
-      EXPECT_EQ(MelhoresColunas(compacta, y, fase1, fora, 1e-7, 200, 3, menor_a),
-                MelhoresColunas(larga, y, fase1, fora, 1e-7, 200, 3, menor_b));
-      EXPECT_EQ(menor_a, menor_b);
+      TPedidoDeColunas p;
+      p.Pesos = y;
+      p.Farkas = fase1;
+      p.Limite = -1e-7;
+      p.Quantas = 200;
+      const TColunasAchadas a = PrecificarTodas(compacta, p, 3), b = PrecificarTodas(larga, p, 3);
+      ASSERT_EQ(a.Colunas.size(), b.Colunas.size());
+      for (size_t k = 0; k < a.Colunas.size(); ++k) {
+        EXPECT_EQ(a.Colunas[k].J, b.Colunas[k].J);
+        EXPECT_EQ(a.Colunas[k].Rc, b.Colunas[k].Rc);
+        EXPECT_EQ(a.Colunas[k].Linhas, b.Colunas[k].Linhas);
+      }
+      EXPECT_EQ(a.Menor, b.Menor);
     }
   }
 }
