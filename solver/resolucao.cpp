@@ -283,9 +283,13 @@ bool TResolucao::Raiz() {
   g.Rotulo = "raiz";
   const double inicio = controle_.Decorrido();
   const TNoResolvido r = Gerar(*mestre_, *fonte_, g, ajustes_, controle_);
-  controle_.Registrar("raiz em %.2f s: %lld rodadas, valor %.6f, limite %.6f, %zu colunas no mestre",
-                      controle_.Decorrido() - inicio, static_cast<long long>(r.Rodadas),
-                      r.Valor, r.Limite, mestre_->NumColunas());
+  if (r.Estado == TNoResolvido::TEstado::Inviavel)
+    controle_.Registrar("raiz em %.2f s: %lld rodadas, a fase 1 fica em %.6f: nenhuma particao",
+                        controle_.Decorrido() - inicio, static_cast<long long>(r.Rodadas), r.Valor);
+  else
+    controle_.Registrar("raiz em %.2f s: %lld rodadas, valor %.6f, limite %.6f, %zu colunas no mestre",
+                        controle_.Decorrido() - inicio, static_cast<long long>(r.Rodadas), r.Valor,
+                        r.Limite, mestre_->NumColunas());
   if (r.Estado == TNoResolvido::TEstado::Inviavel) {
     auto k = CertificadoExato(*fonte_, r.Pesos, modelo_, TProva::Inviavel, controle_);
     if (!k) {
