@@ -84,7 +84,9 @@ class TMergulho {
   bool Descer(int64_t& limite) {
     int64_t sem_cobertura = 0;
     for (;;) {
-      if (controle_.Parar() || limite == SemLimite || (p_.Teto && limite >= *p_.Teto)) return false;
+      // A dive again from an earlier fix stops once it cannot beat what the dive found before.
+      const int64_t teto = std::min(p_.Teto.value_or(SemLimite), r_.Achou ? r_.Custo : SemLimite);
+      if (controle_.Parar() || limite == SemLimite || limite >= teto) return false;
       std::vector<std::pair<size_t, double>> livres;
       bool inteira = true;
       for (const auto& [i, x] : mestre_.Positivas(a_.Inteiro)) {
