@@ -39,6 +39,7 @@ class TArquivoEmFluxo {
 
   int64_t NumColunas() const { return colunas_; }
   int64_t Declaradas() const { return declaradas_; }  // the header's count
+  int64_t LinhasDoCabecalho() const { return linhas_cabecalho_; }
   int32_t NumTarefas() const { return tarefas_; }
   int32_t NumLinhas() const { return static_cast<int32_t>(tarefa_da_linha_.size()); }
   const std::vector<int32_t>& TarefaDaLinha() const { return tarefa_da_linha_; }

@@ -27,23 +27,25 @@ class TFonteGuardada final : public TFonteDeColunas {
     if (c_.NumColunas() == 0 && controle.Parar()) return false;  // stopped while reading
     controle.Registrar("%lld colunas, %d tarefas no modelo (%d no arquivo)",
                        static_cast<long long>(c_.NumColunas()), c_.NumLinhas(), c_.NumTarefas);
-    int64_t mais_barata = -1;
+    int64_t negativa = -1;  // the first column of negative cost
+    int32_t custo_negativo = 0;
     c_.ParaCadaColuna(0, c_.NumColunas(),
                       [&](int64_t j, int32_t custo, std::span<const uint16_t> ls) {
-                        if (mais_barata < 0 || custo < menor_custo_) {
-                          menor_custo_ = custo;
-                          mais_barata = j;
+                        menor_custo_ = j == 0 ? custo : std::min(menor_custo_, custo);
+                        if (custo < 0 && negativa < 0) {
+                          negativa = j;
+                          custo_negativo = custo;
                         }
                         if (!ls.empty())
                           menor_coluna_ = std::min(menor_coluna_, static_cast<int32_t>(ls.size()));
                       });
-    if (modelo == TModelo::Cobertura && menor_custo_ < 0)
+    if (modelo == TModelo::Cobertura && negativa >= 0)
       throw EVorel(Formatar("%s, linha %lld: a coluna %lld custa %d; a cobertura so se resolve "
                             "com custos de 0 ou mais (use --particao)",
                             nome_.c_str(),
                             static_cast<long long>(LerCabecalhoDoArquivo(nome_).LinhasDoCabecalho +
-                                                   mais_barata + 1),
-                            static_cast<long long>(mais_barata + 1), menor_custo_));
+                                                   negativa + 1),
+                            static_cast<long long>(negativa + 1), custo_negativo));
     return true;
   }
   int64_t NumColunas() const override { return c_.NumColunas(); }

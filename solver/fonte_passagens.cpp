@@ -5,6 +5,7 @@
 // every column within the cut, when the memory plan holds them, and then answers exactly.
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 #include "common/erro.h"
@@ -75,20 +76,31 @@ bool TFonteEmPassagens::Ler(TModelo modelo, const TControle& controle) {
       static_cast<long long>((plano_.Piso + (1 << 20) - 1) >> 20));
   if (arquivo_.NumLinhas() == 0) return true;
   const std::vector<int64_t>& sementes = arquivo_.Sementes();
-  std::atomic<int64_t> barata{-1};
+  // The first column of negative cost, whichever thread meets it.
+  std::mutex guarda;
+  int64_t barata = -1;
+  int32_t custo_da_barata = 0;
   bool parado = false;
   piscina_ = ExtrairPiscina(
       arquivo_, controle,
       [&](int64_t j, int32_t custo, std::span<const uint16_t>) {
-        if (modelo == TModelo::Cobertura && custo < 0) barata = j;
+        if (modelo == TModelo::Cobertura && custo < 0) {
+          const std::lock_guard<std::mutex> trava(guarda);
+          if (barata < 0 || j < barata) {
+            barata = j;
+            custo_da_barata = custo;
+          }
+        }
         return std::binary_search(sementes.begin(), sementes.end(), j);
       },
       parado);
   if (parado) return false;
   if (barata >= 0)
-    throw EVorel(Formatar("%s: a coluna %lld custa %d; a cobertura so se resolve com custos de 0 "
-                          "ou mais (use --particao)",
-                          nome_.c_str(), static_cast<long long>(barata + 1), arquivo_.MenorCusto()));
+    throw EVorel(Formatar("%s, linha %lld: a coluna %lld custa %d; a cobertura so se resolve com "
+                          "custos de 0 ou mais (use --particao)",
+                          nome_.c_str(),
+                          static_cast<long long>(arquivo_.LinhasDoCabecalho() + barata + 1),
+                          static_cast<long long>(barata + 1), custo_da_barata));
   const TColunasCompactas& c = piscina_.Colunas;
   std::vector<uint16_t> espaco;
   for (int64_t j = 0; j < c.NumColunas(); ++j)

@@ -203,6 +203,34 @@ TEST(SolverFases, EveryPhaseIsTimed) {
   EXPECT_LE(t.Carga + t.Curta + t.Limite + t.Busca + t.Escrita, r.Segundos + 1e-6);
 }
 
+// A column of negative cost leaves the covering without a bound its certificates can state (no
+// weight below 0): refused naming the file, the line and the column, before anything is solved;
+// the partition takes it.
+TEST(SolverErros, ANegativeCostIsRefusedInTheCoveringNamingItsLine) {
+  TDiretorioTemporario dir;
+  Escrever("colunas.txt", "3\n3         \n1 1 1.000000\n1 5 1 60 2 1 2\n2 -4 1 60 1 3\n"
+                          "3 2 1 60 2 2 3\n");
+  for (const bool fluxo : {false, true})
+  for (const bool cobertura : {true, false}) {
+    SCOPED_TRACE(Formatar("%s%s", cobertura ? "cobertura" : "particao", fluxo ? ", em passagens" : ""));
+    TOpcoesResolucao o = Opcoes(cobertura, "");
+    o.Solucao.clear();
+    o.Fluxo = fluxo;
+    if (!cobertura) {
+      EXPECT_EQ(vorel::Resolver(o).Situacao, TSituacao::Otimo);
+      continue;
+    }
+    try {
+      vorel::Resolver(o);
+      ADD_FAILURE() << "a cobertura aceitou uma coluna de custo -4";
+    } catch (const EVorel& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "colunas.txt, linha 5: a coluna 2 custa -4; a cobertura so se resolve com custos "
+                "de 0 ou mais (use --particao)");
+    }
+  }
+}
+
 TEST(SolverErros, AMissingFileIsAnError) {
   TDiretorioTemporario dir;
   EXPECT_THROW(Resolver(false), EVorel);
