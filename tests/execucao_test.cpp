@@ -311,6 +311,11 @@ TEST_P(Entregavel, AKilledRunLeavesTheGoodFile) {
     }
     EXPECT_TRUE(escrevendo) << sinal;
     kill(pid, sinal);
+    // Drained until the run ends: a run whose signals wait for its blocked write to return (as
+    // under a thread sanitizer) then gets to them.
+    char lixo[4096];
+    while (read(leitura, lixo, sizeof lixo) > 0) {
+    }
     int status = 0;
     waitpid(pid, &status, 0);
     close(leitura);
