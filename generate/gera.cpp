@@ -32,7 +32,6 @@
 
 namespace vorel {
 
-
 namespace {
 
 using Relogio = std::chrono::steady_clock;
@@ -178,8 +177,7 @@ TEscrita EscreverColunas(const TOpcoesGera& o, const TTarefas& tarefas, const TE
   colunas.Console = TConsole::Nulo();  // the generator's closing lines are not this program's
   {
     std::optional<TBarraDeProgresso> barra;
-    if (!o.Silencioso && isatty(2) == 1)
-      barra.emplace(colunas, e.CandidatosIniciais, escrito);
+    if (!o.Silencioso && isatty(2) == 1) barra.emplace(colunas, e.CandidatosIniciais, escrito);
     try {
       colunas.Gerar(&tarefas, true, false);
     } catch (const EVorel& falha) {
@@ -305,30 +303,17 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
 
 int ExecutarGera(const std::vector<std::string>& args) {
   const auto inicio = Relogio::now();
-  FalharNoLimiteDeTamanho();
-  RemoverTemporariosEmSinais();
   TOpcoesGera o;
-  try {
-    o = LerOpcoes(args);
-  } catch (const EUso& e) {
-    return FalhaDeUso("vorel-gera", e.what());
-  }
-  try {
-    if (o.Ajuda || o.Versao) {
-      if (o.Ajuda)
-        std::fputs(AjudaGera, stdout);
-      else
-        return MostrarVersao("vorel-gera");
-      VerificarConsole();
-      return 0;
-    }
+  TFerramenta f{.Programa = "vorel-gera",
+                .Ajuda = AjudaGera,
+                .Opcoes = OpcoesGera(o),
+                .Operandos = false,
+                .AjudaCurta = false};
+  f.Executar = [&o, inicio] {
     Gerar(o, inicio);
     return 0;
-  } catch (const std::exception& e) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "vorel-gera: %s\n", e.what());
-    return 1;
-  }
+  };
+  return ExecutarFerramenta(f, args);
 }
 
 }  // namespace vorel
