@@ -167,14 +167,10 @@ TEscrita EscreverColunas(const TOpcoesGera& o, const TTarefas& tarefas, const TE
                                : trabalho ? trabalho->Caminho()
                                           : arquivo.Temporario();
   TColunas colunas;
-  colunas.MinTarefas = p.MinTarefas;
-  colunas.MaxTarefas = p.MaxTarefas;
-  colunas.PercentualAceite = p.PercentualAceite;
-  colunas.Semente = p.Semente;
+  AjustarAosParametros(colunas, p);
   colunas.NomeArquivo = escrito;
   // Named after the bar is gone, so that no warning lands in the middle of it.
   colunas.Avisar = false;
-  colunas.Console = TConsole::Nulo();  // the generator's closing lines are not this program's
   {
     std::optional<TBarraDeProgresso> barra;
     if (!o.Silencioso && isatty(2) == 1) barra.emplace(colunas, e.CandidatosIniciais, escrito);
@@ -300,6 +296,15 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
 }
 
 }  // namespace
+
+void AjustarAosParametros(TColunas& gerador, const TParametrosInstancia& p) {
+  gerador.MinTarefas = p.MinTarefas;
+  gerador.MaxTarefas = p.MaxTarefas;
+  gerador.PercentualAceite = p.PercentualAceite;
+  gerador.Semente = p.Semente;
+  // The generator's closing lines are the deliverables' alone.
+  gerador.Console = TConsole::Nulo();
+}
 
 int ExecutarGera(const std::vector<std::string>& args) {
   const auto inicio = Relogio::now();
