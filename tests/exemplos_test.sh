@@ -12,7 +12,7 @@ construcao=$(realpath "$2")
 raiz=$(mktemp -d)
 trap 'rm -rf "$raiz"' EXIT
 mkdir "$raiz/docs"
-cp "$script" "$raiz/docs/"
+cp "$script" "$(dirname "$script")/reescrever-exemplos.py" "$raiz/docs/"
 cd "$raiz"
 : > vazio
 
