@@ -159,11 +159,9 @@ int ExecutarFerramenta(const TFerramenta& ferramenta, const std::vector<std::str
   FalharNoLimiteDeTamanho();
   bool ajuda = false, versao = false;
   std::vector<TOpcao> opcoes = ferramenta.Opcoes;
-  opcoes.emplace_back(
-      "--help", [&ajuda] { ajuda = true; }, true);
-  if (ferramenta.AjudaCurta)
-    opcoes.emplace_back(
-        "-h", [&ajuda] { ajuda = true; }, true);
+  const auto ligar_ajuda = [&ajuda] { ajuda = true; };
+  opcoes.emplace_back("--help", ligar_ajuda, true);
+  if (ferramenta.AjudaCurta) opcoes.emplace_back("-h", ligar_ajuda, true);
   opcoes.emplace_back(
       "--version", [&versao] { versao = true; }, true);
   try {

@@ -20,25 +20,25 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 const std::string Ajuda =
-    std::string(
-        "Uso: vorel-verifica [opcoes] ARQUIVO_DE_COLUNAS\n"
-        "     vorel-verifica [--solucao ARQ] [--certificado ARQ] [--particao|--cobertura]\n"
-        "                    ARQUIVO_DE_COLUNAS | OPCOES_DA_INSTANCIA\n"
-        "\n"
-        "Confere um arquivo de colunas contra as tarefas geradas de novo com os parametros da\n"
-        "execucao: cabecalho, numeracao, tamanho das colunas, encadeamento das tarefas, minutos "
-        "de\n"
-        "trabalho, custo, garagem e cobertura das tarefas. Uma tarefa em nenhuma coluna da qual\n"
-        "nao sai cadeia de mais de --min-tarefas tarefas (a regra do gerador, com os mesmos\n"
-        "limites e aceite) e listada como fora das colunas, nao como violacao. Le o arquivo uma\n"
-        "vez, em memoria constante no numero de colunas. Sai com 0 quando tudo confere, 1 quando\n"
-        "ha violacoes ou o arquivo nao pode ser lido, 2 quando a chamada esta errada. Quando\n"
-        "ARQUIVO_DE_COLUNAS.json esta ao lado (o vorel-gera o escreve), os parametros vem dele;\n"
-        "as opcoes dadas prevalecem. Um arquivo de colunas, solucao ou certificado terminado em\n"
-        ".gz e lido comprimido.\n"
-        "\n"
-        "Opcoes (padrao entre parenteses; o valor tambem como --opcao=valor):\n") +
+    "Uso: vorel-verifica [opcoes] ARQUIVO_DE_COLUNAS\n"
+    "     vorel-verifica [--solucao ARQ] [--certificado ARQ] [--particao|--cobertura]\n"
+    "                    ARQUIVO_DE_COLUNAS | OPCOES_DA_INSTANCIA\n"
+    "\n"
+    "Confere um arquivo de colunas contra as tarefas geradas de novo com os parametros da\n"
+    "execucao: cabecalho, numeracao, tamanho das colunas, encadeamento das tarefas, minutos de\n"
+    "trabalho, custo, garagem e cobertura das tarefas. Uma tarefa em nenhuma coluna da qual\n"
+    "nao sai cadeia de mais de --min-tarefas tarefas (a regra do gerador, com os mesmos\n"
+    "limites e aceite) e listada como fora das colunas, nao como violacao. Le o arquivo uma\n"
+    "vez, em memoria constante no numero de colunas. Sai com 0 quando tudo confere, 1 quando\n"
+    "ha violacoes ou o arquivo nao pode ser lido, 2 quando a chamada esta errada. Quando\n"
+    "ARQUIVO_DE_COLUNAS.json esta ao lado (o vorel-gera o escreve), os parametros vem dele;\n"
+    "as opcoes dadas prevalecem. Um arquivo de colunas, solucao ou certificado terminado em\n"
+    ".gz e lido comprimido.\n"
+    "\n"
+    "Opcoes (padrao entre parenteses; o valor tambem como --opcao=valor):\n"s +
     vorel::AjudaDaInstancia +
     "  --resumo          mostra tambem o resumo da instancia: linhas, colunas, nao nulos,\n"
     "                    densidade, colunas por tarefa, custos, colunas por tamanho (nao)\n"
