@@ -201,9 +201,7 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
              : std::min(limite,
                         static_cast<uint64_t>(*std::max_element(alcance.begin(), alcance.end())));
 
-  const TPorTarefa por_tarefa = SomarCadeias(lista, sucessores, menor, maior);
-  const std::vector<uint64_t>& candidatos = por_tarefa.Candidatos;
-  const std::vector<double>&bytes = por_tarefa.Bytes, &entradas = por_tarefa.Entradas;
+  const TPorTarefa cadeias = SomarCadeias(lista, sucessores, menor, maior);
 
   TCobertura cobertura{sucessores, alcance, limite, menor, maior, std::vector<uint8_t>(m, 0)};
 
@@ -213,9 +211,10 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
   double bytes_colunas = 0, entradas_colunas = 0;
   for (const int32_t s : grafo.TarefasIniciais) {
     const auto i = static_cast<size_t>(s);
-    e.CandidatosIniciais = Somar(e.CandidatosIniciais, candidatos[i]);
-    entradas_colunas += entradas[i];
-    bytes_colunas += bytes[i] + static_cast<double>(candidatos[i]) * Digitos(lista[i].Origem);
+    e.CandidatosIniciais = Somar(e.CandidatosIniciais, cadeias.Candidatos[i]);
+    entradas_colunas += cadeias.Entradas[i];
+    bytes_colunas +=
+        cadeias.Bytes[i] + static_cast<double>(cadeias.Candidatos[i]) * Digitos(lista[i].Origem);
   }
 
   // The covering pass, lowest uncovered task first, as the generator takes them.
@@ -228,9 +227,10 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
       e.ForaDasColunas.push_back(static_cast<int32_t>(t));
       continue;
     }
-    e.CandidatosCobertura = Somar(e.CandidatosCobertura, candidatos[t]);
-    entradas_colunas += entradas[t];
-    bytes_colunas += bytes[t] + static_cast<double>(candidatos[t]) * digitos_garagem;
+    e.CandidatosCobertura = Somar(e.CandidatosCobertura, cadeias.Candidatos[t]);
+    entradas_colunas += cadeias.Entradas[t];
+    bytes_colunas +=
+        cadeias.Bytes[t] + static_cast<double>(cadeias.Candidatos[t]) * digitos_garagem;
     cobertura.Cobrir({static_cast<int32_t>(t)});
   }
   if (!e.Exata) e.ForaDasColunas.clear();

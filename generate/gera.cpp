@@ -173,7 +173,8 @@ TEscrita EscreverColunas(const TOpcoesGera& o, const TTarefas& tarefas, const TE
   colunas.Avisar = false;
   {
     std::optional<TBarraDeProgresso> barra;
-    if (!o.Silencioso && isatty(2) == 1) barra.emplace(colunas, e.CandidatosIniciais, escrito);
+    if (!o.Silencioso && isatty(2) == 1)
+      barra.emplace(colunas, e.CandidatosIniciais, escrito);
     try {
       colunas.Gerar(&tarefas, true, false);
     } catch (const EVorel& falha) {
