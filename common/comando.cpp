@@ -5,11 +5,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <limits>
+#include <new>
 
+#include "common/temporario.h"
 #include "common/versao.h"
 
 namespace vorel {
+
+TOpcao OpcaoDeArquivo(const char* nome, std::string& campo, const char* espera) {
+  return {nome, [nome, &campo, espera](const std::string& v) {
+            if (v.empty()) throw EUso(Formatar("%s espera %s", nome, espera));
+            campo = v;
+          }};
+}
 
 std::vector<std::string> LerComando(const std::vector<std::string>& args,
                                     std::span<const TOpcao> opcoes, bool operandos) {
@@ -131,6 +141,51 @@ int ConcluirSaidaPadrao(const char* programa) {
   std::fprintf(stderr, "%s: nao foi possivel escrever na saida padrao: %s\n", programa,
                MotivoDoSistema(e).c_str());
   return 1;
+}
+
+namespace {
+
+// A run that failed: what it printed first, then "programa: mensagem"; 1.
+int FalhaDaExecucao(const char* programa, const char* mensagem) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: %s\n", programa, mensagem);
+  return 1;
+}
+
+}  // namespace
+
+int ExecutarFerramenta(const TFerramenta& ferramenta, const std::vector<std::string>& args) {
+  const char* const programa = ferramenta.Programa;
+  FalharNoLimiteDeTamanho();
+  bool ajuda = false, versao = false;
+  std::vector<TOpcao> opcoes = ferramenta.Opcoes;
+  const auto ligar_ajuda = [&ajuda] { ajuda = true; };
+  opcoes.emplace_back("--help", ligar_ajuda, true);
+  if (ferramenta.AjudaCurta) opcoes.emplace_back("-h", ligar_ajuda, true);
+  opcoes.emplace_back(
+      "--version", [&versao] { versao = true; }, true);
+  try {
+    std::vector<std::string> operandos = LerComando(args, opcoes, ferramenta.Operandos);
+    if (ajuda) {
+      std::fputs(ferramenta.Ajuda.c_str(), stdout);
+      return ConcluirSaidaPadrao(programa);
+    }
+    if (versao) return MostrarVersao(programa);
+    if (ferramenta.Conferir) ferramenta.Conferir(std::move(operandos));
+  } catch (const EUso& e) {
+    return FalhaDeUso(programa, e.what());
+  }
+  RemoverTemporariosEmSinais();
+  int status = 0;
+  try {
+    status = ferramenta.Executar();
+  } catch (const std::bad_alloc&) {
+    return FalhaDaExecucao(programa, "faltou memoria: uma alocacao falhou");
+  } catch (const std::exception& e) {
+    return FalhaDaExecucao(programa, e.what());
+  }
+  const int saida = ConcluirSaidaPadrao(programa);
+  return status != 0 ? status : saida;
 }
 
 }  // namespace vorel

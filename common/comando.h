@@ -1,4 +1,5 @@
-// The command line of every tool: GNU long options read against a table, one usage error.
+// The command line of every tool: GNU long options read against a table, one usage error; and
+// the one shape of a tool's main around it.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,10 @@ struct TOpcao {
   std::function<void()> Ligar;
   bool Final = false;  // --help, --version: the reading stops after it
 };
+
+// An option that names a file: an empty name is refused ("--json espera um valor", or what
+// `espera` says).
+TOpcao OpcaoDeArquivo(const char* nome, std::string& campo, const char* espera = "um valor");
 
 // Reads `args` ("--nome valor" or "--nome=valor") and returns the other arguments, in order.
 // "--" ends the options when `operandos`; without them any argument that is not an option is
@@ -72,5 +77,28 @@ int MostrarVersao(const char* programa);
 // Prints "programa: mensagem" and the hint on standard error; returns 2, the status of a
 // wrong call.
 int FalhaDeUso(const char* programa, const std::string& mensagem);
+
+// What a tool's main gives ExecutarFerramenta: its table, the checks of what the table read and
+// its run. The shape adds --help and --version to the table.
+struct TFerramenta {
+  const char* Programa;  // "vorel-mps", in every message and in --version
+  std::string Ajuda;     // the --help text
+  std::vector<TOpcao> Opcoes = {};
+  bool Operandos = true;   // as LerComando takes them
+  bool AjudaCurta = true;  // "-h" too (vorel-gera and vorel-resolve never took it)
+  // The call's checks once the table has read it, never after --help or --version: throws EUso.
+  // None: any operands are taken.
+  std::function<void(std::vector<std::string> operandos)> Conferir = {};
+  // The run: its status (0, or 1 for a verdict that does not hold); what it throws is a failed
+  // run.
+  std::function<int()> Executar = {};
+};
+
+// Every tool's main through one shape: reads `args` (without the program's name) against the
+// table; prints the help or the version (0); a usage error as FalhaDeUso (2); the run, with
+// pending temporaries removed on signals, and a failed one on standard error as "programa:
+// mensagem" (1); then ConcluirSaidaPadrao, which turns a lost line of a run that succeeded into
+// status 1. Returns the status to end with.
+int ExecutarFerramenta(const TFerramenta& ferramenta, const std::vector<std::string>& args);
 
 }  // namespace vorel

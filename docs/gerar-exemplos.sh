@@ -3,7 +3,7 @@
 # Writes again every excerpt of output in README.md and docs/*.md from the real tools, run in a
 # fresh temporary folder as the pages' commands run them. An excerpt sits between the lines
 #   <!-- exemplo: NOME -->   and   <!-- fim -->
-# and is made by the function exemplo_NOME below.
+# and is made by the function exemplo_NOME below; docs/reescrever-exemplos.py puts them back.
 #   docs/gerar-exemplos.sh [--conferir | --tempos] [CONSTRUCAO]
 # CONSTRUCAO is a build folder (build/release by default). With --conferir nothing is written:
 # each excerpt that differs from what the tools print now is named, and the exit status is 1.
@@ -13,14 +13,16 @@
 set -euo pipefail
 
 uso() {
-  echo "$1" >&2
-  echo "(gerar-exemplos.sh --help mostra o uso)" >&2
+  printf 'gerar-exemplos.sh: %s\n(gerar-exemplos.sh --help mostra o uso)\n' "$1" >&2
   exit 2
 }
+falhar() {
+  echo "gerar-exemplos.sh: $*" >&2
+  exit 1
+}
 
-conferir=0
-tempos=0
-construcao=""
+opcoes=()  # reescrever-exemplos.py's
+pastas=()
 while (($#)); do
   case "$1" in
     --help)
@@ -29,27 +31,20 @@ while (($#)); do
       echo "CONSTRUCAO (build/release); com --conferir nomeia os desatualizados e nao escreve nada;"
       echo "com --tempos escreve tambem os tempos desta execucao."
       exit 0 ;;
-    --conferir) conferir=1 ;;
-    --tempos) tempos=1 ;;
-    --) shift; break ;;
-    --*) uso "gerar-exemplos.sh: opcao desconhecida: $1" ;;
-    *) [[ -z "$construcao" ]] || uso "gerar-exemplos.sh: mais de uma pasta de construcao"
-       construcao=$1 ;;
+    --conferir | --tempos) opcoes+=("$1") ;;
+    --) shift; pastas+=("$@"); break ;;
+    --*) uso "opcao desconhecida: $1" ;;
+    *) pastas+=("$1") ;;
   esac
   shift
 done
-if (($#)); then
-  [[ -z "$construcao" && $# -eq 1 ]] || uso "gerar-exemplos.sh: mais de uma pasta de construcao"
-  construcao=$1
-fi
+((${#pastas[@]} <= 1)) || uso "mais de uma pasta de construcao"
 
 raiz=$(cd "$(dirname "$0")/.." && pwd)
-construcao=$(realpath "${construcao:-$raiz/build/release}")
+construcao=$(realpath "${pastas[0]:-$raiz/build/release}")
 bin=$construcao/bin
-[[ -x "$bin/vorel-resolve" ]] ||
-  { echo "gerar-exemplos.sh: nao ha ferramentas em $bin (construa antes)" >&2; exit 1; }
-[[ -d "$construcao/python/vorel" ]] ||
-  { echo "gerar-exemplos.sh: o modulo Python nao foi construido em $construcao" >&2; exit 1; }
+[[ -x "$bin/vorel-resolve" ]] || falhar "nao ha ferramentas em $bin (construa antes)"
+[[ -d "$construcao/python/vorel" ]] || falhar "o modulo Python nao foi construido em $construcao"
 
 temporario=$(mktemp -d)
 trap 'rm -rf "$temporario"' EXIT
@@ -63,7 +58,7 @@ cd "$temporario/run"
 ferramenta() {
   local nome=$1
   shift
-  "$bin/$nome" "$@" < vazio || { echo "gerar-exemplos.sh: falhou: $nome $*" >&2; exit 1; }
+  "$bin/$nome" "$@" < vazio || falhar "falhou: $nome $*"
 }
 
 # Lines A to B of standard input, then a line "..." when more follow.
@@ -104,8 +99,7 @@ ferramenta vorel-familia familia.txt familia 2> familia.saida
 ferramenta vorel-resolve --silencioso --particao --certificado arvore.txt triangulos.txt > /dev/null
 
 python() {
-  PYTHONPATH=$construcao/python /usr/bin/python3 "$@" ||
-    { echo "gerar-exemplos.sh: falhou: python3 $*" >&2; exit 1; }
+  PYTHONPATH=$construcao/python /usr/bin/python3 "$@" || falhar "falhou: python3 $*"
 }
 
 exemplo_vorel100() { trecho 2 10 < vorel100.saida; tail -n 4 vorel100.saida | head -n 2; }
@@ -153,81 +147,6 @@ for funcao in $(declare -F | awk '$3 ~ /^exemplo_/ { print $3 }'); do
   "$funcao" > "$exemplos/${funcao#exemplo_}"
 done
 
-# Each page with its excerpts put back: a blank line, the excerpt indented by four spaces (an
-# indented code block), a blank line. The names of the excerpts that change go to the file
-# "$temporario/mudaram". An excerpt on several pages reads the same on each, times included: as
-# on the first page that holds it (README.md, then docs/ in order), kept in "$guardados".
-guardados=$temporario/guardados
-mkdir "$guardados"
-reescrever() {
-  awk -v exemplos="$exemplos" -v pagina="$1" -v mudaram="$temporario/mudaram" \
-      -v guardados="$guardados" -v tempos="$tempos" '
-    function mascara(t) {
-      gsub(/tempo: [0-9.]+ s/, "tempo: # s", t)
-      gsub(/segundos: [0-9.]+/, "segundos: #", t)
-      gsub(/\([0-9.]+ s\)/, "(# s)", t)
-      gsub(/"commit": "[^"]*"/, "\"commit\": \"#\"", t)
-      return t
-    }
-    dentro && /^<!-- fim -->$/ {
-      novo = ""
-      arquivo = exemplos "/" nome
-      lida = (getline linha < arquivo)
-      if (lida <= 0) {
-        print pagina ": exemplo " (lida < 0 ? "desconhecido" : "vazio") ": " nome > "/dev/stderr"
-        erros = 1
-        printf "%s", atual
-      } else {
-        do novo = novo (linha == "" ? "" : "    " linha) "\n"
-        while ((getline linha < arquivo) > 0)
-        close(arquivo)
-        novo = "\n" novo "\n"
-        # An excerpt whose only change is its times keeps them, so that a page changes only
-        # when what the tools print does.
-        if (!tempos && mascara(novo) == mascara(atual)) novo = atual
-        guardado = ""
-        arquivo = guardados "/" nome
-        while ((getline linha < arquivo) > 0) guardado = guardado linha "\n"
-        close(arquivo)
-        if (guardado != "" && mascara(guardado) == mascara(novo)) novo = guardado
-        if (guardado == "") { printf "%s", novo > arquivo; close(arquivo) }
-        if (novo != atual) print pagina ": " nome > mudaram
-        printf "%s", novo
-      }
-      dentro = 0
-      print
-      next
-    }
-    dentro { atual = atual $0 "\n"; next }
-    /^<!-- exemplo: [a-z0-9-]+ -->$/ {
-      nome = $3
-      dentro = 1
-      atual = ""
-    }
-    { print }
-    END {
-      if (dentro) { print pagina ": exemplo " nome " sem <!-- fim -->" > "/dev/stderr"; erros = 1 }
-      exit erros
-    }' "$raiz/$1"
-}
-
-estado=0
-for caminho in "$raiz"/README.md "$raiz"/docs/*.md; do
-  pagina=${caminho#"$raiz"/}
-  : > "$temporario/mudaram"
-  reescrever "$pagina" > "$temporario/pagina" || estado=1
-  if ((conferir)); then
-    while read -r nome; do
-      echo "exemplo desatualizado em $nome" >&2
-      estado=1
-    done < "$temporario/mudaram"
-  elif ! cmp -s "$temporario/pagina" "$raiz/$pagina"; then
-    # The page is replaced only once its new text is whole.
-    novo=$(mktemp -p "$(dirname "$raiz/$pagina")")
-    cat "$temporario/pagina" > "$novo"
-    chmod --reference="$raiz/$pagina" "$novo"
-    mv "$novo" "$raiz/$pagina"
-    sed 's/^/exemplo reescrito em /' "$temporario/mudaram"
-  fi
-done
-exit "$estado"
+# Each page with its excerpts put back, or with --conferir those that differ named; its status
+# is the script's.
+/usr/bin/python3 "$raiz/docs/reescrever-exemplos.py" "${opcoes[@]}" "$raiz" "$exemplos"

@@ -60,6 +60,66 @@ struct TCobertura {
   }
 };
 
+// What each task's chains of `menor` to `maior` tasks add to the file, length by length from
+// 1 up: the chains of length L from i are i followed by those of length L - 1 from its
+// successors. Each task's candidates and their bytes, less the column number and the depot,
+// which the pass decides; and their task entries.
+struct TPorTarefa {
+  std::vector<uint64_t> Candidatos;
+  std::vector<double> Bytes, Entradas;
+};
+
+TPorTarefa SomarCadeias(const std::vector<TTarefa>& lista,
+                        const std::vector<std::vector<int32_t>>& sucessores, uint64_t menor,
+                        uint64_t maior) {
+  const size_t m = lista.size();
+  // Each task alone, which every longer chain from it adds to those of its successors.
+  TNivel um(m);
+  std::vector<double> inicio(m);
+  for (size_t i = 0; i < m; ++i) {
+    um.Cadeias[i] = 1;
+    um.Texto[i] = 1 + Digitos(static_cast<double>(i + 1));
+    um.Trabalho[i] = MinutosDoIntervalo(lista[i].Fim - lista[i].Inicio);
+    um.Custo[i] = lista[i].Custo;
+    um.Fim[i] = std::round(lista[i].Fim * 1440);
+    inicio[i] = std::round(lista[i].Inicio * 1440);
+  }
+  TPorTarefa r{std::vector<uint64_t>(m, 0), std::vector<double>(m, 0), std::vector<double>(m, 0)};
+  TNivel anterior = um, atual(m);
+  for (uint64_t l = 2; l <= maior; ++l) {
+    for (size_t i = 0; i < m; ++i) {
+      uint64_t n = 0;
+      double texto = 0, minutos = 0, soma_custo = 0, soma_fim = 0;
+      for (const int32_t s : sucessores[i]) {
+        const auto j = static_cast<size_t>(s);
+        n = Somar(n, anterior.Cadeias[j]);
+        texto += anterior.Texto[j];
+        minutos += anterior.Trabalho[j];
+        soma_custo += anterior.Custo[j];
+        soma_fim += anterior.Fim[j];
+      }
+      const auto cadeias = static_cast<double>(n);
+      atual.Cadeias[i] = n;
+      atual.Texto[i] = texto + cadeias * um.Texto[i];
+      atual.Trabalho[i] = minutos + cadeias * um.Trabalho[i];
+      atual.Custo[i] = soma_custo + cadeias * um.Custo[i];
+      atual.Fim[i] = soma_fim;
+      if (l < menor || n == 0) continue;
+      r.Candidatos[i] = Somar(r.Candidatos[i], n);
+      r.Entradas[i] += cadeias * static_cast<double>(l);
+      // Each field's width from the chains' mean: the fields vary little within one length.
+      const double media_trabalho = atual.Trabalho[i] / cadeias;
+      const double ociosos = std::max(0.0, soma_fim / cadeias - inicio[i] - media_trabalho);
+      const double media_custo = atual.Custo[i] / cadeias + std::trunc(ociosos * 0.01) + 800;
+      r.Bytes[i] += cadeias * (5 + Digitos(media_custo) + Digitos(media_trabalho) +
+                               Digitos(static_cast<double>(l))) +
+                    atual.Texto[i];
+    }
+    std::swap(anterior, atual);
+  }
+  return r;
+}
+
 }  // namespace
 
 double TaxaDeAceite(int32_t percentual) {
@@ -141,59 +201,7 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
              : std::min(limite,
                         static_cast<uint64_t>(*std::max_element(alcance.begin(), alcance.end())));
 
-  std::vector<double> fragmento(m), trabalho(m), inicio(m), fim(m), custo(m);
-  for (size_t i = 0; i < m; ++i) {
-    fragmento[i] = 1 + Digitos(static_cast<double>(i + 1));
-    trabalho[i] = MinutosDoIntervalo(lista[i].Fim - lista[i].Inicio);
-    inicio[i] = std::round(lista[i].Inicio * 1440);
-    fim[i] = std::round(lista[i].Fim * 1440);
-    custo[i] = lista[i].Custo;
-  }
-
-  // By length, from 1 up: the chains of length L from i are i followed by those of length
-  // L - 1 from its successors. Each task's candidates and their bytes, less the column number
-  // and the depot, which the pass decides.
-  std::vector<uint64_t> candidatos(m, 0);
-  std::vector<double> bytes(m, 0), entradas(m, 0);
-  TNivel anterior(m), atual(m);
-  for (size_t i = 0; i < m; ++i) {
-    anterior.Cadeias[i] = 1;
-    anterior.Texto[i] = fragmento[i];
-    anterior.Trabalho[i] = trabalho[i];
-    anterior.Custo[i] = custo[i];
-    anterior.Fim[i] = fim[i];
-  }
-  for (uint64_t l = 2; l <= maior; ++l) {
-    for (size_t i = 0; i < m; ++i) {
-      uint64_t n = 0;
-      double texto = 0, minutos = 0, soma_custo = 0, soma_fim = 0;
-      for (const int32_t s : sucessores[i]) {
-        const auto j = static_cast<size_t>(s);
-        n = Somar(n, anterior.Cadeias[j]);
-        texto += anterior.Texto[j];
-        minutos += anterior.Trabalho[j];
-        soma_custo += anterior.Custo[j];
-        soma_fim += anterior.Fim[j];
-      }
-      const auto cadeias = static_cast<double>(n);
-      atual.Cadeias[i] = n;
-      atual.Texto[i] = texto + cadeias * fragmento[i];
-      atual.Trabalho[i] = minutos + cadeias * trabalho[i];
-      atual.Custo[i] = soma_custo + cadeias * custo[i];
-      atual.Fim[i] = soma_fim;
-      if (l < menor || n == 0) continue;
-      candidatos[i] = Somar(candidatos[i], n);
-      entradas[i] += cadeias * static_cast<double>(l);
-      // Each field's width from the chains' mean: the fields vary little within one length.
-      const double media_trabalho = atual.Trabalho[i] / cadeias;
-      const double ociosos = std::max(0.0, soma_fim / cadeias - inicio[i] - media_trabalho);
-      const double media_custo = atual.Custo[i] / cadeias + std::trunc(ociosos * 0.01) + 800;
-      bytes[i] += cadeias * (5 + Digitos(media_custo) + Digitos(media_trabalho) +
-                             Digitos(static_cast<double>(l))) +
-                  atual.Texto[i];
-    }
-    std::swap(anterior, atual);
-  }
+  const TPorTarefa cadeias = SomarCadeias(lista, sucessores, menor, maior);
 
   TCobertura cobertura{sucessores, alcance, limite, menor, maior, std::vector<uint8_t>(m, 0)};
 
@@ -203,9 +211,10 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
   double bytes_colunas = 0, entradas_colunas = 0;
   for (const int32_t s : grafo.TarefasIniciais) {
     const auto i = static_cast<size_t>(s);
-    e.CandidatosIniciais = Somar(e.CandidatosIniciais, candidatos[i]);
-    entradas_colunas += entradas[i];
-    bytes_colunas += bytes[i] + static_cast<double>(candidatos[i]) * Digitos(lista[i].Origem);
+    e.CandidatosIniciais = Somar(e.CandidatosIniciais, cadeias.Candidatos[i]);
+    entradas_colunas += cadeias.Entradas[i];
+    bytes_colunas +=
+        cadeias.Bytes[i] + static_cast<double>(cadeias.Candidatos[i]) * Digitos(lista[i].Origem);
   }
 
   // The covering pass, lowest uncovered task first, as the generator takes them.
@@ -218,9 +227,10 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
       e.ForaDasColunas.push_back(static_cast<int32_t>(t));
       continue;
     }
-    e.CandidatosCobertura = Somar(e.CandidatosCobertura, candidatos[t]);
-    entradas_colunas += entradas[t];
-    bytes_colunas += bytes[t] + static_cast<double>(candidatos[t]) * digitos_garagem;
+    e.CandidatosCobertura = Somar(e.CandidatosCobertura, cadeias.Candidatos[t]);
+    entradas_colunas += cadeias.Entradas[t];
+    bytes_colunas +=
+        cadeias.Bytes[t] + static_cast<double>(cadeias.Candidatos[t]) * digitos_garagem;
     cobertura.Cobrir({static_cast<int32_t>(t)});
   }
   if (!e.Exata) e.ForaDasColunas.clear();

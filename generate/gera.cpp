@@ -32,7 +32,6 @@
 
 namespace vorel {
 
-
 namespace {
 
 using Relogio = std::chrono::steady_clock;
@@ -168,14 +167,10 @@ TEscrita EscreverColunas(const TOpcoesGera& o, const TTarefas& tarefas, const TE
                                : trabalho ? trabalho->Caminho()
                                           : arquivo.Temporario();
   TColunas colunas;
-  colunas.MinTarefas = p.MinTarefas;
-  colunas.MaxTarefas = p.MaxTarefas;
-  colunas.PercentualAceite = p.PercentualAceite;
-  colunas.Semente = p.Semente;
+  AjustarAosParametros(colunas, p);
   colunas.NomeArquivo = escrito;
   // Named after the bar is gone, so that no warning lands in the middle of it.
   colunas.Avisar = false;
-  colunas.Console = TConsole::Nulo();  // the generator's closing lines are not this program's
   {
     std::optional<TBarraDeProgresso> barra;
     if (!o.Silencioso && isatty(2) == 1)
@@ -303,32 +298,28 @@ void Gerar(const TOpcoesGera& o, Relogio::time_point inicio) {
 
 }  // namespace
 
+void AjustarAosParametros(TColunas& gerador, const TParametrosInstancia& p) {
+  gerador.MinTarefas = p.MinTarefas;
+  gerador.MaxTarefas = p.MaxTarefas;
+  gerador.PercentualAceite = p.PercentualAceite;
+  gerador.Semente = p.Semente;
+  // The generator's closing lines are the deliverables' alone.
+  gerador.Console = TConsole::Nulo();
+}
+
 int ExecutarGera(const std::vector<std::string>& args) {
   const auto inicio = Relogio::now();
-  FalharNoLimiteDeTamanho();
-  RemoverTemporariosEmSinais();
   TOpcoesGera o;
-  try {
-    o = LerOpcoes(args);
-  } catch (const EUso& e) {
-    return FalhaDeUso("vorel-gera", e.what());
-  }
-  try {
-    if (o.Ajuda || o.Versao) {
-      if (o.Ajuda)
-        std::fputs(AjudaGera, stdout);
-      else
-        return MostrarVersao("vorel-gera");
-      VerificarConsole();
-      return 0;
-    }
+  TFerramenta f{.Programa = "vorel-gera",
+                .Ajuda = AjudaGera,
+                .Opcoes = OpcoesGera(o),
+                .Operandos = false,
+                .AjudaCurta = false};
+  f.Executar = [&o, inicio] {
     Gerar(o, inicio);
     return 0;
-  } catch (const std::exception& e) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "vorel-gera: %s\n", e.what());
-    return 1;
-  }
+  };
+  return ExecutarFerramenta(f, args);
 }
 
 }  // namespace vorel

@@ -45,6 +45,16 @@ const char* const AjudaGera =
     "Exemplo, uma familia de dez sementes, quatro de cada vez:\n"
     "  seq 1 10 | xargs -P 4 -I{} vorel-gera --semente {} --tarefas 180\n";
 
+const char* const AjudaDaInstancia =
+    "  --locais N        numero de locais (10)\n"
+    "  --tarefas N       numero de tarefas (150)\n"
+    "  --garagens N      numero de garagens (3)\n"
+    "  --margem HH:MM    margem final do horizonte (09:01)\n"
+    "  --min-tarefas N   uma coluna tem mais de N tarefas (2)\n"
+    "  --max-tarefas N   uma coluna tem no maximo N tarefas (13)\n"
+    "  --aceite P        percentual de aceite das colunas (100)\n"
+    "  --semente S       semente dos tres geradores (0)\n";
+
 std::string NomeDoParametro(const TParametroDaInstancia& e, TLeitor leitor) {
   switch (leitor) {
     case TLeitor::Comando:
@@ -156,26 +166,24 @@ TOpcao OpcaoDaMargem(TParametrosInstancia& p, std::function<void(const char* opc
           }};
 }
 
-TOpcoesGera LerOpcoes(const std::vector<std::string>& args) {
-  TOpcoesGera o;
-  const auto chave = [](const char* nome, bool& campo, bool final = false) {
-    return TOpcao{nome, [&campo] { campo = true; }, final};
+std::vector<TOpcao> OpcoesGera(TOpcoesGera& o) {
+  const auto chave = [](const char* nome, bool& campo) {
+    return TOpcao{nome, [&campo] { campo = true; }};
   };
   std::vector<TOpcao> opcoes = {
-      {"--saida",
-       [&o](const std::string& v) {
-         if (v.empty()) throw EUso("--saida espera um nome de arquivo");
-         o.Saida = v;
-       }},
+      OpcaoDeArquivo("--saida", o.Saida, "um nome de arquivo"),
       chave("--listagens", o.Listagens),
       chave("--silencioso", o.Silencioso),
       chave("--ignorar-espaco", o.IgnorarEspaco),
       chave("--estimar", o.Estimar),
-      chave("--help", o.Ajuda, true),
-      chave("--version", o.Versao, true),
   };
   AcrescentarOpcoesDaInstancia(opcoes, o.Parametros, {}, true);
-  LerComando(args, opcoes, false);
+  return opcoes;
+}
+
+TOpcoesGera LerOpcoes(const std::vector<std::string>& args) {
+  TOpcoesGera o;
+  LerComando(args, OpcoesGera(o), false);
   return o;
 }
 

@@ -150,12 +150,13 @@ struct TOpcoesGera {
   bool Silencioso = false;
   bool IgnorarEspaco = false;
   bool Estimar = false;  // tell the estimate and write nothing
-  bool Ajuda = false;
-  bool Versao = false;
 };
 
-// GNU long options, each value also as --opcao=valor; --help and --version end the reading.
-// Throws EUso.
+// vorel-gera's table, each option read into `o` (--help and --version are the tool's shape's,
+// ExecutarFerramenta).
+std::vector<TOpcao> OpcoesGera(TOpcoesGera& o);
+
+// vorel-gera's options alone, each value also as --opcao=valor. Throws EUso.
 TOpcoesGera LerOpcoes(const std::vector<std::string>& args);
 
 // The columns file name built from every parameter, such as
@@ -163,5 +164,9 @@ TOpcoesGera LerOpcoes(const std::vector<std::string>& args);
 std::string NomePadrao(const TParametrosInstancia& p);
 
 extern const char* const AjudaGera;
+
+// The instance's options in the --help of the tools that draw the tasks again
+// (vorel-verifica, vorel-relatorio): a line each, with its default.
+extern const char* const AjudaDaInstancia;
 
 }  // namespace vorel

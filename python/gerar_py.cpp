@@ -12,6 +12,7 @@
 #include "common/arquivo.h"
 #include "common/temporario.h"
 #include "generate/estimativa.h"
+#include "generate/gera.h"
 #include "generate/progresso.h"
 #include "python/instancia_py.h"
 #include "sidecar/ficha.h"
@@ -94,10 +95,7 @@ TArranjos GerarArranjos(const TParametrosInstancia& p, const std::atomic<bool>& 
   const auto& lista = tarefas.Lista;
   std::vector<uint8_t> presente(lista.size(), 0);
   TColunas gerador;
-  gerador.MinTarefas = p.MinTarefas;
-  gerador.MaxTarefas = p.MaxTarefas;
-  gerador.PercentualAceite = p.PercentualAceite;
-  gerador.Semente = p.Semente;
+  AjustarAosParametros(gerador, p);
   gerador.Avisar = false;
   // Priced as the line writer prices it: sums in chain order.
   gerador.Receber = [&](int32_t numero, int32_t garagem, std::span<const int32_t> cadeia) {
@@ -123,7 +121,6 @@ TArranjos GerarArranjos(const TParametrosInstancia& p, const std::atomic<bool>& 
     a.Numeros.Empurrar(numero);
     a.Inicio.Empurrar(static_cast<int32_t>(a.Linhas.Tamanho()));
   };
-  gerador.Console = TConsole::Nulo();  // the generator's closing lines
   gerador.Gerar(&tarefas, false, false);
 
   // Task indices to rows: the tasks some column holds, ascending.

@@ -444,6 +444,39 @@ py::dict ConferirPy(const std::optional<std::string>& colunas, const std::option
   return DoJson(JsonDaConferencia(r));
 }
 
+// Python's columns as a columns file, with its card when `parametros` names the instance.
+void EscreverPy(const std::string& caminho, int32_t num_tarefas, const std::string& linha_garagens,
+                py::array_t<int32_t, py::array::c_style> numero,
+                py::array_t<int32_t, py::array::c_style> custos,
+                py::array_t<int32_t, py::array::c_style> deposito,
+                py::array_t<int32_t, py::array::c_style> minutos,
+                py::array_t<int64_t, py::array::c_style> indptr,
+                py::array_t<int32_t, py::array::c_style> indices,
+                py::array_t<int32_t, py::array::c_style> tarefas,
+                std::optional<py::dict> parametros, std::vector<int32_t> fora_das_colunas) {
+  const auto n = static_cast<size_t>(custos.size());
+  if (static_cast<size_t>(numero.size()) != n || static_cast<size_t>(deposito.size()) != n ||
+      static_cast<size_t>(minutos.size()) != n || static_cast<size_t>(indptr.size()) != n + 1)
+    throw py::value_error("os arranjos das colunas tem tamanhos diferentes");
+  if (indptr.at(static_cast<py::ssize_t>(n)) > indices.size())
+    throw py::value_error("indptr passa do fim de indices");
+  std::optional<TFicha> ficha;
+  if (parametros) {
+    ficha.emplace();
+    ficha->Programa = "vorel";
+    ficha->Versao = VersaoDoVorel();
+    ficha->Commit = CommitDoVorel();
+    ficha->Parametros = ParametrosDe(*parametros);
+    ficha->ForaDasColunas = std::move(fora_das_colunas);
+  }
+  Executar([&](const std::atomic<bool>& parar) {
+    EscreverColunas(caminho, num_tarefas, linha_garagens, n, numero.data(), custos.data(),
+                    deposito.data(), minutos.data(), indptr.data(), indices.data(), tarefas.data(),
+                    static_cast<size_t>(tarefas.size()), parar, ficha);
+    return 0;
+  });
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_vorel, m) {
@@ -481,42 +514,10 @@ PYBIND11_MODULE(_vorel, m) {
       },
       py::arg("parametros"));
 
-  m.def(
-      "_escrever",
-      [](const std::string& caminho, int32_t num_tarefas, const std::string& linha_garagens,
-         py::array_t<int32_t, py::array::c_style> numero,
-         py::array_t<int32_t, py::array::c_style> custos,
-         py::array_t<int32_t, py::array::c_style> deposito,
-         py::array_t<int32_t, py::array::c_style> minutos,
-         py::array_t<int64_t, py::array::c_style> indptr,
-         py::array_t<int32_t, py::array::c_style> indices,
-         py::array_t<int32_t, py::array::c_style> tarefas, std::optional<py::dict> parametros,
-         std::vector<int32_t> fora_das_colunas) {
-        const auto n = static_cast<size_t>(custos.size());
-        if (static_cast<size_t>(numero.size()) != n || static_cast<size_t>(deposito.size()) != n ||
-            static_cast<size_t>(minutos.size()) != n || static_cast<size_t>(indptr.size()) != n + 1)
-          throw py::value_error("os arranjos das colunas tem tamanhos diferentes");
-        if (indptr.at(static_cast<py::ssize_t>(n)) > indices.size())
-          throw py::value_error("indptr passa do fim de indices");
-        std::optional<TFicha> ficha;
-        if (parametros) {
-          ficha.emplace();
-          ficha->Programa = "vorel";
-          ficha->Versao = VersaoDoVorel();
-          ficha->Commit = CommitDoVorel();
-          ficha->Parametros = ParametrosDe(*parametros);
-          ficha->ForaDasColunas = std::move(fora_das_colunas);
-        }
-        Executar([&](const std::atomic<bool>& parar) {
-          EscreverColunas(caminho, num_tarefas, linha_garagens, n, numero.data(), custos.data(),
-                          deposito.data(), minutos.data(), indptr.data(), indices.data(),
-                          tarefas.data(), static_cast<size_t>(tarefas.size()), parar, ficha);
-          return 0;
-        });
-      },
-      py::arg("caminho"), py::arg("num_tarefas"), py::arg("linha_garagens"), py::arg("numero"),
-      py::arg("custos"), py::arg("deposito"), py::arg("minutos"), py::arg("indptr"),
-      py::arg("indices"), py::arg("tarefas"), py::arg("parametros"), py::arg("fora_das_colunas"));
+  m.def("_escrever", &EscreverPy, py::arg("caminho"), py::arg("num_tarefas"),
+        py::arg("linha_garagens"), py::arg("numero"), py::arg("custos"), py::arg("deposito"),
+        py::arg("minutos"), py::arg("indptr"), py::arg("indices"), py::arg("tarefas"),
+        py::arg("parametros"), py::arg("fora_das_colunas"));
 
   m.def("_resolver", &ResolverComArgumentos, py::arg("colunas"), py::arg("grafo"),
         py::arg("arquivo"), py::arg("parametros"), py::arg("cobertura"), py::arg("tempo"),

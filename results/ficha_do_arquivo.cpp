@@ -14,6 +14,7 @@
 #include "columns/linhas.h"
 #include "common/erro.h"
 #include "compress/gz.h"
+#include "generate/gera.h"
 #include "grafo/grafo.h"
 #include "reader/leitura.h"
 #include "results/resultado.h"
@@ -89,12 +90,8 @@ std::optional<TColunaLida> PrimeiraColuna(const TParametrosInstancia& p, const T
   struct TAchada {};
   std::optional<TColunaLida> primeira;
   TColunas gerador;
-  gerador.MinTarefas = p.MinTarefas;
-  gerador.MaxTarefas = p.MaxTarefas;
-  gerador.PercentualAceite = p.PercentualAceite;
-  gerador.Semente = p.Semente;
+  AjustarAosParametros(gerador, p);
   gerador.Avisar = false;
-  gerador.Console = TConsole::Nulo();
   gerador.Receber = [&](int32_t numero, int32_t garagem, std::span<const int32_t> cadeia) {
     TColuna c;
     c.Numero = numero;

@@ -1,12 +1,19 @@
 // The command-line reader every tool uses: what it takes, what it refuses and in which words.
+#include "common/comando.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "common/comando.h"
+#include "common/versao.h"
 
 namespace vorel {
 namespace {
@@ -158,6 +165,100 @@ TEST(LerNumeros, TakeOnlyPlainDecimalsWithinTheirRange) {
               LerDecimal("--m", "0.0001", {"GiB", 0.001, false, 1e6});
             }),
             "--m espera um numero de GiB de 0.001 a 1000000, nao '0.0001'");
+}
+
+// A tool of one operand for ExecutarFerramenta: its run prints the operand, then fails as the
+// operand says ("erro", "memoria") or gives a verdict that does not hold ("nega").
+TFerramenta Ferramenta(int& execucoes, bool curta = true) {
+  TFerramenta f{.Programa = "t", .Ajuda = "Uso: t ARQ\n", .AjudaCurta = curta};
+  f.Opcoes.emplace_back("--chave", [] {});
+  auto operando = std::make_shared<std::string>();
+  f.Conferir = [operando](const std::vector<std::string>& operandos) {
+    if (operandos.size() != 1) throw EUso("espera um arquivo");
+    *operando = operandos[0];
+  };
+  f.Executar = [operando, &execucoes] {
+    ++execucoes;
+    std::printf("feito %s\n", operando->c_str());
+    if (*operando == "erro") throw EVorel("nao deu");
+    if (*operando == "memoria") throw std::bad_alloc();
+    return *operando == "nega" ? 1 : 0;
+  };
+  return f;
+}
+
+TEST(ExecutarFerramenta, EveryMainEndsThroughOneShape) {
+  struct TCaso {
+    std::vector<std::string> args;
+    bool curta = true;
+    int status;
+    std::string saida = "", erros = "";
+    int execucoes;
+  };
+  const std::string dica = "(t --help mostra o uso)\n";
+  const TCaso casos[] = {
+      {.args = {"--chave", "a"}, .status = 0, .saida = "feito a\n", .execucoes = 1},
+      {.args = {"nega"}, .status = 1, .saida = "feito nega\n", .execucoes = 1},
+      {.args = {"erro"},
+       .status = 1,
+       .saida = "feito erro\n",
+       .erros = "t: nao deu\n",
+       .execucoes = 1},
+      {.args = {"memoria"},
+       .status = 1,
+       .saida = "feito memoria\n",
+       .erros = "t: faltou memoria: uma alocacao falhou\n",
+       .execucoes = 1},
+      // --help and --version end the reading, before the checks.
+      {.args = {"--help", "--nada"}, .status = 0, .saida = "Uso: t ARQ\n", .execucoes = 0},
+      {.args = {"-h"}, .status = 0, .saida = "Uso: t ARQ\n", .execucoes = 0},
+      {.args = {"-h"}, .curta = false, .status = 0, .saida = "feito -h\n", .execucoes = 1},
+      {.args = {"--version", "a", "b"}, .status = 0, .saida = TextoDaVersao("t"), .execucoes = 0},
+      {.args = {"--nada", "a"},
+       .status = 2,
+       .erros = "t: opcao desconhecida: --nada\n" + dica,
+       .execucoes = 0},
+      {.args = {"a", "b"}, .status = 2, .erros = "t: espera um arquivo\n" + dica, .execucoes = 0},
+  };
+  for (const TCaso& c : casos) {
+    const std::string caso = ::testing::PrintToString(c.args);
+    int execucoes = 0;
+    const TFerramenta f = Ferramenta(execucoes, c.curta);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = ExecutarFerramenta(f, c.args);
+    const std::string erros = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.saida) << caso;
+    EXPECT_EQ(erros, c.erros) << caso;
+    EXPECT_EQ(status, c.status) << caso;
+    EXPECT_EQ(execucoes, c.execucoes) << caso;
+  }
+}
+
+// Standard output on a full disk: a run that succeeded, or the help, fails with the reason; a
+// verdict that does not hold keeps its status.
+TEST(ExecutarFerramenta, ALostLineIsAFailure) {
+  const int cheio = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(cheio, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"a"}, {"nega"}, {"--help"}, {"--version"}}) {
+    int execucoes = 0;
+    const TFerramenta f = Ferramenta(execucoes);
+    std::fflush(stdout);
+    const int saida = dup(1);
+    dup2(cheio, 1);
+    ::testing::internal::CaptureStderr();
+    const int status = ExecutarFerramenta(f, args);
+    const std::string erros = ::testing::internal::GetCapturedStderr();
+    std::fflush(stdout);
+    std::clearerr(stdout);
+    dup2(saida, 1);
+    close(saida);
+    EXPECT_EQ(status, 1) << args[0];
+    EXPECT_EQ(erros.rfind("t: nao foi possivel escrever na saida padrao: ", 0), 0u)
+        << args[0] << ": " << erros;
+  }
+  close(cheio);
 }
 
 }  // namespace

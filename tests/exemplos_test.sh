@@ -2,7 +2,8 @@
 # docs/gerar-exemplos.sh on pages of its own, in a fresh folder: --conferir names the excerpt
 # that no longer matches, the unknown one, and a copy of an excerpt whose times differ from its
 # first page's, but not an excerpt whose times alone differ from the tools'; a run without it
-# writes the stale excerpts again and leaves the other page as it was.
+# writes the stale excerpts again and leaves the other page as it was; an excerpt without its
+# closing line is named and its page keeps its text.
 # Arguments: the script, the build folder.
 set -euo pipefail
 script=$(realpath "$1")
@@ -12,7 +13,7 @@ construcao=$(realpath "$2")
 raiz=$(mktemp -d)
 trap 'rm -rf "$raiz"' EXIT
 mkdir "$raiz/docs"
-cp "$script" "$raiz/docs/"
+cp "$script" "$(dirname "$script")/reescrever-exemplos.py" "$raiz/docs/"
 cd "$raiz"
 : > vazio
 
@@ -70,4 +71,15 @@ grep -qx "    1503325 colunas verificadas, 150 tarefas cobertas" README.md ||
   falha "README.md nao foi reescrito: $(cat README.md)"
 cmp -s docs/a.md a.antes || falha "docs/a.md mudou: $(diff a.antes docs/a.md)"
 cmp -s docs/c.md a.antes || falha "docs/c.md nao ficou como docs/a.md: $(diff a.antes docs/c.md)"
+
+# An excerpt without its closing line is named, and its page keeps the text after the marker.
+mkdir -p solto/docs solto-exemplos
+printf 'a\n<!-- exemplo: x -->\n\n    antigo\n' > solto/README.md
+echo novo > solto-exemplos/x
+cp solto/README.md solto.antes
+status=0
+/usr/bin/python3 docs/reescrever-exemplos.py solto solto-exemplos > saida 2> erros || status=$?
+((status == 1)) || falha "sem <!-- fim -->: status $status"
+[[ "$(cat erros)" == "README.md: exemplo x sem <!-- fim -->" ]] || falha "sem fim disse: $(cat erros)"
+cmp -s solto/README.md solto.antes || falha "sem fim mudou a pagina: $(diff solto.antes solto/README.md)"
 echo "ok"

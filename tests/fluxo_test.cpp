@@ -23,24 +23,9 @@ namespace {
 
 using teste::Escrever;
 using teste::GerarColunas;
+using teste::SemTrinca;
 using teste::TDiretorioTemporario;
-
-// Every column with task 1 holds task 3, so does every column with task 4, and none holds 1
-// and 4: no partition, by three tasks.
-const char* const Trinca =
-    "5\n4         \n1 1 1.000000\n"
-    "1 10 1 60 2 1 3\n"
-    "2 20 1 60 2 3 4\n"
-    "3 30 1 60 1 2\n"
-    "4 40 1 60 3 1 2 3\n";
-// No partition, and no three tasks show it: phase one of the relaxation does.
-const char* const SemTrinca =
-    "6\n5         \n1 1 1.000000\n"
-    "1 10 1 60 2 1 4\n"
-    "2 20 1 60 2 2 4\n"
-    "3 30 1 60 2 2 5\n"
-    "4 40 1 60 2 3 5\n"
-    "5 50 1 60 2 4 5\n";
+using teste::Trinca;
 
 struct TCaso {
   std::string nome;

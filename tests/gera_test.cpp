@@ -21,6 +21,7 @@
 #include "common/erro.h"
 #include "driver/instancia.h"
 #include "generate/estimativa.h"
+#include "generate/gera.h"
 #include "generate/opcoes.h"
 #include "generate/progresso.h"
 #include "sidecar/ficha.h"
@@ -48,12 +49,8 @@ struct TBiblioteca {
 TBiblioteca GerarNaBiblioteca(const TParametrosInstancia& p) {
   const TTarefas tarefas = GerarTarefas(p);
   TColunas c;
-  c.MinTarefas = p.MinTarefas;
-  c.MaxTarefas = p.MaxTarefas;
-  c.PercentualAceite = p.PercentualAceite;
-  c.Semente = p.Semente;
+  AjustarAosParametros(c, p);
   c.NomeArquivo = NomeArquivoColunas;
-  c.Console = TConsole::Nulo();
   ::testing::internal::CaptureStderr();
   c.Gerar(&tarefas, true, false);
   TBiblioteca r;

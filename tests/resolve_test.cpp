@@ -41,6 +41,8 @@ using teste::TSaida;
 using teste::Escrever;
 using teste::LerArquivo;
 using teste::TDiretorioTemporario;
+using teste::SemTrinca;
+using teste::Trinca;
 
 
 TSaida Resolver(const std::string& argumentos) {
@@ -202,24 +204,6 @@ const char* const Triangulo =
     "2 2 1 60 2 2 3\n"
     "3 2 1 60 2 1 3\n"
     "4 4 1 60 3 1 2 3\n";
-// Every column with task 1 holds task 3, so does every column with task 4, and none holds 1
-// and 4: no partition, the short proof. Covers cost 60.
-const char* const Trinca =
-    "5\n4         \n1 1 1.000000\n"
-    "1 10 1 60 2 1 3\n"
-    "2 20 1 60 2 3 4\n"
-    "3 30 1 60 1 2\n"
-    "4 40 1 60 3 1 2 3\n";
-// Tasks 1 and 3 each in one column, which also hold 4 and 5; task 2 is only with 4 or 5: no
-// partition, and no three tasks show it; the relaxation has none either. The cover {1,2,4}
-// costs 70.
-const char* const SemTrinca =
-    "6\n5         \n1 1 1.000000\n"
-    "1 10 1 60 2 1 4\n"
-    "2 20 1 60 2 2 4\n"
-    "3 30 1 60 2 2 5\n"
-    "4 40 1 60 2 3 5\n"
-    "5 50 1 60 2 4 5\n";
 
 // SemTrinca's columns under a header that claims a hundred million.
 const char* const Cem =

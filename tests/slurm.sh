@@ -23,79 +23,15 @@ if [[ $(id -u) != 0 ]]; then
   exit 77
 fi
 
-raiz=$(mktemp -d "${TMPDIR:-/tmp}/vorel-slurm.XXXXXX")
-pids=()
-parar() {
-  local pid
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2> /dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
-  rm -rf "$raiz"
-}
-trap parar EXIT
-falha() {
-  echo "slurm.sh: FALHOU: $*" >&2
-  for f in "$raiz"/*.log; do
-    [[ -f $f ]] && { echo "== $f" >&2; tail -n 20 "$f" >&2; }
-  done
-  exit 1
-}
+# shellcheck source=tests/slurm_cluster.sh
+source "$(dirname "$(realpath "$0")")/slurm_cluster.sh"
+subir_cluster
+mkdir "$raiz/no" "$raiz/trabalho"
 
-porta() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-
-mkdir -p "$raiz/munge" "$raiz/ctld" "$raiz/spool" "$raiz/no" "$raiz/trabalho"
-chmod 711 "$raiz/munge"
-head -c 1024 /dev/urandom > "$raiz/munge/munge.key"
-chmod 400 "$raiz/munge/munge.key"
-munged --foreground --force --socket="$raiz/munge/munge.socket" \
-  --key-file="$raiz/munge/munge.key" --pid-file="$raiz/munge/munged.pid" \
-  --log-file="$raiz/munged.log" --seed-file="$raiz/munge/munge.seed" \
-  > "$raiz/munged.saida.log" 2>&1 &
-pids+=($!)
-
-memoria=$(awk '/^MemTotal:/ { print int($2 / 1024 / 2) }' /proc/meminfo)
-cat > "$raiz/slurm.conf" <<CONF
-ClusterName=vorel
-SlurmctldHost=$(hostname -s)(127.0.0.1)
-SlurmctldPort=$(porta)
-SlurmdPort=$(porta)
-AuthType=auth/munge
-CredType=cred/munge
-AuthInfo=socket=$raiz/munge/munge.socket
-SlurmUser=$(id -un)
-SlurmdUser=$(id -un)
-StateSaveLocation=$raiz/ctld
-SlurmdSpoolDir=$raiz/spool
-SlurmctldPidFile=$raiz/slurmctld.pid
-SlurmdPidFile=$raiz/slurmd.pid
-SlurmctldLogFile=$raiz/slurmctld.log
-SlurmdLogFile=$raiz/slurmd.log
-ProctrackType=proctrack/linuxproc
-TaskPlugin=task/none
-SelectType=select/cons_tres
-SelectTypeParameters=CR_CPU_Memory
-AccountingStorageType=accounting_storage/none
-JobCompType=jobcomp/none
-MpiDefault=none
-MailProg=/bin/true
-ReturnToService=2
-KillWait=5
-MinJobAge=2
-NodeName=localhost NodeAddr=127.0.0.1 CPUs=$(nproc) RealMemory=$memoria State=UNKNOWN
-PartitionName=teste Nodes=localhost Default=YES MaxTime=INFINITE State=UP
-CONF
-export SLURM_CONF=$raiz/slurm.conf
-
-for _ in $(seq 50); do [[ -S $raiz/munge/munge.socket ]] && break; sleep 0.1; done
-[[ -S $raiz/munge/munge.socket ]] || falha "munged nao abriu seu socket"
-slurmctld -D -i -f "$SLURM_CONF" > "$raiz/slurmctld.saida.log" 2>&1 &
-pids+=($!)
-slurmd -D -N localhost -f "$SLURM_CONF" > "$raiz/slurmd.saida.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 150); do
-  sinfo -h -N -o %t 2> /dev/null | grep -qx idle && break
-  sleep 0.2
-done
-sinfo -h -N -o %t 2> /dev/null | grep -qx idle || falha "o no nao ficou livre: $(sinfo -h -N 2>&1)"
+# Whether the job $1 has left the queue, every task of it ended.
+acabou() { [[ -z $(squeue -h -j "$1" -t PENDING,RUNNING,COMPLETING -o %i 2> /dev/null) ]]; }
+# Whether the node's temporary folder holds anything.
+ocupado() { [[ -n $(ls -A "$raiz/no") ]]; }
 
 cd "$raiz/trabalho"
 : > vazio
@@ -119,10 +55,7 @@ job=$(cat cluster/.vorel-familia/envio-*.job)
 terceiro=t80_l10_g3_a100_min2_max13_s3
 scancel "${job}_2"
 scontrol release "$job"
-for _ in $(seq 300); do
-  [[ -z $(squeue -h -j "$job" -t PENDING,RUNNING,COMPLETING -o %i 2> /dev/null) ]] && break
-  sleep 0.2
-done
+esperar 300 0.2 acabou "$job" || true
 if familia --juntar cluster 2> juntar.err; then falha "--juntar com um membro cancelado saiu com 0"; fi
 grep -q "tabela em .*: 3 de 4 membros com resposta" juntar.err || falha "juntar: $(cat juntar.err)"
 grep -q "sem resposta: $terceiro: " juntar.err || falha "juntar nao nomeia $terceiro: $(cat juntar.err)"
@@ -145,20 +78,16 @@ for r in csv.reader(open(sys.argv[1])):
 [[ $(campos aqui/familia.csv) == "$(campos cluster/familia.csv)" ]] ||
   falha "as tabelas diferem:"$'\n'"$(diff <(campos aqui/familia.csv) <(campos cluster/familia.csv))"
 [[ $(wc -l < cluster/familia.csv) == 5 ]] || falha "a tabela do cluster nao tem 4 membros"
-[[ -z $(ls -A "$raiz/no") ]] || falha "sobrou no no: $(ls -A "$raiz/no")"
+! ocupado || falha "sobrou no no: $(ls -A "$raiz/no")"
 
 # A task cancelled while it runs: SIGTERM reaches the member, whose scratch goes with it.
 echo "--tarefas 175 --semente 1" > longa.txt
 TMPDIR=$raiz/no familia --slurm --fios 1 longa.txt longa 2> longa.err || falha "envio: $(cat longa.err)"
 job=$(cat longa/.vorel-familia/envio-*.job)
-for _ in $(seq 300); do [[ -n $(ls -A "$raiz/no") ]] && break; sleep 0.1; done
-[[ -n $(ls -A "$raiz/no") ]] || falha "a tarefa longa nao comecou: $(squeue 2>&1)"
+esperar 300 0.1 ocupado || falha "a tarefa longa nao comecou: $(squeue 2>&1)"
 scancel "$job"
-for _ in $(seq 300); do
-  [[ -z $(squeue -h -j "$job" -t PENDING,RUNNING,COMPLETING -o %i 2> /dev/null) ]] && break
-  sleep 0.2
-done
-[[ -z $(ls -A "$raiz/no") ]] || falha "o cancelamento deixou no no: $(ls -A "$raiz/no")"
+esperar 300 0.2 acabou "$job" || true
+! ocupado || falha "o cancelamento deixou no no: $(ls -A "$raiz/no")"
 [[ $(cat longa/t175_l10_g3_a100_min2_max13_s1.erro) == "cancelado (sinal)" ]] ||
   falha "o membro cancelado nao diz por que: $(cat longa/*.erro 2>&1)"
 echo "slurm.sh: 4 membros pelo Slurm, as mesmas respostas da execucao local; o cancelado rodou sozinho depois; o cancelado enquanto rodava nao deixou nada no no"

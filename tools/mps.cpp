@@ -2,15 +2,13 @@
 #include "export/mps.h"
 
 #include <cstdio>
-#include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/comando.h"
-#include "common/erro.h"
 #include "common/saida.h"
-#include "common/temporario.h"
 #include "proof/provas.h"
 
 namespace {
@@ -37,38 +35,21 @@ const char* const Ajuda =
 
 int main(int argc, char** argv) {
   using namespace vorel;
-  FalharNoLimiteDeTamanho();
-  bool ajuda = false, versao = false;
   std::optional<TModelo> modelo;
-  const auto ligar_ajuda = [&ajuda] { ajuda = true; };
-  std::vector<TOpcao> opcoes = {
-      {"--help", ligar_ajuda, true},
-      {"-h", ligar_ajuda, true},
-      {"--version", [&versao] { versao = true; }, true},
-  };
-  AcrescentarOpcoesDoModelo(opcoes, modelo);
   std::vector<std::string> arquivos;
-  try {
-    arquivos = LerComando(std::vector<std::string>(argv + 1, argv + argc), opcoes);
-    if (ajuda) {
-      std::fputs(Ajuda, stdout);
-      return ConcluirSaidaPadrao("vorel-mps");
-    }
-    if (versao) return MostrarVersao("vorel-mps");
-    if (arquivos.size() != 2) throw EUso("espera o arquivo de colunas e o arquivo MPS");
-  } catch (const EUso& e) {
-    return FalhaDeUso("vorel-mps", e.what());
-  }
-  RemoverTemporariosEmSinais();
-  try {
+  TFerramenta f{.Programa = "vorel-mps", .Ajuda = Ajuda};
+  AcrescentarOpcoesDoModelo(f.Opcoes, modelo);
+  f.Conferir = [&arquivos](std::vector<std::string> operandos) {
+    if (operandos.size() != 2) throw EUso("espera o arquivo de colunas e o arquivo MPS");
+    arquivos = std::move(operandos);
+  };
+  f.Executar = [&] {
     RecusarSaidas({arquivos[1]}, {arquivos[0]});
     const bool cobertura = modelo.value_or(TModelo::Cobertura) == TModelo::Cobertura;
     const TExportacao r = ExportarMps(arquivos[0], arquivos[1], cobertura);
     std::printf("%lld colunas e %d linhas escritas em %s (%s)\n", static_cast<long long>(r.Colunas),
                 r.Linhas, arquivos[1].c_str(), cobertura ? "cobertura" : "particao");
-    return ConcluirSaidaPadrao("vorel-mps");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-mps: %s\n", e.what());
-    return 1;
-  }
+    return 0;
+  };
+  return ExecutarFerramenta(f, {argv + 1, argv + argc});
 }

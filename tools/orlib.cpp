@@ -2,15 +2,13 @@
 #include "export/orlib.h"
 
 #include <cstdio>
-#include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/comando.h"
-#include "common/erro.h"
 #include "common/saida.h"
-#include "common/temporario.h"
 #include "proof/provas.h"
 
 namespace {
@@ -37,37 +35,20 @@ const char* const Ajuda =
 
 int main(int argc, char** argv) {
   using namespace vorel;
-  FalharNoLimiteDeTamanho();
-  bool ajuda = false, versao = false;
   std::optional<TModelo> modelo;  // the form is the same for both: only its reading differs
-  const auto ligar_ajuda = [&ajuda] { ajuda = true; };
-  std::vector<TOpcao> opcoes = {
-      {"--help", ligar_ajuda, true},
-      {"-h", ligar_ajuda, true},
-      {"--version", [&versao] { versao = true; }, true},
-  };
-  AcrescentarOpcoesDoModelo(opcoes, modelo);
   std::vector<std::string> arquivos;
-  try {
-    arquivos = LerComando(std::vector<std::string>(argv + 1, argv + argc), opcoes);
-    if (ajuda) {
-      std::fputs(Ajuda, stdout);
-      return ConcluirSaidaPadrao("vorel-orlib");
-    }
-    if (versao) return MostrarVersao("vorel-orlib");
-    if (arquivos.size() != 2) throw EUso("espera o arquivo de colunas e o arquivo de saida");
-  } catch (const EUso& e) {
-    return FalhaDeUso("vorel-orlib", e.what());
-  }
-  RemoverTemporariosEmSinais();
-  try {
+  TFerramenta f{.Programa = "vorel-orlib", .Ajuda = Ajuda};
+  AcrescentarOpcoesDoModelo(f.Opcoes, modelo);
+  f.Conferir = [&arquivos](std::vector<std::string> operandos) {
+    if (operandos.size() != 2) throw EUso("espera o arquivo de colunas e o arquivo de saida");
+    arquivos = std::move(operandos);
+  };
+  f.Executar = [&arquivos] {
     RecusarSaidas({arquivos[1]}, {arquivos[0]});
     const TExportacao r = ExportarOrLib(arquivos[0], arquivos[1]);
     std::printf("%lld colunas e %d linhas escritas em %s\n", static_cast<long long>(r.Colunas),
                 r.Linhas, arquivos[1].c_str());
-    return ConcluirSaidaPadrao("vorel-orlib");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-orlib: %s\n", e.what());
-    return 1;
-  }
+    return 0;
+  };
+  return ExecutarFerramenta(f, {argv + 1, argv + argc});
 }

@@ -2,20 +2,19 @@
 #include "report/relatorio.h"
 
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "common/comando.h"
-#include "common/erro.h"
 #include "common/saida.h"
-#include "common/temporario.h"
 #include "generate/opcoes.h"
 #include "sidecar/ficha.h"
 
 namespace {
 
-const char* const Ajuda =
+using namespace std::string_literals;
+
+const std::string Ajuda =
     "Uso: vorel-relatorio ARQUIVO_DE_COLUNAS --solucao ARQ [--certificado ARQ] [--json ARQ]\n"
     "                     [opcoes da instancia] PAGINA.html\n"
     "     vorel-relatorio --solucao ARQ [--certificado ARQ] [--json ARQ] OPCOES_DA_INSTANCIA\n"
@@ -54,63 +53,34 @@ const char* const Ajuda =
     "  --version         mostra a versao e o commit\n"
     "\n"
     "Opcoes da instancia, para um arquivo sem cartao ou em lugar dele (padrao entre\n"
-    "parenteses):\n"
-    "  --locais N        numero de locais (10)\n"
-    "  --tarefas N       numero de tarefas (150)\n"
-    "  --garagens N      numero de garagens (3)\n"
-    "  --margem HH:MM    margem final do horizonte (09:01)\n"
-    "  --min-tarefas N   uma coluna tem mais de N tarefas (2)\n"
-    "  --max-tarefas N   uma coluna tem no maximo N tarefas (13)\n"
-    "  --aceite P        percentual de aceite das colunas (100)\n"
-    "  --semente S       semente dos tres geradores (0)\n";
+    "parenteses):\n"s +
+    vorel::AjudaDaInstancia;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace vorel;
-  FalharNoLimiteDeTamanho();
   TEntradaDoRelatorio entrada;
-  bool ajuda = false, versao = false;
-  const auto arquivo = [](const char* nome, std::string& campo) {
-    return TOpcao{nome, [nome, &campo](const std::string& v) {
-                    if (v.empty()) throw EUso(std::string(nome) + " espera um valor");
-                    campo = v;
-                  }};
-  };
-  std::vector<TOpcao> opcoes = {
-      arquivo("--solucao", entrada.Solucao),
-      arquivo("--certificado", entrada.Certificado),
-      arquivo("--json", entrada.Json),
-      OpcaoDaMargem(entrada.Parametros,
-                    [&entrada](const char* nome) { entrada.Dadas.insert(nome); }),
-      {"--help", [&ajuda] { ajuda = true; }, true},
-      {"-h", [&ajuda] { ajuda = true; }, true},
-      {"--version", [&versao] { versao = true; }, true},
-  };
-  AcrescentarOpcoesDoModelo(opcoes, entrada.Modelo);
-  AcrescentarOpcoesDaInstancia(opcoes, entrada.Parametros,
-                               [&entrada](const char* nome) { entrada.Dadas.insert(nome); });
-  std::vector<std::string> arquivos;
-  try {
-    arquivos = LerComando(std::vector<std::string>(argv + 1, argv + argc), opcoes);
-    if (ajuda) {
-      std::fputs(Ajuda, stdout);
-      return ConcluirSaidaPadrao("vorel-relatorio");
-    }
-    if (versao) return MostrarVersao("vorel-relatorio");
+  const auto dada = [&entrada](const char* nome) { entrada.Dadas.insert(nome); };
+  TFerramenta f{
+      .Programa = "vorel-relatorio",
+      .Ajuda = Ajuda,
+      .Opcoes = {OpcaoDeArquivo("--solucao", entrada.Solucao),
+                 OpcaoDeArquivo("--certificado", entrada.Certificado),
+                 OpcaoDeArquivo("--json", entrada.Json), OpcaoDaMargem(entrada.Parametros, dada)}};
+  AcrescentarOpcoesDoModelo(f.Opcoes, entrada.Modelo);
+  AcrescentarOpcoesDaInstancia(f.Opcoes, entrada.Parametros, dada);
+  std::string pagina;
+  f.Conferir = [&](const std::vector<std::string>& arquivos) {
     if (entrada.Solucao.empty()) throw EUso("falta --solucao");
     // Without the columns file, the instance options say which instance it is.
     const bool do_grafo = arquivos.size() == 1 && !entrada.Dadas.empty();
     if (arquivos.size() != 2 && !do_grafo)
       throw EUso("espera o arquivo de colunas (ou as opcoes da instancia) e a pagina a escrever");
     if (!do_grafo) entrada.Colunas = arquivos[0];
-  } catch (const EUso& e) {
-    return FalhaDeUso("vorel-relatorio", e.what());
-  }
-
-  RemoverTemporariosEmSinais();
-  try {
-    const std::string& pagina = arquivos.back();
+    pagina = arquivos.back();
+  };
+  f.Executar = [&] {
     std::vector<std::string> entradas = {entrada.Solucao, entrada.Certificado, entrada.Json};
     if (!entrada.Colunas.empty())
       entradas.insert(entradas.end(), {entrada.Colunas, NomeDaFicha(entrada.Colunas)});
@@ -123,10 +93,7 @@ int main(int argc, char** argv) {
     if (r.Certificado && !r.VereditoDoCertificado.Valido)
       std::fprintf(stderr, "vorel-relatorio: aviso: certificado recusado: %s\n",
                    r.VereditoDoCertificado.Mensagem.c_str());
-    if (std::fflush(stdout) != 0) throw EVorel("nao foi possivel escrever na saida padrao");
     return 0;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-relatorio: %s\n", e.what());
-    return 1;
-  }
+  };
+  return ExecutarFerramenta(f, {argv + 1, argv + argc});
 }

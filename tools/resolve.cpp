@@ -59,7 +59,8 @@ const char* const Ajuda =
     "                       e seus custos, opcoes, tempos de cada fase, memoria de pico\n"
     "                       (nenhum arquivo)\n"
     "  --tempo S            termina com o que sabe apos S segundos (sem limite)\n"
-    "  --fios N             linhas de execucao da leitura e da precificacao (processadores, ate 8)\n"
+    "  --fios N             linhas de execucao da leitura e da precificacao (processadores, ate "
+    "8)\n"
     "  --max-colunas N      maior conjunto de colunas do passo inteiro, quando a memoria da\n"
     "                       para tanto (400000)\n"
     "  --memoria GIB        memoria que a resolucao pode usar (a disponivel e o limite do\n"
@@ -178,50 +179,36 @@ int Responder(vorel::TOpcoesResolucao& o, const std::string& json,
 
 int main(int argc, char** argv) {
   using namespace vorel;
-  FalharNoLimiteDeTamanho();
   TOpcoesResolucao o;
   std::string json;
-  bool ajuda = false, versao = false;
   std::vector<std::string> args(argv + 1, argv + argc);
   const std::vector<std::string> gerador = OpcoesDoGerador(args);
   TParametrosInstancia parametros;
-  try {
-    const auto arquivo = [](const char* nome, std::string& campo) {
-      return TOpcao{nome, [nome, &campo](const std::string& v) {
-                      if (v.empty()) throw EUso(std::string(nome) + " espera um nome de arquivo");
-                      campo = v;
-                    }};
-    };
-    std::optional<TModelo> modelo;
-    std::vector<TOpcao> opcoes = {
-        {"--silencioso", [&o] { o.Silencioso = true; }},
-        arquivo("--solucao", o.Solucao),
-        arquivo("--certificado", o.Certificado),
-        arquivo("--json", json),
-        {"--tempo",
-         [&o](const std::string& v) {
-           o.Tempo = LerDecimal("--tempo", v, {"segundos", 0, true, 1e9});
-         }},
-        {"--fios",
-         [&o](const std::string& v) {
-           o.Fios = static_cast<int>(LerInteiro("--fios", v, 0, 256));
-         }},
-        {"--max-colunas",
-         [&o](const std::string& v) {
-           o.Ajustes.MaxColunasInteiro = LerInteiro("--max-colunas", v, 1, INT64_MAX);
-         }},
-        {"--memoria", [&o](const std::string& v) { o.Memoria = LerMemoria("--memoria", v); }},
-        {"--help", [&ajuda] { ajuda = true; }, true},
-        {"--version", [&versao] { versao = true; }, true},
-    };
-    AcrescentarOpcoesDoModelo(opcoes, modelo);
-    const std::vector<std::string> arquivos = LerComando(args, opcoes);
+  const auto arquivo = [](const char* nome, std::string& campo) {
+    return OpcaoDeArquivo(nome, campo, "um nome de arquivo");
+  };
+  std::optional<TModelo> modelo;
+  TFerramenta f{.Programa = "vorel-resolve", .Ajuda = Ajuda, .AjudaCurta = false};
+  f.Opcoes = {
+      {"--silencioso", [&o] { o.Silencioso = true; }},
+      arquivo("--solucao", o.Solucao),
+      arquivo("--certificado", o.Certificado),
+      arquivo("--json", json),
+      {"--tempo",
+       [&o](const std::string& v) {
+         o.Tempo = LerDecimal("--tempo", v, {"segundos", 0, true, 1e9});
+       }},
+      {"--fios",
+       [&o](const std::string& v) { o.Fios = static_cast<int>(LerInteiro("--fios", v, 0, 256)); }},
+      {"--max-colunas",
+       [&o](const std::string& v) {
+         o.Ajustes.MaxColunasInteiro = LerInteiro("--max-colunas", v, 1, INT64_MAX);
+       }},
+      {"--memoria", [&o](const std::string& v) { o.Memoria = LerMemoria("--memoria", v); }},
+  };
+  AcrescentarOpcoesDoModelo(f.Opcoes, modelo);
+  f.Conferir = [&](const std::vector<std::string>& arquivos) {
     o.Cobertura = modelo.value_or(TModelo::Cobertura) == TModelo::Cobertura;
-    if (ajuda) {
-      std::fputs(Ajuda, stdout);
-      return ConcluirSaidaPadrao("vorel-resolve");
-    }
-    if (versao) return MostrarVersao("vorel-resolve");
     if (const std::string falha = ConferirOpcoes(o); !falha.empty()) throw EUso(falha);
     if (!gerador.empty() && !arquivos.empty())
       throw EUso("o arquivo de colunas ou as opcoes da instancia, nao ambos");
@@ -235,21 +222,11 @@ int main(int argc, char** argv) {
       if (!json.empty() && json == *outro)
         throw EUso(std::string(outro == &o.Solucao ? "--solucao" : "--certificado") +
                    " e --json pedem o mesmo arquivo");
-  } catch (const EUso& e) {
-    return FalhaDeUso("vorel-resolve", e.what());
-  }
-
-  RemoverTemporariosEmSinais();
-  AtenderInterrupcoes();
-  o.Interromper = &interromper;
-
-  try {
+  };
+  f.Executar = [&] {
+    AtenderInterrupcoes();
+    o.Interromper = &interromper;
     return Responder(o, json, gerador.empty() ? nullptr : &parametros);
-  } catch (const std::bad_alloc&) {
-    std::fputs("vorel-resolve: faltou memoria: uma alocacao falhou\n", stderr);
-    return 1;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-resolve: %s\n", e.what());
-    return 1;
-  }
+  };
+  return ExecutarFerramenta(f, args);
 }

@@ -2,8 +2,6 @@
 // parameters (or those given on the command line).
 #include <chrono>
 #include <cstdio>
-#include <exception>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,7 +10,6 @@
 #include "common/comando.h"
 #include "common/erro.h"
 #include "common/saida.h"
-#include "common/temporario.h"
 #include "common/versao.h"
 #include "driver/instancia.h"
 #include "generate/opcoes.h"
@@ -23,7 +20,9 @@
 
 namespace {
 
-const char* const Ajuda =
+using namespace std::string_literals;
+
+const std::string Ajuda =
     "Uso: vorel-verifica [opcoes] ARQUIVO_DE_COLUNAS\n"
     "     vorel-verifica [--solucao ARQ] [--certificado ARQ] [--particao|--cobertura]\n"
     "                    ARQUIVO_DE_COLUNAS | OPCOES_DA_INSTANCIA\n"
@@ -39,15 +38,8 @@ const char* const Ajuda =
     "as opcoes dadas prevalecem. Um arquivo de colunas, solucao ou certificado terminado em\n"
     ".gz e lido comprimido.\n"
     "\n"
-    "Opcoes (padrao entre parenteses; o valor tambem como --opcao=valor):\n"
-    "  --locais N        numero de locais (10)\n"
-    "  --tarefas N       numero de tarefas (150)\n"
-    "  --garagens N      numero de garagens (3)\n"
-    "  --margem HH:MM    margem final do horizonte (09:01)\n"
-    "  --min-tarefas N   uma coluna tem mais de N tarefas (2)\n"
-    "  --max-tarefas N   uma coluna tem no maximo N tarefas (13)\n"
-    "  --aceite P        percentual de aceite das colunas (100)\n"
-    "  --semente S       semente dos tres geradores (0)\n"
+    "Opcoes (padrao entre parenteses; o valor tambem como --opcao=valor):\n"s +
+    vorel::AjudaDaInstancia +
     "  --resumo          mostra tambem o resumo da instancia: linhas, colunas, nao nulos,\n"
     "                    densidade, colunas por tarefa, custos, colunas por tamanho (nao)\n"
     "  --json ARQ        escreve em ARQ, em JSON, os parametros usados, o veredito e o resumo\n"
@@ -79,56 +71,44 @@ const char* const Ajuda =
 
 struct TChamada {
   vorel::TParametrosInstancia Parametros;
-  std::set<std::string> Dadas;  // options that win over the file's card
+  std::set<std::string> Dadas;      // options that win over the file's card
   std::string PrimeiraDaInstancia;  // the first option that regenerates the tasks, if any
-  bool Resumo = false, Ajuda = false, Versao = false;
+  bool Resumo = false;
   std::optional<vorel::TModelo> Modelo;  // the one asked for
   bool DoGrafo = false;  // the answer checked from the instance's options, without a file
   std::string Solucao, Certificado, Arquivo, Json;
 };
 
 // One grammar for both uses: the options of the regenerated instance, or those of the model
-// checks (a solution, a certificate), never the two together. Throws EUso.
-TChamada LerChamada(const std::vector<std::string>& args) {
+// checks (a solution, a certificate), never the two together (ConferirChamada).
+std::vector<vorel::TOpcao> OpcoesDaChamada(TChamada& c) {
   using namespace vorel;
-  TChamada c;
-  TParametrosInstancia& p = c.Parametros;
   const auto da_instancia = [&c](const char* nome) {
     c.Dadas.insert(nome);
     if (c.PrimeiraDaInstancia.empty()) c.PrimeiraDaInstancia = nome;
   };
-  const auto arquivo = [](const char* nome, std::string& campo) {
-    return TOpcao{nome, [nome, &campo](const std::string& v) {
-                    if (v.empty()) throw EUso(std::string(nome) + " espera um valor");
-                    campo = v;
-                  }};
-  };
-  const auto ligar_ajuda = [&c] { c.Ajuda = true; };
   std::vector<TOpcao> opcoes = {
-      OpcaoDaMargem(p, da_instancia),
+      OpcaoDaMargem(c.Parametros, da_instancia),
       {"--resumo",
-       [&] {
+       [&c] {
          if (c.PrimeiraDaInstancia.empty()) c.PrimeiraDaInstancia = "--resumo";
          c.Resumo = true;
        }},
-      {"--json",
-       [&c](const std::string& v) {
-         if (v.empty()) throw EUso("--json espera um valor");
-         c.Json = v;
-       }},
-      arquivo("--solucao", c.Solucao),
-      arquivo("--certificado", c.Certificado),
-      {"--help", ligar_ajuda, true},
-      {"-h", ligar_ajuda, true},
-      {"--version", [&c] { c.Versao = true; }, true},
+      OpcaoDeArquivo("--json", c.Json),
+      OpcaoDeArquivo("--solucao", c.Solucao),
+      OpcaoDeArquivo("--certificado", c.Certificado),
   };
   AcrescentarOpcoesDoModelo(opcoes, c.Modelo);
-  AcrescentarOpcoesDaInstancia(opcoes, p, da_instancia);
-  const std::vector<std::string> arquivos = LerComando(args, opcoes);
-  if (c.Ajuda || c.Versao) return c;
+  AcrescentarOpcoesDaInstancia(opcoes, c.Parametros, da_instancia);
+  return opcoes;
+}
+
+// Which use the options read make, and the columns file among `arquivos`. Throws EUso.
+void ConferirChamada(TChamada& c, const std::vector<std::string>& arquivos) {
+  using namespace vorel;
   const bool resposta = !c.Solucao.empty() || !c.Certificado.empty();
   c.DoGrafo = resposta && arquivos.empty() && !c.PrimeiraDaInstancia.empty() && !c.Resumo;
-  if (c.DoGrafo) return c;
+  if (c.DoGrafo) return;
   if (resposta && !c.PrimeiraDaInstancia.empty())
     throw EUso(c.PrimeiraDaInstancia + ": opcao que nao vale com --solucao ou --certificado");
   if (c.Modelo && !resposta)
@@ -137,111 +117,83 @@ TChamada LerChamada(const std::vector<std::string>& args) {
   if (arquivos.empty()) throw EUso("falta o arquivo de colunas");
   if (arquivos.size() > 1) throw EUso("apenas um arquivo de colunas, por favor");
   c.Arquivo = arquivos[0];
-  return c;
-}
-
-// Both routes end alike: the verdict's line, flushed so that a lost line is a failure; 0 when
-// it holds, 1 otherwise.
-int DizerVeredito(const std::function<vorel::TVeredito()>& conferir) {
-  using namespace vorel;
-  try {
-    const TVeredito r = conferir();
-    std::printf("%s\n", r.Mensagem.c_str());
-    if (std::fflush(stdout) != 0) throw EVorel("nao foi possivel escrever na saida padrao");
-    return r.Valido ? 0 : 1;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-verifica: %s\n", e.what());
-    return 1;
-  }
 }
 
 // The model checks: a solution and/or a certificate against the columns file alone, or from
-// the instance's options over its graph (grafo/verificacao.h).
+// the instance's options over its graph (grafo/verificacao.h). The verdict's line; 0 when it
+// holds, 1 otherwise.
 int VerificarResposta(const TChamada& c, std::chrono::steady_clock::time_point inicio) {
   using namespace vorel;
-  return DizerVeredito([&] {
-    std::optional<TParametrosInstancia> parametros;
-    if (c.DoGrafo) {
-      ConferirParametros(c.Parametros, TLeitor::Comando, false, true);
-      parametros = c.Parametros;
-    }
-    TResultadoConferencia j = ConferirArquivos(c.Arquivo, parametros, c.Solucao, c.Certificado,
-                                               c.Modelo, !c.Json.empty());
-    if (!c.Json.empty()) {
-      j.Versao = vorel::VersaoDoVorel();
-      j.Segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-      GravarTexto(JsonDaConferencia(j), c.Json);
-    }
-    return j.Conjunto;
-  });
+  std::optional<TParametrosInstancia> parametros;
+  if (c.DoGrafo) {
+    ConferirParametros(c.Parametros, TLeitor::Comando, false, true);
+    parametros = c.Parametros;
+  }
+  TResultadoConferencia j =
+      ConferirArquivos(c.Arquivo, parametros, c.Solucao, c.Certificado, c.Modelo, !c.Json.empty());
+  if (!c.Json.empty()) {
+    j.Versao = vorel::VersaoDoVorel();
+    j.Segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+    GravarTexto(JsonDaConferencia(j), c.Json);
+  }
+  std::printf("%s\n", j.Conjunto.Mensagem.c_str());
+  return j.Conjunto.Valido ? 0 : 1;
+}
+
+// The columns file against the tasks drawn again: 0 when it holds, 1 on a violation.
+int VerificarArquivo(TChamada& c, std::chrono::steady_clock::time_point inicio) {
+  using namespace vorel;
+  TParametrosInstancia& p = c.Parametros;
+  const std::string& arquivo = c.Arquivo;
+  const std::optional<TFicha> ficha = FichaAoLado(arquivo);
+  if (ficha) AplicarFicha(*ficha, c.Dadas, p);
+  ConferirParametros(p, TLeitor::Comando);
+  const TTarefas tarefas = GerarTarefas(p);
+  const TVerificacao r =
+      VerificarColunas(arquivo, tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
+  if (!c.Json.empty()) {
+    TResultadoVerificacao j;
+    j.Versao = vorel::VersaoDoVorel();
+    j.Arquivo = arquivo;
+    j.Parametros = p;
+    j.Verificacao = &r;
+    j.Segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+    GravarTexto(JsonDaVerificacao(j), c.Json);
+  }
+  std::string fora;
+  if (!r.Fora.empty()) {
+    std::printf("Fora das colunas (nenhuma cadeia pode cobri-las): tarefa");
+    for (const int32_t t : r.Fora) std::printf(" %d", t);
+    std::printf("\n");
+    fora = Formatar(", %zu fora das colunas", r.Fora.size());
+  }
+  if (c.Resumo) std::fputs(FormatarResumo(r.Resumo).c_str(), stdout);
+  if (r.Valido()) {
+    std::printf("%lld colunas verificadas, %d tarefas cobertas%s\n",
+                static_cast<long long>(r.Colunas), r.Cobertas, fora.c_str());
+    return 0;
+  }
+  for (const std::string& v : r.Violacoes) std::printf("%s\n", v.c_str());
+  std::printf("%lld violacoes em %lld colunas, %d tarefas cobertas%s\n",
+              static_cast<long long>(r.TotalViolacoes), static_cast<long long>(r.Colunas),
+              r.Cobertas, fora.c_str());
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace vorel;
-  FalharNoLimiteDeTamanho();
   const auto inicio = std::chrono::steady_clock::now();
   TChamada c;
-  try {
-    c = LerChamada(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const EUso& e) {
-    return FalhaDeUso("vorel-verifica", e.what());
-  }
-  if (c.Ajuda) {
-    std::fputs(Ajuda, stdout);
-    return ConcluirSaidaPadrao("vorel-verifica");
-  }
-  if (c.Versao) return MostrarVersao("vorel-verifica");
-  try {
+  TFerramenta f{.Programa = "vorel-verifica", .Ajuda = Ajuda, .Opcoes = OpcoesDaChamada(c)};
+  f.Conferir = [&c](const std::vector<std::string>& arquivos) { ConferirChamada(c, arquivos); };
+  f.Executar = [&c, inicio] {
     std::vector<std::string> entradas = {c.Solucao, c.Certificado};
     if (!c.DoGrafo) entradas.insert(entradas.end(), {c.Arquivo, NomeDaFicha(c.Arquivo)});
     RecusarSaidas({c.Json}, entradas);
-  } catch (const EVorel& e) {
-    std::fprintf(stderr, "vorel-verifica: %s\n", e.what());
-    return 1;
-  }
-  if (!c.Solucao.empty() || !c.Certificado.empty()) return VerificarResposta(c, inicio);
-  TParametrosInstancia& p = c.Parametros;
-  const std::string& arquivo = c.Arquivo;
-
-  try {
-    const std::optional<TFicha> ficha = FichaAoLado(arquivo);
-    if (ficha) AplicarFicha(*ficha, c.Dadas, p);
-    ConferirParametros(p, TLeitor::Comando);
-    const TTarefas tarefas = GerarTarefas(p);
-    const TVerificacao r =
-        VerificarColunas(arquivo, tarefas, p.MinTarefas, p.MaxTarefas, p.PercentualAceite);
-    if (!c.Json.empty()) {
-      TResultadoVerificacao j;
-      j.Versao = vorel::VersaoDoVorel();
-      j.Arquivo = arquivo;
-      j.Parametros = p;
-      j.Verificacao = &r;
-      j.Segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-      GravarTexto(JsonDaVerificacao(j), c.Json);
-    }
-    std::string fora;
-    if (!r.Fora.empty()) {
-      std::printf("Fora das colunas (nenhuma cadeia pode cobri-las): tarefa");
-      for (const int32_t t : r.Fora) std::printf(" %d", t);
-      std::printf("\n");
-      fora = Formatar(", %zu fora das colunas", r.Fora.size());
-    }
-    if (c.Resumo) std::fputs(FormatarResumo(r.Resumo).c_str(), stdout);
-    if (r.Valido()) {
-      std::printf("%lld colunas verificadas, %d tarefas cobertas%s\n",
-                  static_cast<long long>(r.Colunas), r.Cobertas, fora.c_str());
-      return ConcluirSaidaPadrao("vorel-verifica");
-    }
-    for (const std::string& v : r.Violacoes) std::printf("%s\n", v.c_str());
-    std::printf("%lld violacoes em %lld colunas, %d tarefas cobertas%s\n",
-                static_cast<long long>(r.TotalViolacoes), static_cast<long long>(r.Colunas),
-                r.Cobertas, fora.c_str());
-    ConcluirSaidaPadrao("vorel-verifica");
-    return 1;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vorel-verifica: %s\n", e.what());
-    return 1;
-  }
+    if (!c.Solucao.empty() || !c.Certificado.empty()) return VerificarResposta(c, inicio);
+    return VerificarArquivo(c, inicio);
+  };
+  return ExecutarFerramenta(f, {argv + 1, argv + argc});
 }
