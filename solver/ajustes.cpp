@@ -66,6 +66,7 @@ constexpr TAjuste Registros[] = {
      .Maximo = 1'000'000'000},
     {.Nome = "reserva_em_memoria", .Campo = &TAjustes::ReservaEmMemoria, .Maximo = MaisBytes},
     {.Nome = "reserva_em_passagens", .Campo = &TAjustes::ReservaEmPassagens, .Maximo = MaisBytes},
+    {.Nome = "reserva_do_mestre", .Campo = &TAjustes::ReservaDoMestre, .Maximo = MaisBytes},
     {.Nome = "colunas_iniciais", .Campo = &TAjustes::ColunasIniciais, .Minimo = 1},
     {.Nome = "colunas_por_linha", .Campo = &TAjustes::ColunasPorLinha, .Maximo = MaisPorLinha},
     // The set and the nodes grow by these factors, a few dozen times at most.

@@ -36,6 +36,9 @@ struct TAjustes {
   // steps on their smallest sets, and read in passes also the linear bound's pool.
   int64_t ReservaEmMemoria = int64_t{128} << 20;
   int64_t ReservaEmPassagens = int64_t{160} << 20;
+  // What a master holds at its largest, beyond what the plan counts per column: its LP, its
+  // rows (part of a source's floor, solver/resolucao.cpp).
+  int64_t ReservaDoMestre = int64_t{64} << 20;
   // The first integer step (branch and cut) takes the columns of least reduced cost under the
   // root's weights: at least this many, or this many per row.
   int64_t ColunasIniciais = 40'000;
