@@ -120,7 +120,8 @@ double LerDecimal(const std::string& opcao, const std::string& texto, const TFai
   const std::string limites =
       faixa.AcimaDoMinimo ? "acima de " + Numero(faixa.Minimo) + " e ate " + Numero(faixa.Maximo)
                           : "de " + Numero(faixa.Minimo) + " a " + Numero(faixa.Maximo);
-  throw EUso(Formatar("%s espera um numero de %s %s, nao '%s'", opcao.c_str(), faixa.Unidade,
+  const std::string unidade = faixa.Unidade ? std::string(" de ") + faixa.Unidade : "";
+  throw EUso(Formatar("%s espera um numero%s %s, nao '%s'", opcao.c_str(), unidade.c_str(),
                       limites.c_str(), texto.c_str()));
 }
 

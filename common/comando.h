@@ -55,7 +55,7 @@ int64_t LerInteiro(const std::string& opcao, const std::string& texto, int64_t m
 
 // The range of a number that is not whole, and what it counts.
 struct TFaixa {
-  const char* Unidade;  // "segundos", "GiB"
+  const char* Unidade;  // "segundos", "GiB"; nullptr for a number of no unit
   double Minimo;
   bool AcimaDoMinimo;  // the minimum itself is out ("acima de 0")
   double Maximo;

@@ -221,7 +221,8 @@ struct TPedidoPy {
 // vorel-resolve --json writes it, with programa "vorel" and no JSON file; and, for Python, the
 // chosen columns as indices into the matrix and the certificate's weights.
 py::dict ResolverPy(TOpcoesResolucao o, const TPedidoPy& p) {
-  if (const std::string falha = ConferirOpcoes(o); !falha.empty()) throw py::value_error(falha);
+  if (const std::string falha = ConferirOpcoes(o, TEntrada::Python); !falha.empty())
+    throw py::value_error(falha);
   TOrigemDaResposta origem;
   origem.Programa = "vorel";
   origem.Versao = VersaoDoVorel();
@@ -273,25 +274,39 @@ py::dict ResolverPy(TOpcoesResolucao o, const TPedidoPy& p) {
   return d;
 }
 
+// The settings resolver was given (solver/ajustes.h), each read as its option's value is on the
+// command line, with its words in the keyword's name: an integer as Python writes it, whatever
+// its size, any other number as the check would write it.
+void TomarAjustesPy(const py::dict& ajustes, TOpcoesResolucao& o) {
+  for (const auto& [chave, valor] : ajustes) {
+    const std::string nome = py::str(chave);
+    const TAjuste* a = AjusteDeNome(nome);
+    if (a == nullptr || !TomaAjuste(*a, TEntrada::Python))
+      throw py::type_error("resolver: argumento desconhecido: " + nome);
+    const std::string texto = py::isinstance<py::int_>(valor)
+                                  ? std::string(py::str(valor))
+                                  : TextoDoNumero(valor.cast<double>());
+    try {
+      TomarAjuste(*a, texto, TEntrada::Python, o);
+    } catch (const EUso& e) {
+      throw py::value_error(e.what());
+    }
+  }
+}
+
 // Python's arguments of resolver as the solve's options and request.
 py::dict ResolverComArgumentos(const std::string& colunas, std::optional<py::dict> grafo,
                                std::optional<std::string> arquivo,
                                std::optional<py::dict> parametros, bool cobertura,
-                               std::optional<double> tempo, std::optional<double> memoria,
                                const std::string& solucao, const std::string& certificado,
-                               bool guardar_certificado, bool silencioso, int fios,
-                               int64_t max_colunas) {
+                               bool guardar_certificado, bool silencioso, const py::dict& ajustes) {
   TOpcoesResolucao o;
   o.Colunas = colunas;
   o.Cobertura = cobertura;
   o.Solucao = solucao;
   o.Certificado = certificado;
-  o.Tempo = tempo;
   o.Silencioso = silencioso;
-  o.Fios = fios;
-  o.Ajustes.MaxColunasInteiro = max_colunas;
-  // Refused in --memoria's words, as its reader reads the figure.
-  if (memoria) o.Memoria = LerMemoria("memoria", Formatar("%.15g", *memoria));
+  TomarAjustesPy(ajustes, o);
   TPedidoPy p;
   if (grafo) p.Grafo = ParametrosDe(*grafo);
   p.Arquivo = std::move(arquivo);
@@ -520,10 +535,27 @@ PYBIND11_MODULE(_vorel, m) {
         py::arg("parametros"), py::arg("fora_das_colunas"));
 
   m.def("_resolver", &ResolverComArgumentos, py::arg("colunas"), py::arg("grafo"),
-        py::arg("arquivo"), py::arg("parametros"), py::arg("cobertura"), py::arg("tempo"),
-        py::arg("memoria"), py::arg("solucao"), py::arg("certificado"),
-        py::arg("guardar_certificado"), py::arg("silencioso"), py::arg("fios"),
-        py::arg("max_colunas"));
+        py::arg("arquivo"), py::arg("parametros"), py::arg("cobertura"), py::arg("solucao"),
+        py::arg("certificado"), py::arg("guardar_certificado"), py::arg("silencioso"),
+        py::arg("ajustes"));
+  // The solve's settings resolver takes (solver/ajustes.h): (keyword, whether an integer, the
+  // default as the JSON gives it, None where the solver chooses; the option and its value's
+  // name, its help line and what None means, as vorel-resolve --help gives them).
+  m.def("_ajustes", [] {
+    py::list t;
+    for (const TAjuste& a : RegistrosDosAjustes()) {
+      if (!TomaAjuste(a, TEntrada::Python)) continue;
+      const TValorDoAjuste v = PadraoDoAjuste(a);
+      py::object padrao = py::none();
+      if (v.Tipo == TValorDoAjuste::TTipo::Inteiro) padrao = py::int_(v.Inteiro);
+      if (v.Tipo == TValorDoAjuste::TTipo::Decimal) padrao = py::float_(v.Decimal);
+      t.append(py::make_tuple(
+          a.Nome, AjusteInteiro(a), padrao,
+          NomeDoAjuste(a, TEntrada::Comando) + (a.Valor ? std::string(" ") + a.Valor : ""),
+          a.Ajuda ? a.Ajuda : "", a.Nenhum ? a.Nenhum : ""));
+    }
+    return t;
+  });
   m.def("_precificar", &PrecificarPy, py::arg("parametros"), py::arg("pesos"), py::arg("k"),
         py::arg("limite"), py::arg("sem_custo"), py::arg("proibidas"), py::arg("forcadas"));
   m.def("_parametros_padrao", [] { return Parametros(TParametrosInstancia{}); });

@@ -38,15 +38,6 @@ long long L(int64_t v) { return static_cast<long long>(v); }
 
 }  // namespace
 
-int64_t LerMemoria(const std::string& nome, const std::string& texto) {
-  const double gib = LerDecimal(nome, texto, FaixaDaMemoria);
-  return static_cast<int64_t>(gib * static_cast<double>(int64_t{1} << 30));
-}
-
-double MemoriaEmGiB(int64_t bytes) {
-  return std::round(static_cast<double>(bytes) / static_cast<double>(int64_t{1} << 30) * 1e6) / 1e6;
-}
-
 TResumoResposta Resumir(const TOpcoesResolucao& o, const TResposta& r, bool custos) {
   TResumoResposta s;
   s.Resposta = PalavraDaResposta(r);
@@ -90,10 +81,7 @@ TResumoResposta Resumir(const TOpcoesResolucao& o, const TResposta& r, bool cust
   s.Escrita = Micros(r.Tempos.Escrita);
   s.Total = Micros(r.Segundos);
   if (tem_solucao && r.PrimeiraSolucao >= 0) s.PrimeiraSolucao = Micros(r.PrimeiraSolucao);
-  s.Tempo = o.Tempo;
-  if (o.Fios > 0) s.Fios = o.Fios;
-  if (o.Memoria > 0) s.Memoria = o.Memoria;
-  s.MaxColunas = o.Ajustes.MaxColunasInteiro;
+  s.Opcoes = OpcoesDadas(o);
   if (r.SolucaoEscrita) s.Solucao = o.Solucao;
   if (r.CertificadoEscrito) s.Certificado = o.Certificado;
   s.SolucaoPedida = o.Solucao;
@@ -184,10 +172,12 @@ std::string JsonDoResumo(const TResumoResposta& s) {
   j["tempos"] = {{"carga", s.Carga}, {"limite", s.Relaxacao},
                  {"busca", s.Busca}, {"escrita", s.Escrita},
                  {"total", s.Total}, {"primeira_solucao", ou_nulo(s.PrimeiraSolucao)}};
-  j["opcoes"] = {{"tempo", ou_nulo(s.Tempo)},
-                 {"fios", ou_nulo(s.Fios)},
-                 {"memoria", s.Memoria ? TJson(MemoriaEmGiB(*s.Memoria)) : TJson()},
-                 {"max_colunas", s.MaxColunas}};
+  TJson opcoes = TJson::object();
+  for (const auto& [nome, valor] : s.Opcoes)
+    opcoes[nome] = valor.Tipo == TValorDoAjuste::TTipo::Inteiro   ? TJson(valor.Inteiro)
+                   : valor.Tipo == TValorDoAjuste::TTipo::Decimal ? TJson(valor.Decimal)
+                                                                  : TJson();
+  j["opcoes"] = std::move(opcoes);
   return j.dump();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/comando.h"
@@ -40,26 +41,13 @@ struct TResumoResposta {
   // Seconds, rounded to microseconds.
   double Carga = 0, Relaxacao = 0, Busca = 0, Escrita = 0, Total = 0;
   std::optional<double> PrimeiraSolucao;
-  // The options the solve ran with; empty where the solver chose.
-  std::optional<double> Tempo;
-  std::optional<int> Fios;
-  std::optional<int64_t> Memoria;
-  int64_t MaxColunas = 0;
+  // The options the solve ran with, by name (OpcoesDadas); none where the solver chose.
+  std::vector<std::pair<const char*, TValorDoAjuste>> Opcoes;
   std::optional<std::string> Solucao, Certificado;  // the files written
   std::string SolucaoPedida, CertificadoPedido;     // the files asked for, or empty
   bool CertificadoSoLimite = false;  // it proves the rounded bound only, not the answer
   int64_t Folhas = 0;                // its leaves, when it is a search tree
 };
-
-// The solve's memory budget, which the command line (--memoria) and Python (memoria=) take in
-// GiB and the solver in bytes, down to 0.001 GiB: a figure that rounds to 0 bytes would mean
-// no limit at all.
-inline constexpr TFaixa FaixaDaMemoria{"GiB", 0.001, false, 1e6};
-// `texto` in GiB as bytes, read by LerDecimal as `nome` ("--memoria", "memoria"); throws EUso
-// naming it, its range and the text.
-int64_t LerMemoria(const std::string& nome, const std::string& texto);
-// Bytes back in GiB, to the millionth, as the JSON gives the setting.
-double MemoriaEmGiB(int64_t bytes);
 
 // Reads the columns file once more, for the chosen columns' costs, when `custos` and there is a
 // solution; throws EVorel when it cannot.

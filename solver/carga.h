@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "reader/leitura.h"
+#include "solver/ajustes.h"
 
 namespace vorel {
 
@@ -93,7 +94,7 @@ TCorpoDoArquivo LerCorpoDoArquivo(const std::string& nome, const TCabecalhoDoArq
 // and the store comes back empty, with no check of the count.
 TColunasCompactas CarregarColunas(const std::string& nome, int fios,
                                   TFormaColunas forma = TFormaColunas::Compacta,
-                                  int64_t memoria = 0, int64_t reserva = int64_t{128} << 20,
+                                  int64_t memoria = 0, int64_t reserva = TAjustes{}.ReservaEmMemoria,
                                   const TControle* controle = nullptr);
 
 // Chosen columns built into a store a piece at a time: each piece a run of columns in the

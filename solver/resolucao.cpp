@@ -31,8 +31,6 @@ namespace vorel {
 namespace {
 
 constexpr int64_t MiB = int64_t{1} << 20;
-// What a master holds at its largest, beyond what the plan counts per column: its LP, its rows.
-constexpr int64_t ReservaDoMestre = 64 * MiB;
 
 double Dividir(TSomaExata numerador, int64_t denominador) {
   return static_cast<double>(numerador) / static_cast<double>(denominador);
@@ -128,7 +126,7 @@ class TResolucao {
   void Planejar() {
     const int64_t orcamento = opcoes_.Memoria > 0 ? opcoes_.Memoria : OrcamentoPadrao();
     const TFigurasDaFonte f = fonte_->Figuras();
-    const int64_t piso = f.Bytes + ajustes_.ReservaEmMemoria + ReservaDoMestre +
+    const int64_t piso = f.Bytes + ajustes_.ReservaEmMemoria + ajustes_.ReservaDoMestre +
                          ajustes_.MinColunasInteiro * ajustes_.BytesPorColunaDoInteiro / 4;
     if (piso > orcamento)
       throw EMemoria(Formatar("%s: memoria insuficiente: pede ao menos %s, e o limite e %s",

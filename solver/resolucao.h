@@ -80,13 +80,6 @@ struct TResposta {
 // (a solution and a bound), "sem_solucao" (a bound only) or "sem_resposta".
 const char* PalavraDaResposta(const TResposta& r);
 
-// The settings of a solve (TAjustes's among them) against their ranges: empty when every one
-// holds, else the message for the first that does not. The command line, the Python module and
-// the solve itself all ask here, so that a value is refused with the same words everywhere.
-std::string ConferirOpcoes(const TOpcoesResolucao& opcoes);
-// That message for the setting `nome` given `valor`, as written: "NOME espera ...: 'VALOR'".
-std::string AjusteInvalido(const std::string& nome, const std::string& valor);
-
 // Throws EVorel on a file that cannot be read or written, or on settings ConferirOpcoes refuses.
 TResposta Resolver(const TOpcoesResolucao& opcoes);
 

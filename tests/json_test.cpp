@@ -123,8 +123,8 @@ TEST(JsonResolve, ProvenOptimumMatchesTheText) {
   const std::string achada = Achar(r.erros, "\\[ *([0-9.]+) s\\] [a-z: ]*solucao de custo");
   ASSERT_FALSE(achada.empty()) << r.erros;
   EXPECT_LE(j["tempos"]["primeira_solucao"].get<double>(), std::stod(achada) + 0.005) << r.erros;
-  EXPECT_EQ(j["opcoes"], TJson::parse(
-                             R"({"tempo": null, "fios": null, "memoria": null, "max_colunas": 400000})"));
+  EXPECT_EQ(j["opcoes"], TJson::parse(R"({"tempo": null, "fios": null, "memoria": null,
+                                          "max_colunas": 400000, "max_nos": null})"));
 }
 
 // The options as given, and the times in whole microseconds.
@@ -133,12 +133,12 @@ TEST(JsonResolve, TheOptionsUsedAndTimesInMicroseconds) {
   Instancia();
   const TSaida r = Executar(std::string(RESOLVE) +
                             " --silencioso --tempo 30 --fios 2 --memoria 1.5 --max-colunas 900 "
-                            "--json r.json c.txt");
+                            "--max-nos 50 --json r.json c.txt");
   ASSERT_EQ(r.status, 0) << r.erros;
   const TJson j = TJson::parse(LerArquivo("r.json"));
   // The memory in GiB, as --memoria takes it.
   EXPECT_EQ(j["opcoes"], TJson::parse(R"({"tempo": 30.0, "fios": 2, "memoria": 1.5,
-                                          "max_colunas": 900})"));
+                                          "max_colunas": 900, "max_nos": 50})"));
   for (const auto& [fase, segundos] : j["tempos"].items()) {
     if (segundos.is_null()) continue;
     const double micros = segundos.get<double>() * 1e6;

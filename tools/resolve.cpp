@@ -28,7 +28,8 @@
 
 namespace {
 
-const char* const Ajuda =
+// The help before the settings' lines (solver/ajustes.h) and after them.
+const char* const AjudaAntes =
     "Uso: vorel-resolve [opcoes] ARQUIVO_DE_COLUNAS\n"
     "\n"
     "Resolve o modelo de cobertura do arquivo de colunas (cada tarefa coberta ao menos uma\n"
@@ -57,15 +58,8 @@ const char* const Ajuda =
     "                       (nenhum arquivo)\n"
     "  --json ARQ           escreve a resposta em JSON: custo, limite, diferenca, colunas\n"
     "                       e seus custos, opcoes, tempos de cada fase, memoria de pico\n"
-    "                       (nenhum arquivo)\n"
-    "  --tempo S            termina com o que sabe apos S segundos (sem limite)\n"
-    "  --fios N             linhas de execucao da leitura e da precificacao (processadores, ate "
-    "8)\n"
-    "  --max-colunas N      maior conjunto de colunas do passo inteiro, quando a memoria da\n"
-    "                       para tanto (400000)\n"
-    "  --memoria GIB        memoria que a resolucao pode usar (a disponivel e o limite do\n"
-    "                       processo, menos uma margem); recusa logo o arquivo (ou a\n"
-    "                       instancia) que nao cabe\n"
+    "                       (nenhum arquivo)\n";
+const char* const AjudaDepois =
     "  --silencioso         sem progresso na saida de erro\n"
     "  --help               mostra esta ajuda\n"
     "  --version            mostra a versao e o commit\n"
@@ -188,28 +182,21 @@ int main(int argc, char** argv) {
     return OpcaoDeArquivo(nome, campo, "um nome de arquivo");
   };
   std::optional<TModelo> modelo;
-  TFerramenta f{.Programa = "vorel-resolve", .Ajuda = Ajuda, .AjudaCurta = false};
+  TFerramenta f{.Programa = "vorel-resolve",
+                .Ajuda = AjudaAntes + AjudaDosAjustes() + AjudaDepois,
+                .AjudaCurta = false};
   f.Opcoes = {
       {"--silencioso", [&o] { o.Silencioso = true; }},
       arquivo("--solucao", o.Solucao),
       arquivo("--certificado", o.Certificado),
       arquivo("--json", json),
-      {"--tempo",
-       [&o](const std::string& v) {
-         o.Tempo = LerDecimal("--tempo", v, {"segundos", 0, true, 1e9});
-       }},
-      {"--fios",
-       [&o](const std::string& v) { o.Fios = static_cast<int>(LerInteiro("--fios", v, 0, 256)); }},
-      {"--max-colunas",
-       [&o](const std::string& v) {
-         o.Ajustes.MaxColunasInteiro = LerInteiro("--max-colunas", v, 1, INT64_MAX);
-       }},
-      {"--memoria", [&o](const std::string& v) { o.Memoria = LerMemoria("--memoria", v); }},
   };
+  AcrescentarOpcoesDosAjustes(f.Opcoes, o);
   AcrescentarOpcoesDoModelo(f.Opcoes, modelo);
   f.Conferir = [&](const std::vector<std::string>& arquivos) {
     o.Cobertura = modelo.value_or(TModelo::Cobertura) == TModelo::Cobertura;
-    if (const std::string falha = ConferirOpcoes(o); !falha.empty()) throw EUso(falha);
+    if (const std::string falha = ConferirOpcoes(o, TEntrada::Comando); !falha.empty())
+      throw EUso(falha);
     if (!gerador.empty() && !arquivos.empty())
       throw EUso("o arquivo de colunas ou as opcoes da instancia, nao ambos");
     if (gerador.empty() && arquivos.empty()) throw EUso("falta o arquivo de colunas");

@@ -19,6 +19,7 @@ import os as _os
 import shutil as _shutil
 import sys as _sys
 import tempfile as _tempfile
+import textwrap as _textwrap
 import threading as _threading
 
 import numpy as _np
@@ -326,10 +327,54 @@ class _Nada:
 _NADA = _Nada()
 
 
+# The solve's settings resolver takes, from the one table of them that vorel-resolve's options
+# come from too (solver/ajustes.h): (keyword, whether an integer, default, the option and its
+# value's name, its help line, what None means), the default None where the solver chooses.
+_AJUSTES = _vorel._ajustes()
+_DE_RESOLVER = tuple(linha[0] for linha in _AJUSTES)
+
+
+def _com_ajustes(funcao):
+    """Gives the decorated function's signature the table's settings it does not name itself,
+    keyword-only, with their defaults, and its docstring their lines of vorel-resolve --help,
+    so that help() lists them."""
+    assinatura = _inspect.signature(funcao)
+    antes = [p for p in assinatura.parameters.values() if p.kind != p.VAR_KEYWORD]
+    resto = [p for p in assinatura.parameters.values() if p.kind == p.VAR_KEYWORD]
+    nomeados = [_inspect.Parameter(linha[0], _inspect.Parameter.KEYWORD_ONLY, default=linha[2])
+                for linha in _AJUSTES if linha[0] not in assinatura.parameters]
+    funcao.__signature__ = assinatura.replace(parameters=antes + nomeados + resto)
+    if funcao.__doc__ is None:  # python -OO
+        return funcao
+    funcao.__doc__ = funcao.__doc__.rstrip() + "\n" + "".join(
+        _textwrap.fill(f"{palavra} ({opcao}): {ajuda}"
+                       + (f" (None: {nenhum})" if padrao is None else ""), 92,
+                       initial_indent="    ", subsequent_indent="        ") + "\n"
+        for palavra, _inteiro, padrao, opcao, ajuda, nenhum in _AJUSTES) + "    "
+    return funcao
+
+
+def _ajustes(funcao, dados):
+    """The settings in `dados` that were given (None where the default is None is not), each of
+    the type its option reads, for the solver's reader to take with its range and words."""
+    dados_ = {}
+    for palavra, inteiro, padrao, *_ajuda in _AJUSTES:
+        valor = dados.get(palavra, padrao)
+        if valor is None and padrao is None:
+            continue
+        if inteiro:
+            if isinstance(valor, bool) or not isinstance(valor, _numbers.Integral):
+                raise TypeError(f"{funcao}: {palavra} espera um numero inteiro, nao {valor!r}")
+            dados_[palavra] = int(valor)
+        else:
+            dados_[palavra] = float(_numero(funcao, palavra, valor))
+    return dados_
+
+
 @_com_parametros(None)
+@_com_ajustes
 def resolver(instancia_ou_caminho=_NADA, cobertura=True, tempo=None, *, solucao=None,
-             certificado=None, registro=None, fios=0, max_colunas=400_000, memoria=None,
-             **parametros):
+             certificado=None, registro=None, **parametros):
     """Solves the model with proof, as vorel-resolve does, and returns the object vorel-resolve
     --json writes (docs/json.md), field for field, as plain lists, numbers and texts (so that
     json.dumps takes it), with "programa": "vorel" and no JSON file; and besides:
@@ -342,20 +387,27 @@ def resolver(instancia_ou_caminho=_NADA, cobertura=True, tempo=None, *, solucao=
     Among the object's fields: arquivo (the columns file, or None), parametros (the instance's,
     the card's keys, or None), resposta ("otimo", "inviavel", "sem_prova", "sem_solucao",
     "sem_resposta"), custo, limite (what is proven: no solution costs less), limite_linear,
-    escolhidas, custos_escolhidas, tempos and opcoes (tempo, fios, memoria in GiB,
-    max_colunas).
+    escolhidas, custos_escolhidas, tempos and opcoes (the settings below, as given; memoria
+    in GiB).
 
     An Instancia read from a file is solved from that file; any other is written to a
     temporary columns file first. In place of either, gerar's parameters (tarefas=,
     semente=, ...; those not given take gerar's defaults) solve the instance vorel-gera would
     write for them, with no columns file: its columns come from the tasks' graph, with the
     numbers they would have in the file, as vorel-resolve --tarefas ... does. That route needs
-    aceite 99 or more (ValueError otherwise). `solucao` and `certificado` keep those files;
-    `memoria` is the solve's budget in GiB, as --memoria. Quiet unless `registro` is given:
-    True sends the solver's log to logging.getLogger("vorel"), a logging.Logger to that
-    logger, at INFO, when the call ends.
+    aceite 99 or more (ValueError otherwise). `solucao` and `certificado` keep those files.
+    Quiet unless `registro` is given: True sends the solver's log to
+    logging.getLogger("vorel"), a logging.Logger to that logger, at INFO, when the call ends.
+
+    The solver's settings are vorel-resolve's options, from the same table, read as it reads
+    them and refused in its words, named by the keyword (ValueError; TypeError for a value
+    of another type); None, where it is the default, leaves the choice to the solver, as
+    leaving the option out does:
     """
-    _desconhecidos("resolver", parametros, _DE_GERAR)
+    _desconhecidos("resolver", parametros, _DE_GERAR + _DE_RESOLVER)
+    ajustes = _ajustes("resolver", {"tempo": tempo, **{nome: parametros.pop(nome)
+                                                        for nome in _DE_RESOLVER
+                                                        if nome in parametros}})
     dados = {nome: valor for nome, valor in parametros.items() if valor is not None}
     grafo = arquivo = parametros = None
     colunas = ""
@@ -373,13 +425,6 @@ def resolver(instancia_ou_caminho=_NADA, cobertura=True, tempo=None, *, solucao=
     else:
         arquivo = colunas = _caminho("resolver", "instancia_ou_caminho", instancia_ou_caminho)
     cobertura = _sim_ou_nao("resolver", "cobertura", cobertura)
-    if tempo is not None:
-        tempo = float(_numero("resolver", "tempo", tempo))
-    if memoria is not None:
-        memoria = float(_numero("resolver", "memoria", memoria))
-    fios = _inteiro("resolver", "fios", fios)
-    if isinstance(max_colunas, bool) or not isinstance(max_colunas, _numbers.Integral):
-        raise TypeError(f"resolver: max_colunas espera um numero inteiro, nao {max_colunas!r}")
     solucao = _caminho_ou_nada("resolver", "solucao", solucao)
     certificado = _caminho_ou_nada("resolver", "certificado", certificado)
     if registro is not None and registro is not True and not isinstance(registro, _logging.Logger):
@@ -398,10 +443,10 @@ def resolver(instancia_ou_caminho=_NADA, cobertura=True, tempo=None, *, solucao=
                                else _os.path.join(pasta, "certificado.txt"))
 
         def chamar(silencioso):
-            return _vorel._resolver(colunas, grafo, arquivo, parametros, cobertura, tempo,
-                                    memoria, "" if solucao is None else solucao,
+            return _vorel._resolver(colunas, grafo, arquivo, parametros, cobertura,
+                                    "" if solucao is None else solucao,
                                     arquivo_certificado, certificado is not None, silencioso,
-                                    fios, int(max_colunas))
+                                    ajustes)
 
         if logger is None:
             return chamar(True)
