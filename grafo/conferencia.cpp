@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "columns/regras.h"
 #include "common/erro.h"
 
 namespace vorel {
@@ -25,8 +26,8 @@ std::string Decimal(TInteiroLargo n) {
 }
 
 // The idle charge counts whole hundreds of minutes, so a prefix is known by its idle minutes
-// modulo 100 once the hundreds are charged.
-constexpr size_t Restos = 100;
+// modulo the hundred once the hundreds are charged.
+constexpr size_t Restos = MinutosPorEncargo;
 
 // What a leaf's follow-on pairs allow, and their weights.
 struct TRegras {
@@ -129,8 +130,8 @@ std::optional<TQuebra> AbaixoDoCorte(const TGrafo& grafo, const TPesosExatos& pe
     for (size_t v = m; v-- > 0;) {
       if (l >= menor && regras.Depois[v] < 0)
         for (size_t r = 0; r < Restos; ++r) {
-          menor_folga[lugar(l, v, r)] = por_custo_raiz * 800;
-          maior_excesso[lugar(l, v, r)] = -por_custo * 800;
+          menor_folga[lugar(l, v, r)] = por_custo_raiz * CustoFixoDaColuna;
+          maior_excesso[lugar(l, v, r)] = -por_custo * CustoFixoDaColuna;
           termina[lugar(l, v, r)] = 1;
         }
       if (l == maior) continue;
@@ -139,10 +140,10 @@ std::optional<TQuebra> AbaixoDoCorte(const TGrafo& grafo, const TPesosExatos& pe
         const TInteiroLargo ganho = TInteiroLargo{pesos.Pesos[wi]} + a.Peso;
         for (size_t r = 0; r < Restos; ++r) {
           const int64_t ociosos = static_cast<int64_t>(r) + a.Folga;
-          const size_t ali = lugar(l + 1, wi, static_cast<size_t>(ociosos % 100));
+          const size_t ali = lugar(l + 1, wi, static_cast<size_t>(ociosos % MinutosPorEncargo));
           if (termina[ali] == 0) continue;
           const size_t aqui = lugar(l, v, r);
-          const TInteiroLargo encargo = custo(wi) + ociosos / 100;
+          const TInteiroLargo encargo = custo(wi) + EncargoOciosoInteiro(ociosos);
           const TInteiroLargo folga = por_custo_raiz * encargo - corte.Pesos[wi] + menor_folga[ali];
           const TInteiroLargo excesso = ganho - por_custo * encargo + maior_excesso[ali];
           if (termina[aqui] == 0 || folga < menor_folga[aqui]) menor_folga[aqui] = folga;
@@ -189,17 +190,17 @@ std::optional<TQuebra> AbaixoDoCorte(const TGrafo& grafo, const TPesosExatos& pe
         for (const int64_t i : frentes[aqui]) {
           const TRotulo rotulo = rotulos[static_cast<size_t>(i)];
           if (l >= menor && regras.Depois[v] < 0 &&
-              rotulo.Folga + por_custo_raiz * 800 <= corte.Folga &&
-              rotulo.Excesso - por_custo * 800 > pior) {
-            pior = rotulo.Excesso - por_custo * 800;
+              rotulo.Folga + por_custo_raiz * CustoFixoDaColuna <= corte.Folga &&
+              rotulo.Excesso - por_custo * CustoFixoDaColuna > pior) {
+            pior = rotulo.Excesso - por_custo * CustoFixoDaColuna;
             onde = i;
           }
           if (l == maior) continue;
           for (const TArco& a : arcos[v]) {
             const auto wi = static_cast<size_t>(a.Destino);
             const int64_t ociosos = static_cast<int64_t>(r) + a.Folga;
-            const TInteiroLargo encargo = custo(wi) + ociosos / 100;
-            juntar(lugar(l + 1, wi, static_cast<size_t>(ociosos % 100)),
+            const TInteiroLargo encargo = custo(wi) + EncargoOciosoInteiro(ociosos);
+            juntar(lugar(l + 1, wi, static_cast<size_t>(ociosos % MinutosPorEncargo)),
                    {rotulo.Folga + por_custo_raiz * encargo - corte.Pesos[wi],
                     rotulo.Excesso + pesos.Pesos[wi] + a.Peso - por_custo * encargo, a.Destino, i});
           }
@@ -255,7 +256,7 @@ std::optional<TQuebra> SemCorte(const TGrafo& grafo, const TPesosExatos& pesos,
       for (size_t r = 0; r < Restos; ++r) {
         const size_t aqui = lugar(l, v, r);
         if (visto[aqui] == 0 || l < menor || regras.Depois[v] >= 0) continue;
-        const TInteiroLargo excesso = valor[aqui] - por_custo * 800;
+        const TInteiroLargo excesso = valor[aqui] - por_custo * CustoFixoDaColuna;
         if (excesso > 0 && (!quebrou || excesso > pior)) {
           quebrou = true;
           pior = excesso;
@@ -273,8 +274,8 @@ std::optional<TQuebra> SemCorte(const TGrafo& grafo, const TPesosExatos& pesos,
           const size_t aqui = lugar(l, v, r);
           if (visto[aqui] == 0) continue;
           const auto ociosos = static_cast<int64_t>(r) + folga;
-          const size_t ali = lugar(l + 1, wi, static_cast<size_t>(ociosos % 100));
-          const TInteiroLargo novo = valor[aqui] + ganho - por_custo * (ociosos / 100);
+          const size_t ali = lugar(l + 1, wi, static_cast<size_t>(ociosos % MinutosPorEncargo));
+          const TInteiroLargo novo = valor[aqui] + ganho - por_custo * (EncargoOciosoInteiro(ociosos));
           if (visto[ali] == 0 || novo > valor[ali]) {
             valor[ali] = novo;
             visto[ali] = 1;

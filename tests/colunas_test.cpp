@@ -21,11 +21,13 @@
 
 namespace vorel {
 
-// Reaches the private column record operation.
+// Reaches the private column record operation. The chain need not follow a graph: no graph
+// is built, and the writer is sized for the chain.
 struct TAcessoColunas {
   static std::string Coluna(TColunas& c, const TTarefas& t, int32_t garagem, int32_t contador,
                             std::vector<int32_t> cadeia) {
     c.Preparar(&t, false, true);
+    c.linhas_ = std::make_unique<TLinhasColunas>(t.Lista, cadeia.size(), nullptr, 0, c.Console);
     for (const int32_t i : cadeia) c.Empilhar(i);
     ::testing::internal::CaptureStdout();
     c.MontarColuna(garagem, contador, c.Cadeia(), false, true);
