@@ -62,12 +62,16 @@ TGrafo::TGrafo(const TParametrosInstancia& p) : parametros_(p) {
   busca_de_.assign(m, -1);
   TNaoCobertas nao_cobertas;
   for (size_t t = 0; t < m; ++t) nao_cobertas.Adicionar(static_cast<int32_t>(t));
+  std::vector<uint8_t> coberta(m, 0);
   const auto buscar = [&](int32_t inicial, bool cobertura, int32_t garagem) {
     const uint64_t colunas = Contagem(inicial, 1);
     if (colunas > 0) busca_de_[static_cast<size_t>(inicial)] = static_cast<int32_t>(buscas_.size());
     buscas_.push_back({inicial, cobertura, garagem, num_colunas_, static_cast<int64_t>(colunas)});
     num_colunas_ = static_cast<int64_t>(Somar(static_cast<uint64_t>(num_colunas_), colunas));
-    Cobrir(inicial, nao_cobertas);
+    Cobrir(inicial, coberta);
+    // Marked in bytes first: the marking runs once per position, the list's removal once.
+    for (size_t t = static_cast<size_t>(inicial); t < m; ++t)
+      if (coberta[t] != 0) nao_cobertas.Remover(static_cast<int32_t>(t));
   };
   for (const int32_t s : iniciais_) buscar(s, false, tarefas_.Lista[static_cast<size_t>(s)].Origem);
   PassarCobertura(
@@ -118,7 +122,7 @@ void TGrafo::Contar() {
   }
 }
 
-void TGrafo::Cobrir(int32_t origem, TNaoCobertas& nao_cobertas) const {
+void TGrafo::Cobrir(int32_t origem, std::vector<uint8_t>& coberta) const {
   // A task at position a of a chain from the origin lies on a column when some length from
   // max(a, menor) to min(maior, a - 1 + its longest chain) exists.
   if (menor_ > maior_) return;
@@ -130,8 +134,7 @@ void TGrafo::Cobrir(int32_t origem, TNaoCobertas& nao_cobertas) const {
     algum = false;
     for (size_t i = static_cast<size_t>(origem); i < m; ++i) {
       if (nivel[i] == 0) continue;
-      if (uint64_t{a} - 1 + static_cast<uint64_t>(alcance_[i]) >= menor_)
-        nao_cobertas.Remover(static_cast<int32_t>(i));
+      if (uint64_t{a} - 1 + static_cast<uint64_t>(alcance_[i]) >= menor_) coberta[i] = 1;
       if (a < maior_)
         for (const int32_t j : sucessores_[i]) seguinte[static_cast<size_t>(j)] = algum = true;
     }
@@ -214,7 +217,8 @@ std::vector<int32_t> TGrafo::Cadeia(int64_t numero) const {
 int32_t TGrafo::Custo(std::span<const int32_t> cadeia, int32_t* minutos_trabalho) const {
   const TCustoDaColuna c = CustoDaColuna(SomarCadeia(
       cadeia, [this](int32_t t) { return CustoDaTarefa(t); },
-      [this](int32_t t) { return MinutoDoInicio(t); }, [this](int32_t t) { return MinutoDoFim(t); }));
+      [this](int32_t t) { return MinutoDoInicio(t); },
+      [this](int32_t t) { return MinutoDoFim(t); }));
   if (minutos_trabalho != nullptr) *minutos_trabalho = c.MinutosTrabalho;
   return c.Custo();
 }

@@ -102,7 +102,7 @@ class TGrafo {
     return contagem_[static_cast<size_t>(d) * sucessores_.size() + static_cast<size_t>(v)];
   }
   void Contar();
-  void Cobrir(int32_t origem, TNaoCobertas& nao_cobertas) const;
+  void Cobrir(int32_t origem, std::vector<uint8_t>& coberta) const;
   void ConferirMinutos() const;
 
   TParametrosInstancia parametros_;
