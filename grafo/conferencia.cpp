@@ -121,9 +121,10 @@ class TAbaixoDoCorte {
     frentes_.assign(estados, {});
     for (size_t v = 0; v < m_; ++v)
       if (grafo_.BuscaDe(static_cast<int32_t>(v)) >= 0 && regras_.Antes[v] < 0)
-        Juntar(Lugar(1, v, 0), {por_custo_raiz_ * Custo(v) - corte_.Pesos[v],
-                                pesos_.Pesos[v] - por_custo_ * Custo(v), static_cast<int32_t>(v),
-                                -1});
+        Juntar(TLugares{m_}(1, v, 0),
+               {por_custo_raiz_ * Custo(v) - corte_.Pesos[v],
+                pesos_.Pesos[v] - por_custo_ * Custo(v), static_cast<int32_t>(v), -1},
+               pior_);
     for (size_t v = 0; v < m_; ++v)
       for (uint32_t l = 1; l <= maior_; ++l)
         for (size_t r = 0; r < Restos; ++r) Estender(v, l, r);
@@ -152,9 +153,13 @@ class TAbaixoDoCorte {
     int64_t Pai;
   };
 
-  size_t Lugar(uint32_t l, size_t v, size_t r) const {
-    return (static_cast<size_t>(l) * m_ + v) * Restos + r;
-  }
+  // States by length, task and idle remainder, one after another.
+  struct TLugares {
+    size_t M;
+    size_t operator()(uint32_t l, size_t v, size_t r) const {
+      return (static_cast<size_t>(l) * M + v) * Restos + r;
+    }
+  };
   TInteiroLargo Custo(size_t t) const {
     return TInteiroLargo{grafo_.CustoDaTarefa(static_cast<int32_t>(t))};
   }
@@ -174,45 +179,54 @@ class TAbaixoDoCorte {
   // From the last length back: the least slack and the most excess the rest of a chain can
   // add, ending included; none (flagged) when the state cannot end at all.
   void Limitar() {
-    const size_t estados = (static_cast<size_t>(maior_) + 2) * m_ * Restos;
+    const uint32_t menor = menor_, maior = maior_;
+    const TLugares lugar{m_};
+    const TInteiroLargo por_custo = por_custo_, por_custo_raiz = por_custo_raiz_;
+    const size_t estados = (static_cast<size_t>(maior) + 2) * m_ * Restos;
     menor_folga_.assign(estados, 0);
     maior_excesso_.assign(estados, 0);
     termina_.assign(estados, 0);
-    for (uint32_t l = maior_; l >= 1; --l)
+    // Through local pointers: a byte stored may alias anything, members included.
+    TInteiroLargo* const menor_folga = menor_folga_.data();
+    TInteiroLargo* const maior_excesso = maior_excesso_.data();
+    uint8_t* const termina = termina_.data();
+    const int64_t* const pesos = pesos_.Pesos.data();
+    const int64_t* const pesos_raiz = corte_.Pesos.data();
+    for (uint32_t l = maior; l >= 1; --l)
       for (size_t v = m_; v-- > 0;) {
-        if (l >= menor_ && regras_.Depois[v] < 0)
+        if (l >= menor && regras_.Depois[v] < 0)
           for (size_t r = 0; r < Restos; ++r) {
-            menor_folga_[Lugar(l, v, r)] = por_custo_raiz_ * CustoFixoDaColuna;
-            maior_excesso_[Lugar(l, v, r)] = -por_custo_ * CustoFixoDaColuna;
-            termina_[Lugar(l, v, r)] = 1;
+            menor_folga[lugar(l, v, r)] = por_custo_raiz * CustoFixoDaColuna;
+            maior_excesso[lugar(l, v, r)] = -por_custo * CustoFixoDaColuna;
+            termina[lugar(l, v, r)] = 1;
           }
-        if (l == maior_) continue;
+        if (l == maior) continue;
         for (const TArco& a : arcos_[v]) {
           const auto wi = static_cast<size_t>(a.Destino);
-          const TInteiroLargo ganho = TInteiroLargo{pesos_.Pesos[wi]} + a.Peso;
+          const TInteiroLargo ganho = TInteiroLargo{pesos[wi]} + a.Peso;
+          const TInteiroLargo custo = Custo(wi);
           for (size_t r = 0; r < Restos; ++r) {
             const int64_t ociosos = static_cast<int64_t>(r) + a.Folga;
-            const size_t ali = Lugar(l + 1, wi, static_cast<size_t>(ociosos % MinutosPorEncargo));
-            if (termina_[ali] == 0) continue;
-            const size_t aqui = Lugar(l, v, r);
-            const TInteiroLargo encargo = Custo(wi) + EncargoOciosoInteiro(ociosos);
+            const size_t ali = lugar(l + 1, wi, static_cast<size_t>(ociosos % MinutosPorEncargo));
+            if (termina[ali] == 0) continue;
+            const size_t aqui = lugar(l, v, r);
+            const TInteiroLargo encargo = custo + EncargoOciosoInteiro(ociosos);
             const TInteiroLargo folga =
-                por_custo_raiz_ * encargo - corte_.Pesos[wi] + menor_folga_[ali];
-            const TInteiroLargo excesso = ganho - por_custo_ * encargo + maior_excesso_[ali];
-            if (termina_[aqui] == 0 || folga < menor_folga_[aqui]) menor_folga_[aqui] = folga;
-            if (termina_[aqui] == 0 || excesso > maior_excesso_[aqui])
-              maior_excesso_[aqui] = excesso;
-            termina_[aqui] = 1;
+                por_custo_raiz * encargo - pesos_raiz[wi] + menor_folga[ali];
+            const TInteiroLargo excesso = ganho - por_custo * encargo + maior_excesso[ali];
+            if (termina[aqui] == 0 || folga < menor_folga[aqui]) menor_folga[aqui] = folga;
+            if (termina[aqui] == 0 || excesso > maior_excesso[aqui]) maior_excesso[aqui] = excesso;
+            termina[aqui] = 1;
           }
         }
       }
   }
 
-  // Keeps `novo` at `estado` unless it cannot end within the cut, cannot pass the greatest
-  // excess found, or another prefix there beats it on both sums; drops those it beats.
-  void Juntar(size_t estado, const TRotulo& novo) {
+  // Keeps `novo` at `estado` unless it cannot end within the cut, cannot pass `pior`, the
+  // greatest excess found, or another prefix there beats it on both sums; drops those it beats.
+  void Juntar(size_t estado, const TRotulo& novo, TInteiroLargo pior) {
     if (termina_[estado] == 0 || novo.Folga + menor_folga_[estado] > corte_.Folga ||
-        novo.Excesso + maior_excesso_[estado] <= pior_)
+        novo.Excesso + maior_excesso_[estado] <= pior)
       return;
     std::vector<int64_t>& frente = frentes_[estado];
     for (const int64_t i : frente) {
@@ -230,13 +244,17 @@ class TAbaixoDoCorte {
   // Each prefix of the state (task v, length l, idle remainder r): ended there as a column,
   // and taken on along every arc out of v; then the state's front is let go.
   void Estender(size_t v, uint32_t l, size_t r) {
-    const size_t aqui = Lugar(l, v, r);
+    // Locals, as in Limitar; the greatest excess is stored back once.
+    const TLugares lugar{m_};
+    const TInteiroLargo por_custo = por_custo_, por_custo_raiz = por_custo_raiz_;
+    TInteiroLargo pior = pior_;
+    const size_t aqui = lugar(l, v, r);
     for (const int64_t i : frentes_[aqui]) {
       const TRotulo rotulo = rotulos_[static_cast<size_t>(i)];
       if (l >= menor_ && regras_.Depois[v] < 0 &&
-          rotulo.Folga + por_custo_raiz_ * CustoFixoDaColuna <= corte_.Folga &&
-          rotulo.Excesso - por_custo_ * CustoFixoDaColuna > pior_) {
-        pior_ = rotulo.Excesso - por_custo_ * CustoFixoDaColuna;
+          rotulo.Folga + por_custo_raiz * CustoFixoDaColuna <= corte_.Folga &&
+          rotulo.Excesso - por_custo * CustoFixoDaColuna > pior) {
+        pior = rotulo.Excesso - por_custo * CustoFixoDaColuna;
         onde_ = i;
       }
       if (l == maior_) continue;
@@ -244,11 +262,13 @@ class TAbaixoDoCorte {
         const auto wi = static_cast<size_t>(a.Destino);
         const int64_t ociosos = static_cast<int64_t>(r) + a.Folga;
         const TInteiroLargo encargo = Custo(wi) + EncargoOciosoInteiro(ociosos);
-        Juntar(Lugar(l + 1, wi, static_cast<size_t>(ociosos % MinutosPorEncargo)),
-               {rotulo.Folga + por_custo_raiz_ * encargo - corte_.Pesos[wi],
-                rotulo.Excesso + pesos_.Pesos[wi] + a.Peso - por_custo_ * encargo, a.Destino, i});
+        Juntar(lugar(l + 1, wi, static_cast<size_t>(ociosos % MinutosPorEncargo)),
+               {rotulo.Folga + por_custo_raiz * encargo - corte_.Pesos[wi],
+                rotulo.Excesso + pesos_.Pesos[wi] + a.Peso - por_custo * encargo, a.Destino, i},
+               pior);
       }
     }
+    pior_ = pior;
     frentes_[aqui] = {};
   }
 
@@ -321,7 +341,8 @@ std::optional<TQuebra> SemCorte(const TGrafo& grafo, const TPesosExatos& pesos,
           if (visto[aqui] == 0) continue;
           const auto ociosos = static_cast<int64_t>(r) + folga;
           const size_t ali = lugar(l + 1, wi, static_cast<size_t>(ociosos % MinutosPorEncargo));
-          const TInteiroLargo novo = valor[aqui] + ganho - por_custo * (EncargoOciosoInteiro(ociosos));
+          const TInteiroLargo novo =
+              valor[aqui] + ganho - por_custo * EncargoOciosoInteiro(ociosos);
           if (visto[ali] == 0 || novo > valor[ali]) {
             valor[ali] = novo;
             visto[ali] = 1;
