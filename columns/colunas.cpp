@@ -135,9 +135,9 @@ void TColunas::Preparar(const TTarefas* tarefas, bool gravar, bool exibir) {
   posicoes_.resize(m + 1);
   cobertas_.resize(m + 1);
   if (gravar || exibir)
-    linhas_ = std::make_unique<TLinhasColunas>(tarefas->Lista,
-                                               static_cast<size_t>(comprimentos_.Maior),
-                                               gravar ? &Arquivo : nullptr, 0, Console);
+    linhas_ =
+        std::make_unique<TLinhasColunas>(tarefas->Lista, static_cast<size_t>(comprimentos_.Maior),
+                                         gravar ? &Arquivo : nullptr, 0, Console);
 }
 
 void TColunas::Empilhar(int32_t tarefa) {

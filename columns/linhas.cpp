@@ -218,12 +218,11 @@ void TLinhasColunas::TextoDoNumero(TFormatador& f, int32_t numero) {
 void TLinhasColunas::EscreverColuna(TFormatador& f, bool eco) {
   const TPosicao& ultima = f.Cadeia[f.Posicao];
   const int32_t numero = f.Proxima++;
-  const TCustoDaColuna custo =
-      CustoDaColuna(TSomasDaCadeia<TDateTime>{
-          .Custo = ultima.Custo,
-          .Trabalho = ultima.Trabalho,
-          .Duracao = lista_[static_cast<size_t>(ultima.Tarefa)].Fim -
-                     lista_[static_cast<size_t>(f.Cadeia[0].Tarefa)].Inicio});
+  const TCustoDaColuna custo = CustoDaColuna(
+      TSomasDaCadeia<TDateTime>{.Custo = ultima.Custo,
+                                .Trabalho = ultima.Trabalho,
+                                .Duracao = lista_[static_cast<size_t>(ultima.Tarefa)].Fim -
+                                           lista_[static_cast<size_t>(f.Cadeia[0].Tarefa)].Inicio});
 
   // Fixed-size copies run inline; the room asked for leaves space for their padding.
   if (f.SaidaUsada + MaiorLinha(max_tarefas_) > f.SaidaCapacidade) {

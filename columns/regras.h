@@ -96,8 +96,8 @@ class TNaoCobertas {
 // hold; `deixar(t)` hears of a task left out.
 template <class FBuscar, class FDeixar>
 void PassarCobertura(TNaoCobertas& nao_cobertas, const TComprimentos& comprimentos,
-                     std::span<const int32_t> alcance, int32_t percentual_aceite,
-                     FBuscar&& buscar, FDeixar&& deixar) {
+                     std::span<const int32_t> alcance, int32_t percentual_aceite, FBuscar&& buscar,
+                     FDeixar&& deixar) {
   while (!nao_cobertas.Vazia()) {
     const int32_t t = nao_cobertas.Primeira();
     if (comprimentos.Cobre(alcance[static_cast<size_t>(t)], percentual_aceite)) {

@@ -310,9 +310,9 @@ TEST(Regras, ChainLengths) {
 
 // One refusal for chains the line writer cannot hold: the run's, before anything is searched.
 TEST(Regras, ChainsLongerThanTheWriterHoldsAreRefusedOnce) {
-  const std::string recusa = Formatar(
-      "cadeias de mais de %zu tarefas nao sao suportadas; limite MaxTarefas.",
-      TLinhasColunas::MaximoTarefas);
+  const std::string recusa =
+      Formatar("cadeias de mais de %zu tarefas nao sao suportadas; limite MaxTarefas.",
+               TLinhasColunas::MaximoTarefas);
   const auto texto = [](const std::function<void()>& f) {
     try {
       f();
@@ -378,11 +378,12 @@ TEST(Regras, TheWholeMinuteCostIsTheDoublesOne) {
        .custo = 827,
        .minutos = 260},
       {.nome = "thirteen tasks of 1:45, 7 minutes apart",
-       .tarefas = [] {
-         std::vector<TEsboco> t;
-         for (int i = 0; i < 13; ++i) t.push_back({7000 + 112 * i, 7105 + 112 * i, 1, 1, i});
-         return t;
-       }(),
+       .tarefas =
+           [] {
+             std::vector<TEsboco> t;
+             for (int i = 0; i < 13; ++i) t.push_back({7000 + 112 * i, 7105 + 112 * i, 1, 1, i});
+             return t;
+           }(),
        .custo = 78 + 0 + 800,
        .minutos = 1365},
       {.nome = "durations of a whole day",
