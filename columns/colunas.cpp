@@ -17,20 +17,6 @@ void TColunas::ColunasDemais() {
                std::numeric_limits<int32_t>::max()));
 }
 
-void TNaoCobertas::Adicionar(int32_t tarefa) {
-  const auto i = static_cast<size_t>(tarefa);
-  if (i >= presente_.size()) presente_.resize(i + 1, 0);
-  if (presente_[i] != 0) return;
-  presente_[i] = 1;
-  ordem_.push_back(tarefa);
-  ++quantas_;
-}
-
-int32_t TNaoCobertas::Primeira() {
-  while (presente_[static_cast<size_t>(ordem_[cabeca_])] == 0) ++cabeca_;
-  return ordem_[cabeca_];
-}
-
 std::string AvisoDeTarefaFora(int32_t tarefa) {
   return Formatar("Aviso: a tarefa %d nao pode ser coberta e fica fora das colunas.\n", tarefa + 1);
 }
@@ -40,15 +26,6 @@ std::string LinhaDasGaragens(int32_t garagens) {
   for (int32_t i = 1; i <= garagens; ++i)
     linha += Formatar(" %d %f", i, i == 1 ? 0.4 : 0.6 / static_cast<double>(garagens - 1));
   return linha;
-}
-
-std::vector<int32_t> MaioresCadeias(const std::vector<std::vector<int32_t>>& sucessores) {
-  // Successors stand after their task, so one backward sweep.
-  std::vector<int32_t> alcance(sucessores.size(), 1);
-  for (size_t i = sucessores.size(); i-- > 0;)
-    for (const int32_t j : sucessores[i])
-      alcance[i] = std::max(alcance[i], alcance[static_cast<size_t>(j)] + 1);
-  return alcance;
 }
 
 void TColunas::MontarGrafo(const TTarefas& tarefas) {
@@ -99,18 +76,16 @@ void TColunas::Gerar(const TTarefas* tarefas, bool gravar, bool exibir) {
     }
     Progresso.Cobrindo.store(true, std::memory_order_relaxed);
 
-    while (!NaoCobertas.Vazia()) {
-      const int32_t t = NaoCobertas.Primeira();
-      if (!PodeSerCoberta(t)) {
-        // Searching again could never end: drop it, drawing nothing.
-        NaoCobertas.Remover(t);
-        ForaDasColunas.push_back(t);
-        if (Avisar) std::fputs(AvisoDeTarefaFora(t).c_str(), stderr);
-        continue;
-      }
-      Enumerar(t, Sortear(tarefas->NumGaragens) + 1);
-      Publicar();
-    }
+    PassarCobertura(
+        NaoCobertas, comprimentos_, alcance_, PercentualAceite,
+        [&](int32_t t) {
+          Enumerar(t, SortearGaragem(tarefas->NumGaragens));
+          Publicar();
+        },
+        [&](int32_t t) {
+          ForaDasColunas.push_back(t);
+          if (Avisar) std::fputs(AvisoDeTarefaFora(t).c_str(), stderr);
+        });
 
     if (linhas_) linhas_->Concluir();
     // The echo is part of this run's output: a file whose run could not be shown is not
@@ -143,6 +118,7 @@ void TColunas::Preparar(const TTarefas* tarefas, bool gravar, bool exibir) {
   const size_t m = tarefas->Lista.size();
 
   alcance_ = MaioresCadeias(Sucessores);
+  comprimentos_ = ComprimentosDasColunas(MinTarefas, MaxTarefas, alcance_);
 
   // The successor lists end to end, for the search's inner loop.
   inicio_sucessores_.assign(1, 0);
@@ -158,17 +134,10 @@ void TColunas::Preparar(const TTarefas* tarefas, bool gravar, bool exibir) {
   cadeia_.resize(m + 1);
   posicoes_.resize(m + 1);
   cobertas_.resize(m + 1);
-  // The longest chain the search can build.
-  const int32_t maior = alcance_.empty() ? static_cast<int32_t>(std::max<size_t>(m, 1))
-                                         : *std::max_element(alcance_.begin(), alcance_.end());
-  const uint64_t maior_cadeia =
-      std::min<uint64_t>(static_cast<uint64_t>(maior), LimiteDaCadeia(MaxTarefas));
-  if (maior_cadeia > TLinhasColunas::MaximoTarefas)
-    throw EVorel(Formatar("cadeias de mais de %zu tarefas nao sao suportadas; limite MaxTarefas.",
-                          TLinhasColunas::MaximoTarefas));
   if (gravar || exibir)
-    linhas_ = std::make_unique<TLinhasColunas>(tarefas->Lista, static_cast<size_t>(maior_cadeia),
-                                               gravar ? &Arquivo : nullptr, 0, Console);
+    linhas_ =
+        std::make_unique<TLinhasColunas>(tarefas->Lista, static_cast<size_t>(comprimentos_.Maior),
+                                         gravar ? &Arquivo : nullptr, 0, Console);
 }
 
 void TColunas::Empilhar(int32_t tarefa) {
@@ -180,7 +149,7 @@ void TColunas::Empilhar(int32_t tarefa) {
 }
 
 inline void TColunas::TestarCandidato(int32_t garagem) {
-  if (profundidade_ <= static_cast<uint32_t>(MinTarefas)) return;
+  if (profundidade_ < comprimentos_.Menor) return;
   if ((++candidatos_ & (PassoDoProgresso - 1)) == 0) Publicar();
   if (Sortear(100) <= PercentualAceite)
     MontarColuna(garagem, contador_, Cadeia(), gravar_, exibir_ && contador_ % 10000 == 0);
@@ -189,13 +158,13 @@ inline void TColunas::TestarCandidato(int32_t garagem) {
 void TColunas::Enumerar(int32_t inicial, int32_t garagem) {
   // Depth first, successors in ascending order: each position is the next successor of its
   // task still to try, an index into the flat successor list.
-  const uint32_t maximo = static_cast<uint32_t>(MaxTarefas);
+  const uint64_t maior = comprimentos_.Maior;
   Empilhar(inicial);
   while (profundidade_ > 0) {
     const size_t k = profundidade_ - 1;
     const uint32_t posicao = posicoes_[k];
     if (posicao < inicio_sucessores_[static_cast<size_t>(cadeia_[k]) + 1] &&
-        profundidade_ < maximo) {
+        profundidade_ < maior) {
       posicoes_[k] = posicao + 1;
       Empilhar(sucessores_planos_[posicao]);
       TestarCandidato(garagem);

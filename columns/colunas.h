@@ -13,39 +13,12 @@
 #include <vector>
 
 #include "columns/linhas.h"
+#include "columns/regras.h"
 #include "common/arquivo.h"
 #include "common/datahora.h"
 #include "tasks/tarefas.h"
 
 namespace vorel {
-
-// The uncovered task indices in the order they were added. Each index is added at most once,
-// so that removing one costs O(1) instead of a scan per column.
-class TNaoCobertas {
- public:
-  void Adicionar(int32_t tarefa);
-  // The earliest-added index still held; expects !Vazia().
-  int32_t Primeira();
-  bool Contem(int32_t tarefa) const {
-    const auto i = static_cast<size_t>(tarefa);
-    return i < presente_.size() && presente_[i] != 0;
-  }
-  void Remover(int32_t tarefa) {
-    const auto i = static_cast<size_t>(tarefa);
-    if (i < presente_.size() && presente_[i] != 0) {
-      presente_[i] = 0;
-      --quantas_;
-    }
-  }
-  bool Vazia() const { return quantas_ == 0; }
-  size_t Tamanho() const { return quantas_; }
-
- private:
-  std::vector<int32_t> ordem_;
-  size_t cabeca_ = 0;
-  std::vector<uint8_t> presente_;  // by task index
-  size_t quantas_ = 0;
-};
 
 // How far a run has come, for another thread to show while it runs: published every
 // PassoDoProgresso candidates and after each search, so the search pays almost nothing.
@@ -54,27 +27,6 @@ struct TProgressoColunas {
   std::atomic<int32_t> Colunas{0};
   std::atomic<bool> Cobrindo{false};  // the start pass is over
 };
-
-// The longest chain the search builds under `max_tarefas`: it lengthens a chain only while it
-// is shorter than that (compared unsigned), and the start task alone is always there.
-inline uint64_t LimiteDaCadeia(int32_t max_tarefas) {
-  return std::max<uint32_t>(1, static_cast<uint32_t>(max_tarefas));
-}
-
-// For each task, the most tasks a chain starting there can hold; `sucessores` as
-// TColunas::Sucessores.
-std::vector<int32_t> MaioresCadeias(const std::vector<std::vector<int32_t>>& sucessores);
-
-// Whether the covering pass can cover a task from which the longest chain holds `alcance`
-// tasks; otherwise it leaves the task out of every column. No task can be covered when the
-// acceptance is negative.
-inline bool PodeSerCoberta(int32_t alcance, int32_t min_tarefas, int32_t max_tarefas,
-                           int32_t percentual_aceite) {
-  if (percentual_aceite < 0) return false;
-  const uint64_t maior =
-      std::min<uint64_t>(static_cast<uint64_t>(alcance), LimiteDaCadeia(max_tarefas));
-  return maior >= 2 && maior > static_cast<uint32_t>(min_tarefas);
-}
 
 class TColunas {
  public:
@@ -129,10 +81,6 @@ class TColunas {
   }
   std::span<const int32_t> Cadeia() const { return {cadeia_.data(), profundidade_}; }
   void TestarCandidato(int32_t garagem);
-  bool PodeSerCoberta(int32_t tarefa) const {
-    return vorel::PodeSerCoberta(alcance_[static_cast<size_t>(tarefa)], MinTarefas, MaxTarefas,
-                                 PercentualAceite);
-  }
   // Numbers the column of `sequencia` (the current chain), marks its tasks covered and hands
   // it to the line writer, which prices and writes it.
   // Inline: the search calls it for every accepted column.
@@ -158,6 +106,7 @@ class TColunas {
   std::vector<uint32_t> posicoes_;           // the next successor to try, in sucessores_planos_
   std::vector<uint8_t> cobertas_;            // no task of the chain up to here is uncovered
   std::vector<int32_t> alcance_;             // longest chain from each task
+  TComprimentos comprimentos_{0, 0, 0};      // of this run's columns
   std::vector<int32_t> sucessores_planos_;   // Sucessores end to end
   std::vector<uint32_t> inicio_sucessores_;  // where each task's list starts; one more at the end
   std::unique_ptr<TLinhasColunas> linhas_;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "columns/regras.h"
 #include "common/erro.h"
 
 namespace vorel {
@@ -216,14 +217,12 @@ void TLinhasColunas::TextoDoNumero(TFormatador& f, int32_t numero) {
 
 void TLinhasColunas::EscreverColuna(TFormatador& f, bool eco) {
   const TPosicao& ultima = f.Cadeia[f.Posicao];
-  TColuna c;
-  c.Numero = f.Proxima++;
-  c.Garagem = f.Garagem;
-  c.Duracao = lista_[static_cast<size_t>(ultima.Tarefa)].Fim -
-              lista_[static_cast<size_t>(f.Cadeia[0].Tarefa)].Inicio;
-  c.TempoTrabalho = ultima.Trabalho;
-  c.Custo = ultima.Custo;
-  const int32_t minutos_trabalho = Precificar(c);
+  const int32_t numero = f.Proxima++;
+  const TCustoDaColuna custo = CustoDaColuna(
+      TSomasDaCadeia<TDateTime>{.Custo = ultima.Custo,
+                                .Trabalho = ultima.Trabalho,
+                                .Duracao = lista_[static_cast<size_t>(ultima.Tarefa)].Fim -
+                                           lista_[static_cast<size_t>(f.Cadeia[0].Tarefa)].Inicio});
 
   // Fixed-size copies run inline; the room asked for leaves space for their padding.
   if (f.SaidaUsada + MaiorLinha(max_tarefas_) > f.SaidaCapacidade) {
@@ -234,15 +233,15 @@ void TLinhasColunas::EscreverColuna(TFormatador& f, bool eco) {
     f.SaidaCapacidade = capacidade;
   }
   char* const inicio = f.Saida.get() + f.SaidaUsada;
-  TextoDoNumero(f, c.Numero);
+  TextoDoNumero(f, numero);
   std::memcpy(inicio, f.Numero, sizeof f.Numero);
   char* p = inicio + f.NumeroTamanho;
   *p++ = ' ';
-  p = Decimal(p, c.Custo);
+  p = Decimal(p, custo.Custo());
   *p++ = ' ';
-  p = Decimal(p, c.Garagem);
+  p = Decimal(p, f.Garagem);
   *p++ = ' ';
-  p = Decimal(p, minutos_trabalho);
+  p = Decimal(p, custo.MinutosTrabalho);
   *p++ = ' ';
   p = Decimal(p, static_cast<int32_t>(f.Posicao + 1));
   const uint32_t tamanho_texto = ultima.FimTexto;
@@ -257,27 +256,21 @@ void TLinhasColunas::EscreverColuna(TFormatador& f, bool eco) {
   f.SaidaUsada += tamanho;
 }
 
-int32_t Precificar(TColuna& c) {
-  const int32_t minutos_trabalho = MinutosDoIntervalo(c.TempoTrabalho);
-  const int32_t ociosos = MinutosDoIntervalo(c.Duracao) - minutos_trabalho;
-  c.Custo += static_cast<int32_t>(static_cast<double>(ociosos) * 0.01) + 800;
-  return minutos_trabalho;
+std::string LinhaDaColuna(int32_t numero, int32_t custo, int32_t garagem, int32_t minutos_trabalho,
+                          std::span<const int32_t> tarefas) {
+  std::string linha = Formatar("%d %d %d %d %d", numero, custo, garagem, minutos_trabalho,
+                               static_cast<int>(tarefas.size()));
+  for (const int32_t t : tarefas) linha += Formatar(" %d", t + 1);
+  return linha;
 }
 
 std::string LinhaDaColuna(TColuna& c, const std::vector<TTarefa>& lista) {
-  c.Duracao = lista[static_cast<size_t>(c.Sequencia.back())].Fim -
-              lista[static_cast<size_t>(c.Sequencia.front())].Inicio;
-  c.Custo = 0;
-  c.TempoTrabalho = 0;
-  for (const int32_t i : c.Sequencia) {
-    c.Custo += lista[static_cast<size_t>(i)].Custo;
-    c.TempoTrabalho += lista[static_cast<size_t>(i)].Fim - lista[static_cast<size_t>(i)].Inicio;
-  }
-  const int32_t minutos_trabalho = Precificar(c);
-  std::string linha = Formatar("%d %d %d %d %d", c.Numero, c.Custo, c.Garagem, minutos_trabalho,
-                               static_cast<int>(c.Sequencia.size()));
-  for (const int32_t t : c.Sequencia) linha += Formatar(" %d", t + 1);
-  return linha;
+  const TSomasDaCadeia<TDateTime> somas = SomasDaCadeia(c.Sequencia, lista);
+  const TCustoDaColuna custo = CustoDaColuna(somas);
+  c.Custo = custo.Custo();
+  c.TempoTrabalho = somas.Trabalho;
+  c.Duracao = somas.Duracao;
+  return LinhaDaColuna(c.Numero, c.Custo, c.Garagem, custo.MinutosTrabalho, c.Sequencia);
 }
 
 }  // namespace vorel

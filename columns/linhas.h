@@ -26,20 +26,20 @@ namespace vorel {
 // One column, built, priced and written in one go; nothing keeps it afterwards.
 struct TColuna {
   int32_t Numero = 0;
-  int32_t Custo = 0;  // the tasks' costs + idle minutes / 100 + 800
+  int32_t Custo = 0;  // CustoDaColuna (columns/regras.h)
   int32_t Garagem = 0;
   TDateTime TempoTrabalho = 0;         // sum of the tasks' Fim - Inicio, in chain order
   TDateTime Duracao = 0;               // Fim of the last task - Inicio of the first
   std::span<const int32_t> Sequencia;  // task indices, in chain order
 };
 
-// Completes the cost of `c`, whose Custo holds the tasks' costs and whose TempoTrabalho and
-// Duracao are set: idle minutes count one per whole hundred, plus 800. Gives the working
-// minutes.
-int32_t Precificar(TColuna& c);
+// A column's line without its line end, its fields given; the plain form, one printf-style
+// format per field.
+std::string LinhaDaColuna(int32_t numero, int32_t custo, int32_t garagem, int32_t minutos_trabalho,
+                          std::span<const int32_t> tarefas);
 
-// Prices `c` from its tasks in `lista` and gives its line, without the line end; the plain
-// form, one printf-style format per field.
+// Prices `c` from its tasks in `lista` (its Custo, TempoTrabalho and Duracao) and gives its
+// line, as above.
 std::string LinhaDaColuna(TColuna& c, const std::vector<TTarefa>& lista);
 
 // Threads that write fields on one cache line slow each other down on every write.
@@ -110,7 +110,8 @@ class TLinhasColunas {
     uint32_t Tamanho;
   };
 
-  // The chain up to a position: sums are taken in chain order, as a column adds them.
+  // The chain up to a position: its sums taken in chain order, one task at a time, as
+  // SomarCadeia (columns/regras.h) takes them.
   struct TPosicao {
     int32_t Tarefa;
     int32_t Custo;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <random>
 
 #include "columns/colunas.h"
 #include "columns/linhas.h"
+#include "columns/regras.h"
 #include "common/erro.h"
 #include "generate/opcoes.h"
 
@@ -20,9 +20,6 @@ uint64_t Somar(uint64_t a, uint64_t b) {
     throw EVorel("o numero de colunas passaria de 2^63; reduza as tarefas ou MaxTarefas.");
   return a + b;
 }
-
-// Minutes of an instant on the grid; the tasks' starts and ends all lie on whole minutes.
-int64_t Minuto(TDateTime instante) { return Milissegundos(instante) / 60'000; }
 
 }  // namespace
 
@@ -46,23 +43,16 @@ TGrafo::TGrafo(const TParametrosInstancia& p) : parametros_(p) {
   }
   const size_t m = sucessores_.size();
   alcance_ = MaioresCadeias(sucessores_);
-  const uint64_t limite = LimiteDaCadeia(p.MaxTarefas);
-  const uint64_t mais_longa =
-      m == 0 ? 0 : static_cast<uint64_t>(*std::max_element(alcance_.begin(), alcance_.end()));
-  maior_ = static_cast<uint32_t>(std::min(limite, mais_longa));
-  // The generator refuses such chains before writing; so does the file's twin.
-  if (maior_ > TLinhasColunas::MaximoTarefas)
-    throw EVorel(Formatar("cadeias de mais de %zu tarefas nao sao suportadas; limite MaxTarefas.",
-                          TLinhasColunas::MaximoTarefas));
+  const TComprimentos comprimentos = ComprimentosDasColunas(p.MinTarefas, p.MaxTarefas, alcance_);
+  maior_ = static_cast<uint32_t>(comprimentos.Maior);
   menor_ = static_cast<uint32_t>(
-      std::min<uint64_t>(std::max<uint64_t>(2, uint64_t{static_cast<uint32_t>(p.MinTarefas)} + 1),
-                         std::numeric_limits<uint32_t>::max()));
+      std::min<uint64_t>(comprimentos.Menor, std::numeric_limits<uint32_t>::max()));
 
   inicio_.resize(m);
   fim_.resize(m);
   for (size_t i = 0; i < m; ++i) {
-    inicio_[i] = Minuto(tarefas_.Lista[i].Inicio);
-    fim_[i] = Minuto(tarefas_.Lista[i].Fim);
+    inicio_[i] = MinutoDoInstante(tarefas_.Lista[i].Inicio);
+    fim_[i] = MinutoDoInstante(tarefas_.Lista[i].Fim);
   }
   ConferirMinutos();
   Contar();
@@ -70,6 +60,8 @@ TGrafo::TGrafo(const TParametrosInstancia& p) : parametros_(p) {
   // Every candidate is accepted, so a search covers the tasks of all its chains, and the
   // covering pass is known without a draw; only its depots are drawn.
   busca_de_.assign(m, -1);
+  TNaoCobertas nao_cobertas;
+  for (size_t t = 0; t < m; ++t) nao_cobertas.Adicionar(static_cast<int32_t>(t));
   std::vector<uint8_t> coberta(m, 0);
   const auto buscar = [&](int32_t inicial, bool cobertura, int32_t garagem) {
     const uint64_t colunas = Contagem(inicial, 1);
@@ -77,21 +69,20 @@ TGrafo::TGrafo(const TParametrosInstancia& p) : parametros_(p) {
     buscas_.push_back({inicial, cobertura, garagem, num_colunas_, static_cast<int64_t>(colunas)});
     num_colunas_ = static_cast<int64_t>(Somar(static_cast<uint64_t>(num_colunas_), colunas));
     Cobrir(inicial, coberta);
+    // Marked in bytes first: the marking runs once per position, the list's removal once.
+    for (size_t t = static_cast<size_t>(inicial); t < m; ++t)
+      if (coberta[t] != 0) nao_cobertas.Remover(static_cast<int32_t>(t));
   };
   for (const int32_t s : iniciais_) buscar(s, false, tarefas_.Lista[static_cast<size_t>(s)].Origem);
-  for (size_t t = 0; t < m; ++t) {
-    if (coberta[t] != 0) continue;
-    if (!PodeSerCoberta(alcance_[t], p.MinTarefas, p.MaxTarefas, p.PercentualAceite)) {
-      fora_.push_back(static_cast<int32_t>(t));
-      continue;
-    }
-    buscar(static_cast<int32_t>(t), true, 0);
-  }
+  PassarCobertura(
+      nao_cobertas, comprimentos, alcance_, p.PercentualAceite,
+      [&](int32_t t) { buscar(t, true, 0); }, [&](int32_t t) { fora_.push_back(t); });
 }
 
 void TGrafo::ConferirMinutos() const {
-  // The labelling prices in whole minutes; the generator in doubles taken to the millisecond
-  // grid. They agree while no sum of the doubles strays half a millisecond from its minutes.
+  // The graph prices in whole minutes, the deliverables in doubles taken to the millisecond
+  // grid: the two forms of CustoDaColuna agree while no sum of the doubles strays half a
+  // millisecond from its minutes.
   constexpr double MsPorDia = static_cast<double>(MilissegundosPorDia);
   double pior = 0, maior_duracao = 0;
   for (size_t i = 0; i < sucessores_.size(); ++i) {
@@ -224,17 +215,12 @@ std::vector<int32_t> TGrafo::Cadeia(int64_t numero) const {
 }
 
 int32_t TGrafo::Custo(std::span<const int32_t> cadeia, int32_t* minutos_trabalho) const {
-  const auto& lista = tarefas_.Lista;
-  TColuna c;
-  c.Duracao = lista[static_cast<size_t>(cadeia.back())].Fim -
-              lista[static_cast<size_t>(cadeia.front())].Inicio;
-  for (const int32_t i : cadeia) {
-    c.Custo += lista[static_cast<size_t>(i)].Custo;
-    c.TempoTrabalho += lista[static_cast<size_t>(i)].Fim - lista[static_cast<size_t>(i)].Inicio;
-  }
-  const int32_t minutos = Precificar(c);
-  if (minutos_trabalho != nullptr) *minutos_trabalho = minutos;
-  return c.Custo;
+  const TCustoDaColuna c = CustoDaColuna(SomarCadeia(
+      cadeia, [this](int32_t t) { return CustoDaTarefa(t); },
+      [this](int32_t t) { return MinutoDoInicio(t); },
+      [this](int32_t t) { return MinutoDoFim(t); }));
+  if (minutos_trabalho != nullptr) *minutos_trabalho = c.MinutosTrabalho;
+  return c.Custo();
 }
 
 TColunaGrafo TGrafo::Coluna(int64_t numero) const {
@@ -247,29 +233,20 @@ TColunaGrafo TGrafo::Coluna(int64_t numero) const {
 }
 
 bool TGrafo::SortearGaragens(uint64_t sorteios) {
-  std::vector<size_t> cobertura;
-  for (size_t i = 0; i < buscas_.size(); ++i)
-    if (buscas_[i].Cobertura) cobertura.push_back(i);
-  const int32_t garagens = tarefas_.NumGaragens;
-  if (!cobertura.empty() && garagens > 0) {
-    const TBuscaGrafo& ultima = buscas_[cobertura.back()];
-    if (static_cast<uint64_t>(ultima.Antes) + cobertura.size() > sorteios) return false;
-  }
-  // One draw per candidate, every candidate accepted; each covering search draws its depot
-  // first, as Sortear(NumGaragens) + 1 (no draw when there is no depot).
-  std::mt19937 gerador(static_cast<uint32_t>(parametros_.Semente));
-  uint64_t feitos = 0;
-  for (size_t k = 0; k < cobertura.size(); ++k) {
-    TBuscaGrafo& b = buscas_[cobertura[k]];
-    if (garagens <= 0) {
-      b.Garagem = 1;
-      continue;
+  // Every candidate is accepted: the candidates before a search are the columns before it.
+  TGaragensDaCobertura garagens(parametros_.Semente, tarefas_.NumGaragens);
+  uint64_t cobertura = 0;
+  const TBuscaGrafo* ultima = nullptr;
+  for (const TBuscaGrafo& b : buscas_)
+    if (b.Cobertura) {
+      ultima = &b;
+      ++cobertura;
     }
-    const uint64_t antes = static_cast<uint64_t>(b.Antes) + k;
-    gerador.discard(antes - feitos);
-    b.Garagem = static_cast<int32_t>((gerador() >> 1) % static_cast<uint32_t>(garagens)) + 1;
-    feitos = antes + 1;
-  }
+  if (ultima != nullptr &&
+      garagens.Sorteios(static_cast<uint64_t>(ultima->Antes), cobertura - 1) > sorteios)
+    return false;
+  for (TBuscaGrafo& b : buscas_)
+    if (b.Cobertura) b.Garagem = garagens.Proxima(static_cast<uint64_t>(b.Antes));
   return true;
 }
 
@@ -277,12 +254,9 @@ std::string TGrafo::Linha(int64_t numero) const {
   if (numero > std::numeric_limits<int32_t>::max())
     throw EVorel(
         Formatar("a coluna %lld passa do contador do arquivo", static_cast<long long>(numero)));
-  const TColunaGrafo coluna = Coluna(numero);
-  TColuna c;
-  c.Numero = static_cast<int32_t>(numero);
-  c.Garagem = coluna.Garagem;
-  c.Sequencia = coluna.Tarefas;
-  return LinhaDaColuna(c, tarefas_.Lista);
+  const TColunaGrafo c = Coluna(numero);
+  return LinhaDaColuna(static_cast<int32_t>(numero), c.Custo, c.Garagem, c.MinutosTrabalho,
+                       c.Tarefas);
 }
 
 }  // namespace vorel

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "columns/regras.h"
 #include "driver/instancia.h"
 #include "tasks/tarefas.h"
 
@@ -74,7 +75,8 @@ class TGrafo {
   // The chain of column `numero`; throws EVorel when there is no such column.
   std::vector<int32_t> Cadeia(int64_t numero) const;
   TColunaGrafo Coluna(int64_t numero) const;
-  // The cost the generator gives `cadeia`, with the same doubles summed in the same order.
+  // The cost the generator gives `cadeia`: CustoDaColuna (columns/regras.h) in whole minutes,
+  // which the constructor proves equal to the deliverables' doubles for these parameters.
   int32_t Custo(std::span<const int32_t> cadeia, int32_t* minutos_trabalho = nullptr) const;
 
   // Replays the enumeration's draws to find the covering pass's depots, when they take at
@@ -86,9 +88,10 @@ class TGrafo {
   // covering pass before SortearGaragens. Expects a number the file's counter can hold.
   std::string Linha(int64_t numero) const;
 
-  // The integer model of the cost that the labelling prices by, exact for every column (the
-  // constructor checks that no sum of the doubles can round to another minute):
-  // Custo = sum of CustoDaTarefa + (sum of the gaps between tasks) / 100 + 800.
+  // The whole-minute form of the cost, which Custo, the labelling and the checks price by,
+  // exact for every column (the constructor checks that no sum of the doubles can round to
+  // another minute): Custo = sum of CustoDaTarefa + EncargoOciosoInteiro(sum of the gaps
+  // between tasks) + CustoFixoDaColuna.
   int32_t CustoDaTarefa(int32_t t) const { return tarefas_.Lista[static_cast<size_t>(t)].Custo; }
   int64_t MinutoDoInicio(int32_t t) const { return inicio_[static_cast<size_t>(t)]; }
   int64_t MinutoDoFim(int32_t t) const { return fim_[static_cast<size_t>(t)]; }

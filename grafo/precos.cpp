@@ -16,6 +16,10 @@ namespace {
 
 constexpr double Infinito = std::numeric_limits<double>::infinity();
 
+// The cost rule's constants (columns/regras.h), unsigned as the residues are.
+constexpr uint32_t Centena = MinutosPorEncargo;
+constexpr double Fixo = CustoFixoDaColuna;
+
 // Work (lengths x arcs x residues) per thread of the backward pass. Below it the pass takes a
 // few milliseconds, and on a busy machine the threads' meetings at every length cost more
 // than they save (docs/grafo.md has the figures).
@@ -63,18 +67,18 @@ TPrecificadorGrafo::TPrecificadorGrafo(const TGrafo& grafo) : grafo_(grafo) {
   menor_ = grafo.MenorCadeia();
   maior_ = grafo.MaiorCadeia();
   inicio_arcos_.assign(1, 0);
-  uint32_t passo = 100;
+  uint32_t passo = Centena;
   for (size_t v = 0; v < m_; ++v) {
     for (const int32_t w : grafo.Sucessores()[v]) {
       const int64_t folga = grafo.MinutoDoInicio(w) - grafo.MinutoDoFim(static_cast<int32_t>(v));
       destino_.push_back(w);
       folga_.push_back(static_cast<int32_t>(folga));
-      passo = std::gcd(passo, static_cast<uint32_t>(folga % 100));
+      passo = std::gcd(passo, static_cast<uint32_t>(folga % Centena));
     }
     inicio_arcos_.push_back(static_cast<uint32_t>(destino_.size()));
   }
-  passo_ = passo == 0 ? 100 : passo;
-  restos_todos_ = 100 / passo_;
+  passo_ = passo == 0 ? Centena : passo;
+  restos_todos_ = Centena / passo_;
 }
 
 void TPrecificadorGrafo::Preparar(const TPedidoPrecos& pedido) {
@@ -82,7 +86,7 @@ void TPrecificadorGrafo::Preparar(const TPedidoPrecos& pedido) {
     throw EVorel(Formatar("ha %zu pesos para %zu tarefas", pedido.Pesos.size(), m_));
   sem_custo_ = pedido.SemCusto;
   restos_ = sem_custo_ ? 1 : restos_todos_;
-  fixo_ = sem_custo_ ? 0 : 800;
+  fixo_ = sem_custo_ ? 0 : Fixo;
   valor_.resize(m_);
   for (size_t v = 0; v < m_; ++v)
     valor_[v] =
@@ -144,8 +148,8 @@ void TPrecificadorGrafo::CompletarTarefa(size_t v, uint32_t tamanho) {
     // The idle minutes so far are 100 q + r * passo_, the gap 100 h + c * passo_: the sum
     // carries one more hundred into the charge when r + c reaches a hundred.
     const auto folga = static_cast<uint32_t>(folga_[e]);
-    const double base = vw + static_cast<double>(folga / 100);
-    const uint32_t c = folga % 100 / passo_;
+    const double base = vw + static_cast<double>(folga / Centena);
+    const uint32_t c = folga % Centena / passo_;
     for (uint32_t r = 0; r + c < restos_; ++r)
       saida[r] = std::min(saida[r], base + seguinte[r + c]);
     for (uint32_t r = restos_ - c; r < restos_; ++r)
@@ -273,8 +277,8 @@ class TPasseioGrafo {
     resto = 0;
     if (!p_.sem_custo_) {
       const uint32_t t = no.Resto * p_.passo_ + static_cast<uint32_t>(p_.folga_[e]);
-      valor += static_cast<double>(t / 100);
-      resto = (t % 100) / p_.passo_;
+      valor += static_cast<double>(t / Centena);
+      resto = (t % Centena) / p_.passo_;
     }
   }
 

@@ -97,27 +97,20 @@ TArranjos GerarArranjos(const TParametrosInstancia& p, const std::atomic<bool>& 
   TColunas gerador;
   AjustarAosParametros(gerador, p);
   gerador.Avisar = false;
-  // Priced as the line writer prices it: sums in chain order.
+  // Priced as the line writer prices it.
   gerador.Receber = [&](int32_t numero, int32_t garagem, std::span<const int32_t> cadeia) {
     if (parar.load(std::memory_order_relaxed)) throw EInterrompido();
-    TColuna c;
-    c.Sequencia = cadeia;
-    c.Duracao = lista[static_cast<size_t>(cadeia.back())].Fim -
-                lista[static_cast<size_t>(cadeia.front())].Inicio;
     for (const int32_t i : cadeia) {
-      const TTarefa& t = lista[static_cast<size_t>(i)];
-      c.Custo += t.Custo;
-      c.TempoTrabalho += t.Fim - t.Inicio;
       presente[static_cast<size_t>(i)] = 1;
       a.Linhas.Empurrar(i);
     }
     if (a.Linhas.Tamanho() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
       throw EVorel(Formatar("as tarefas nas colunas passariam do limite de %d da matriz",
                             std::numeric_limits<int32_t>::max()));
-    const int32_t minutos = Precificar(c);
-    a.Custos.Empurrar(c.Custo);
+    const TCustoDaColuna c = CustoDaCadeia(cadeia, lista);
+    a.Custos.Empurrar(c.Custo());
     a.Garagens.Empurrar(garagem);
-    a.Minutos.Empurrar(minutos);
+    a.Minutos.Empurrar(c.MinutosTrabalho);
     a.Numeros.Empurrar(numero);
     a.Inicio.Empurrar(static_cast<int32_t>(a.Linhas.Tamanho()));
   };

@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "columns/linhas.h"
+#include "columns/regras.h"
 #include "common/arquivo.h"
 #include "common/erro.h"
 #include "common/temporario.h"
@@ -28,24 +28,15 @@ bool TRelatorio::Otima() const {
 
 namespace {
 
-// The cost of a column apart, through the generator's own pricing: the fixed part is what it
-// charges a duty with no task cost and no idle time.
+// The cost of a column apart, by the generator's own rule.
 void Precificar(TEscala& e, const std::vector<TTarefa>& lista) {
-  TColuna c;
-  TColuna vazia;
-  for (const int32_t t : e.Tarefas) {
-    const TTarefa& tarefa = lista[static_cast<size_t>(t - 1)];
-    c.Custo += tarefa.Custo;
-    c.TempoTrabalho += tarefa.Fim - tarefa.Inicio;
-  }
-  c.Duracao = lista[static_cast<size_t>(e.Tarefas.back() - 1)].Fim -
-              lista[static_cast<size_t>(e.Tarefas.front() - 1)].Inicio;
-  e.CustoDasTarefas = c.Custo;
-  const int32_t minutos = vorel::Precificar(c);
-  vorel::Precificar(vazia);
-  e.MinutosOciosos = MinutosDoIntervalo(c.Duracao) - minutos;
-  e.CustoFixo = vazia.Custo;
-  e.CustoOcioso = c.Custo - e.CustoDasTarefas - e.CustoFixo;
+  std::vector<int32_t> cadeia;
+  for (const int32_t t : e.Tarefas) cadeia.push_back(t - 1);
+  const TCustoDaColuna c = CustoDaCadeia(cadeia, lista);
+  e.CustoDasTarefas = c.Tarefas;
+  e.MinutosOciosos = c.MinutosOciosos;
+  e.CustoFixo = CustoFixoDaColuna;
+  e.CustoOcioso = c.Ocioso;
 }
 
 std::string DeOndeVem(const TRelatorio& r) {

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <numeric>
 #include <random>
 #include <set>
 #include <span>
@@ -21,11 +23,13 @@
 
 namespace vorel {
 
-// Reaches the private column record operation.
+// Reaches the private column record operation. The chain need not follow a graph: no graph
+// is built, and the writer is sized for the chain.
 struct TAcessoColunas {
   static std::string Coluna(TColunas& c, const TTarefas& t, int32_t garagem, int32_t contador,
                             std::vector<int32_t> cadeia) {
     c.Preparar(&t, false, true);
+    c.linhas_ = std::make_unique<TLinhasColunas>(t.Lista, cadeia.size(), nullptr, 0, c.Console);
     for (const int32_t i : cadeia) c.Empilhar(i);
     ::testing::internal::CaptureStdout();
     c.MontarColuna(garagem, contador, c.Cadeia(), false, true);
@@ -269,6 +273,141 @@ TEST(NaoCobertas, FirstAndRemoval) {
   n.Remover(3);
   n.Remover(4);
   EXPECT_TRUE(n.Vazia());
+}
+
+// The lengths a column may have, as the search compares them: unsigned, the start task alone
+// never a candidate, no longer than the graph allows.
+TEST(Regras, ChainLengths) {
+  struct TCaso {
+    int32_t min, max;
+    uint64_t mais_longa, menor, maior;
+    bool nenhum;
+  };
+  const TCaso casos[] = {
+      {.min = 2, .max = 13, .mais_longa = 20, .menor = 3, .maior = 13, .nenhum = false},
+      {.min = 2, .max = 13, .mais_longa = 5, .menor = 3, .maior = 5, .nenhum = false},
+      {.min = 0, .max = 2, .mais_longa = 9, .menor = 2, .maior = 2, .nenhum = false},
+      {.min = 0, .max = 1, .mais_longa = 9, .menor = 2, .maior = 1, .nenhum = true},
+      {.min = 2, .max = 0, .mais_longa = 9, .menor = 3, .maior = 1, .nenhum = true},
+      {.min = 4, .max = 4, .mais_longa = 9, .menor = 5, .maior = 4, .nenhum = true},
+      {.min = 2, .max = -1, .mais_longa = 40, .menor = 3, .maior = 40, .nenhum = false},
+      {.min = -1, .max = 13, .mais_longa = 20, .menor = 4294967296, .maior = 13, .nenhum = true},
+  };
+  for (const TCaso& c : casos) {
+    const std::string caso = Formatar("min %d max %d, cadeias de ate %llu", c.min, c.max,
+                                      static_cast<unsigned long long>(c.mais_longa));
+    const TComprimentos k(c.min, c.max, c.mais_longa);
+    EXPECT_EQ(k.Menor, c.menor) << caso;
+    EXPECT_EQ(k.Maior, c.maior) << caso;
+    EXPECT_EQ(k.Nenhum(), c.nenhum) << caso;
+    // A task is covered from where a chain of a column's length starts, unless nothing is
+    // accepted.
+    EXPECT_EQ(k.Cobre(static_cast<int32_t>(c.mais_longa), 0), !c.nenhum) << caso;
+    EXPECT_FALSE(k.Cobre(static_cast<int32_t>(c.mais_longa), -1)) << caso;
+    EXPECT_EQ(k.Cobre(static_cast<int32_t>(k.Menor > 1 ? k.Menor - 1 : 1), 100), false) << caso;
+  }
+}
+
+// One refusal for chains the line writer cannot hold: the run's, before anything is searched.
+TEST(Regras, ChainsLongerThanTheWriterHoldsAreRefusedOnce) {
+  const std::string recusa =
+      Formatar("cadeias de mais de %zu tarefas nao sao suportadas; limite MaxTarefas.",
+               TLinhasColunas::MaximoTarefas);
+  const auto texto = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const EVorel& e) {
+      return std::string(e.what());
+    }
+    return std::string("(nada recusado)");
+  };
+  std::vector<int32_t> alcance{static_cast<int32_t>(TLinhasColunas::MaximoTarefas) + 1, 1};
+  EXPECT_EQ(texto([&] { ComprimentosDasColunas(2, -1, alcance); }), recusa);
+  EXPECT_EQ(texto([&] { ComprimentosDasColunas(2, 13, alcance); }), "(nada recusado)");
+  // A line of tasks each following the one before.
+  std::vector<TEsboco> linha;
+  for (int i = 0; i <= static_cast<int>(TLinhasColunas::MaximoTarefas); ++i)
+    linha.push_back({30 * i, 30 * i + 15, 1, 1});
+  const TTarefas t = Tarefas(linha);
+  TColunas c;
+  c.MaxTarefas = -1;
+  c.Console = TConsole::Nulo();
+  EXPECT_EQ(texto([&] { c.Gerar(&t, false, false); }), recusa);
+}
+
+// The idle charge in whole numbers is the deliverables' double product for every 32-bit
+// count: the product never decreases as the count grows, so agreeing on both sides of every
+// hundred is agreeing everywhere.
+TEST(Regras, TheWholeIdleChargeIsTheDoublesOnes) {
+  const auto igual = [](int64_t ociosos) {
+    return EncargoOciosoInteiro(ociosos) == EncargoOcioso(static_cast<int32_t>(ociosos));
+  };
+  constexpr int64_t Maior = std::numeric_limits<int32_t>::max();
+  int64_t erradas = 0, primeira = 0;
+  for (int64_t centena = 0; centena <= Maior; centena += MinutosPorEncargo)
+    for (const int64_t n : {centena, centena - 1, -centena, 1 - centena})
+      if (n >= -Maior && n <= Maior && !igual(n) && erradas++ == 0) primeira = n;
+  EXPECT_EQ(erradas, 0) << "a primeira: " << primeira;
+  EXPECT_TRUE(igual(Maior));
+  EXPECT_TRUE(igual(-Maior - 1));
+}
+
+// A chain's cost in whole minutes is the deliverables' in doubles, field by field, on chains
+// whose sums of doubles do not fall on the minutes.
+TEST(Regras, TheWholeMinuteCostIsTheDoublesOne) {
+  struct TCaso {
+    const char* nome;
+    std::vector<TEsboco> tarefas;
+    int32_t custo, minutos;
+  };
+  const TCaso casos[] = {
+      {.nome = "the line example",
+       .tarefas = {{480, 630, 1, 2, 100}, {700, 895, 2, 3, 120}, {990, 1110, 3, 1, 90}},
+       .custo = 1111,
+       .minutos = 465},
+      {.nome = "99 idle minutes",
+       .tarefas = {{0, 60, 1, 1, 5}, {159, 219, 1, 1, 6}},
+       .custo = 811,
+       .minutos = 120},
+      {.nome = "100 idle minutes",
+       .tarefas = {{0, 60, 1, 1, 5}, {160, 220, 1, 1, 6}},
+       .custo = 812,
+       .minutos = 120},
+      {.nome = "over midnight and two days",
+       .tarefas = {{1380, 1440, 1, 1}, {2000, 2100, 1, 1}, {4300, 4400, 1, 1}},
+       .custo = 827,
+       .minutos = 260},
+      {.nome = "thirteen tasks of 1:45, 7 minutes apart",
+       .tarefas =
+           [] {
+             std::vector<TEsboco> t;
+             for (int i = 0; i < 13; ++i) t.push_back({7000 + 112 * i, 7105 + 112 * i, 1, 1, i});
+             return t;
+           }(),
+       .custo = 78 + 0 + 800,
+       .minutos = 1365},
+      {.nome = "durations of a whole day",
+       .tarefas = {{1, 481, 1, 1, 1}, {500, 980, 1, 1, 2}, {1000, 1480, 1, 1, 3}},
+       .custo = 806,
+       .minutos = 1440},
+  };
+  for (const TCaso& c : casos) {
+    const TTarefas t = Tarefas(c.tarefas);
+    std::vector<int32_t> cadeia(c.tarefas.size());
+    std::iota(cadeia.begin(), cadeia.end(), 0);
+    const TCustoDaColuna duplo = CustoDaCadeia(cadeia, t.Lista);
+    const TCustoDaColuna inteiro = CustoDaColuna(SomarCadeia(
+        cadeia, [&](int32_t i) { return t.Lista[static_cast<size_t>(i)].Custo; },
+        [&](int32_t i) { return MinutoDoInstante(t.Lista[static_cast<size_t>(i)].Inicio); },
+        [&](int32_t i) { return MinutoDoInstante(t.Lista[static_cast<size_t>(i)].Fim); }));
+    EXPECT_EQ(duplo.Custo(), c.custo) << c.nome;
+    EXPECT_EQ(duplo.MinutosTrabalho, c.minutos) << c.nome;
+    EXPECT_EQ(inteiro.Custo(), duplo.Custo()) << c.nome;
+    EXPECT_EQ(inteiro.Tarefas, duplo.Tarefas) << c.nome;
+    EXPECT_EQ(inteiro.MinutosTrabalho, duplo.MinutosTrabalho) << c.nome;
+    EXPECT_EQ(inteiro.MinutosOciosos, duplo.MinutosOciosos) << c.nome;
+    EXPECT_EQ(inteiro.Ocioso, duplo.Ocioso) << c.nome;
+  }
 }
 
 // Random small task sets, compared line for line against the recursive twin.

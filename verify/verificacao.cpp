@@ -99,12 +99,13 @@ TVerificacao VerificarColunas(const std::string& arquivo, const TTarefas& tarefa
         violacao(
             l, Formatar("a tarefa %d nao pode seguir a tarefa %d", c.Tarefas[k], c.Tarefas[k - 1]));
     }
-    const int32_t minutos = MinutosDoIntervalo(trabalho);
-    const TDateTime duracao = lista[static_cast<size_t>(c.Tarefas.back() - 1)].Fim -
-                              lista[static_cast<size_t>(c.Tarefas.front() - 1)].Inicio;
-    custo +=
-        static_cast<int32_t>(static_cast<double>(MinutosDoIntervalo(duracao) - minutos) * 0.01) +
-        800;
+    const TCustoDaColuna preco = CustoDaColuna(TSomasDaCadeia<TDateTime>{
+        .Custo = custo,
+        .Trabalho = trabalho,
+        .Duracao = lista[static_cast<size_t>(c.Tarefas.back() - 1)].Fim -
+                   lista[static_cast<size_t>(c.Tarefas.front() - 1)].Inicio});
+    const int32_t minutos = preco.MinutosTrabalho;
+    custo = preco.Custo();
     if (c.Minutos != minutos)
       violacao(l, Formatar("%d minutos de trabalho; deveriam ser %d", c.Minutos, minutos));
     if (c.Custo != custo) violacao(l, Formatar("custo %d; deveria ser %d", c.Custo, custo));
