@@ -31,7 +31,8 @@ class TMergulho {
  private:
   struct TPasso {
     std::vector<int64_t> Lote;
-    int64_t Antes = 0, Depois = 0;
+    int64_t Antes = 0;
+    int64_t Salto = 0;  // how far the bound rose past this fix, by it or by the next take-back
   };
 
   TRegrasDoNo Regras() const {
@@ -128,10 +129,12 @@ class TMergulho {
         Fixadas();
         proibidas_.push_back(passo.Lote.front());
         if (!Relaxar(limite)) return false;
+        // Both ways raised it: the way round lies before this point, at the last fix kept.
+        if (limite > passo.Antes && !passos_.empty()) passos_.back().Salto += limite - passo.Antes;
         continue;
       }
       r_.Fixadas += static_cast<int64_t>(passo.Lote.size());
-      passos_.back().Depois = depois;
+      passos_.back().Salto = depois - passo.Antes;
       limite = depois;
     }
   }
@@ -141,7 +144,7 @@ class TMergulho {
     size_t pior = passos_.size();
     int64_t salto = 0;
     for (size_t i = 0; i < passos_.size(); ++i) {
-      const int64_t s = passos_[i].Depois - passos_[i].Antes;
+      const int64_t s = passos_[i].Salto;
       if (s > salto) {
         salto = s;
         pior = i;

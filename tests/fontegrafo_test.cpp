@@ -15,14 +15,14 @@
 
 #include "common/erro.h"
 #include "fontegrafo/fonte_grafo.h"
-#include "solver/certificado.h"
-#include "solver/geracao.h"
-#include "solver/mergulho.h"
-#include "solver/mestre.h"
 #include "grafo/grafo.h"
 #include "grafo/verificacao.h"
 #include "proof/provas.h"
+#include "solver/certificado.h"
+#include "solver/geracao.h"
 #include "solver/memoria.h"
+#include "solver/mergulho.h"
+#include "solver/mestre.h"
 #include "tests/apoio.h"
 
 namespace vorel {
@@ -194,8 +194,8 @@ TRaizDoGrafo Raiz(const TParametrosInstancia& p, bool cobertura, const TControle
   pedido.Regras = &nenhuma;
   const TNoResolvido no = Gerar(*r.Mestre, *r.Fonte, pedido, TAjustes{}, controle);
   if (no.Estado != TNoResolvido::TEstado::Resolvido) return r;
-  const std::vector<double> pesos = PesosDoLimite(no.Pesos, no.Menor, modelo, r.Fonte->NumLinhas(),
-                                                  r.Fonte->Figuras());
+  const std::vector<double> pesos =
+      PesosDoLimite(no.Pesos, no.Menor, modelo, r.Fonte->NumLinhas(), r.Fonte->Figuras());
   r.Raiz = CertificadoExato(*r.Fonte, pesos, modelo, TProva::Limite, controle);
   if (r.Raiz) r.Pesos = PesosPorLinha(r.Fonte->TarefaDaLinha(), *r.Raiz);
   return r;
@@ -308,6 +308,27 @@ TEST(FonteDoGrafo, ATakeBackLetsTheDiveReachTheBound) {
   const teste::TDiretorioTemporario pasta;
   const teste::TSaida r = Executar(Resolve("--cobertura " + instancia));
   EXPECT_EQ(r.Primeira(), Formatar("otimo %lld", static_cast<long long>(alvo))) << r.erros;
+}
+
+// Here the fix that first raises the bound is taken back and forbidding its column raises it
+// too, so the first dive ends one above the bound. Going back before that point, to the last
+// fix kept, reaches the bound, and the root's dives prove the optimum with nothing else run
+// (the dive once found no fix that had raised the bound and never went back).
+TEST(FonteDoGrafo, ADiscrepancyGoesBackBeforeATakeBackThatRaisedTheBound) {
+  const teste::TDiretorioTemporario pasta;
+  const teste::TSaida r =
+      Executar(std::string(RESOLVE) + " --tempo 60 --tarefas 120 --semente 15 --certificado k.txt");
+  EXPECT_EQ(r.Primeira(), "otimo 51446") << r.erros;
+  EXPECT_NE(r.erros.find("mergulho: solucao de custo 51447 (11 passos, 1 voltas, 0 discrepancias)"),
+            std::string::npos)
+      << r.erros;
+  EXPECT_NE(r.erros.find("mergulho: solucao de custo 51446 (11 passos, 1 voltas, 1 discrepancias)"),
+            std::string::npos)
+      << r.erros;
+  EXPECT_EQ(r.erros.find("passo inteiro"), std::string::npos) << r.erros;
+  EXPECT_EQ(
+      Executar(std::string(VERIFICA) + " --tarefas 120 --semente 15 --certificado k.txt").status,
+      0);
 }
 
 }  // namespace
