@@ -14,12 +14,14 @@ std::vector<int32_t> MaioresCadeias(const std::vector<std::vector<int32_t>>& suc
   return alcance;
 }
 
+uint64_t MaisLonga(std::span<const int32_t> alcance) {
+  return alcance.empty() ? 0
+                         : static_cast<uint64_t>(*std::max_element(alcance.begin(), alcance.end()));
+}
+
 TComprimentos ComprimentosDasColunas(int32_t min_tarefas, int32_t max_tarefas,
                                      const std::vector<int32_t>& alcance) {
-  const uint64_t mais_longa =
-      alcance.empty() ? 0
-                      : static_cast<uint64_t>(*std::max_element(alcance.begin(), alcance.end()));
-  const TComprimentos c(min_tarefas, max_tarefas, mais_longa);
+  const TComprimentos c(min_tarefas, max_tarefas, MaisLonga(alcance));
   if (c.Maior > TLinhasColunas::MaximoTarefas)
     throw EVorel(Formatar("cadeias de mais de %zu tarefas nao sao suportadas; limite MaxTarefas.",
                           TLinhasColunas::MaximoTarefas));

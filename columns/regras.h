@@ -28,6 +28,9 @@ inline uint64_t LimiteDaCadeia(int32_t max_tarefas) {
 // TColunas::Sucessores.
 std::vector<int32_t> MaioresCadeias(const std::vector<std::vector<int32_t>>& sucessores);
 
+// The most tasks a chain of the graph holds, 0 without tasks; `alcance` as MaioresCadeias.
+uint64_t MaisLonga(std::span<const int32_t> alcance);
+
 // How many tasks a column holds: from Menor to Maior, none when Menor > Maior.
 struct TComprimentos {
   // Over chains of at most `mais_longa` tasks.

@@ -60,18 +60,18 @@ struct TCobertura {
   }
 };
 
-// What each task's chains of `menor` to `maior` tasks add to the file, length by length from
-// 1 up: the chains of length L from i are i followed by those of length L - 1 from its
-// successors. Each task's candidates and their bytes, less the column number and the depot,
-// which the pass decides; and their task entries.
+// What each task's chains of a column's lengths add to the file, length by length from 1 up: the
+// chains of length L from i are i followed by those of length L - 1 from its successors. Each
+// task's candidates and their bytes, less the column number and the depot, which the pass decides;
+// and their task entries.
 struct TPorTarefa {
   std::vector<uint64_t> Candidatos;
   std::vector<double> Bytes, Entradas;
 };
 
 TPorTarefa SomarCadeias(const std::vector<TTarefa>& lista,
-                        const std::vector<std::vector<int32_t>>& sucessores, uint64_t menor,
-                        uint64_t maior) {
+                        const std::vector<std::vector<int32_t>>& sucessores,
+                        const TComprimentos& comprimentos) {
   const size_t m = lista.size();
   // Each task alone, which every longer chain from it adds to those of its successors.
   TNivel um(m);
@@ -86,7 +86,7 @@ TPorTarefa SomarCadeias(const std::vector<TTarefa>& lista,
   }
   TPorTarefa r{std::vector<uint64_t>(m, 0), std::vector<double>(m, 0), std::vector<double>(m, 0)};
   TNivel anterior = um, atual(m);
-  for (uint64_t l = 2; l <= maior; ++l) {
+  for (uint64_t l = 2; l <= comprimentos.Maior; ++l) {
     for (size_t i = 0; i < m; ++i) {
       uint64_t n = 0;
       double texto = 0, minutos = 0, soma_custo = 0, soma_fim = 0;
@@ -104,7 +104,7 @@ TPorTarefa SomarCadeias(const std::vector<TTarefa>& lista,
       atual.Trabalho[i] = minutos + cadeias * um.Trabalho[i];
       atual.Custo[i] = soma_custo + cadeias * um.Custo[i];
       atual.Fim[i] = soma_fim;
-      if (l < menor || n == 0) continue;
+      if (l < comprimentos.Menor || n == 0) continue;
       r.Candidatos[i] = Somar(r.Candidatos[i], n);
       r.Entradas[i] += cadeias * static_cast<double>(l);
       // Each field's width from the chains' mean: the fields vary little within one length.
@@ -192,16 +192,14 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
   const auto& lista = tarefas.Lista;
   const size_t m = lista.size();
 
-  // The bounds as the search compares them: unsigned, the start task alone never a candidate.
-  const uint64_t limite = LimiteDaCadeia(max_tarefas);
-  const uint64_t menor = std::max<uint64_t>(2, uint64_t{static_cast<uint32_t>(min_tarefas)} + 1);
   const std::vector<int32_t> alcance = MaioresCadeias(sucessores);
-  const uint64_t maior =
-      m == 0 ? 0
-             : std::min(limite,
-                        static_cast<uint64_t>(*std::max_element(alcance.begin(), alcance.end())));
+  // The run's lengths, without its refusal of chains longer than its line writer holds: the
+  // run gives that itself, before its first column.
+  const TComprimentos comprimentos(min_tarefas, max_tarefas, MaisLonga(alcance));
+  const uint64_t limite = LimiteDaCadeia(max_tarefas);
+  const uint64_t menor = comprimentos.Menor, maior = comprimentos.Maior;
 
-  const TPorTarefa cadeias = SomarCadeias(lista, sucessores, menor, maior);
+  const TPorTarefa cadeias = SomarCadeias(lista, sucessores, comprimentos);
 
   TCobertura cobertura{sucessores, alcance, limite, menor, maior, std::vector<uint8_t>(m, 0)};
 
