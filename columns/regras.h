@@ -44,10 +44,17 @@ struct TComprimentos {
   uint64_t Maior;  // within LimiteDaCadeia(MaxTarefas) and the chains there are
 
   bool Nenhum() const { return Menor > Maior; }
+  // Whether a column of a search, when it accepts every candidate, holds the task at
+  // `posicao` (from 1, at most Maior) of its chain, from which the longest chain holds
+  // `alcance` tasks: a column's length lies between that position and the farthest it reaches.
+  bool PassaPor(uint64_t posicao, int32_t alcance) const {
+    return std::max(posicao, Menor) <=
+           std::min(Maior, posicao - 1 + static_cast<uint64_t>(alcance));
+  }
   // Whether the covering pass covers a task from which the longest chain holds `alcance`
   // tasks: some column starts there. None does when the acceptance is negative.
   bool Cobre(int32_t alcance, int32_t percentual_aceite) const {
-    return percentual_aceite >= 0 && Menor <= std::min(Maior, static_cast<uint64_t>(alcance));
+    return percentual_aceite >= 0 && PassaPor(1, alcance);
   }
 };
 

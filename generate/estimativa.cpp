@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "columns/colunas.h"
 #include "common/erro.h"
@@ -32,26 +33,27 @@ struct TNivel {
   explicit TNivel(size_t m) : Cadeias(m), Texto(m), Trabalho(m), Custo(m), Fim(m) {}
 };
 
-// The tasks searches cover when they accept every candidate: those at some position a of a
-// chain from where a search starts that can still grow into a candidate. The bounds as
-// Estimar takes them.
+// The tasks searches cover when they accept every candidate, taken off the uncovered list:
+// those at some position of a chain from where a search starts that a column passes through.
 struct TCobertura {
   const std::vector<std::vector<int32_t>>& Sucessores;
   const std::vector<int32_t>& Alcance;  // the longest chain from each task
-  uint64_t Limite, Menor, Maior;
-  std::vector<uint8_t> Coberta;  // by task
+  const TComprimentos& Comprimentos;
+  TNaoCobertas& NaoCobertas;
 
-  void Cobrir(const std::vector<int32_t>& origens) {
-    const size_t m = Coberta.size();
+  void Cobrir(std::span<const int32_t> origens) {
+    if (Comprimentos.Nenhum()) return;
+    const size_t m = Sucessores.size();
+    const uint64_t maior = Comprimentos.Maior;
     std::vector<uint8_t> nivel(m, 0), seguinte(m, 0);
     bool algum = false;
     for (const int32_t o : origens) nivel[static_cast<size_t>(o)] = algum = 1;
-    for (uint64_t a = 1; algum && a <= Maior; ++a) {
+    for (uint64_t a = 1; algum && a <= maior; ++a) {
       algum = false;
       for (size_t i = 0; i < m; ++i) {
         if (nivel[i] == 0) continue;
-        if (a + std::min(static_cast<uint64_t>(Alcance[i]), Limite) > Menor) Coberta[i] = 1;
-        if (a < Maior)
+        if (Comprimentos.PassaPor(a, Alcance[i])) NaoCobertas.Remover(static_cast<int32_t>(i));
+        if (a < maior)
           for (const int32_t j : Sucessores[i]) seguinte[static_cast<size_t>(j)] = algum = 1;
       }
       std::swap(nivel, seguinte);
@@ -196,12 +198,8 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
   // The run's lengths, without its refusal of chains longer than its line writer holds: the
   // run gives that itself, before its first column.
   const TComprimentos comprimentos(min_tarefas, max_tarefas, MaisLonga(alcance));
-  const uint64_t limite = LimiteDaCadeia(max_tarefas);
-  const uint64_t menor = comprimentos.Menor, maior = comprimentos.Maior;
 
   const TPorTarefa cadeias = SomarCadeias(lista, sucessores, comprimentos);
-
-  TCobertura cobertura{sucessores, alcance, limite, menor, maior, std::vector<uint8_t>(m, 0)};
 
   TEstimativa e;
   e.Taxa = TaxaDeAceite(percentual);
@@ -215,22 +213,25 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
         cadeias.Bytes[i] + static_cast<double>(cadeias.Candidatos[i]) * Digitos(lista[i].Origem);
   }
 
-  // The covering pass, lowest uncovered task first, as the generator takes them.
-  if (menor <= limite && percentual >= 0) cobertura.Cobrir(grafo.TarefasIniciais);
+  // The covering pass as the generator runs it, after a start pass that covers only what it
+  // accepts.
+  TNaoCobertas nao_cobertas;
+  for (size_t t = 0; t < m; ++t) nao_cobertas.Adicionar(static_cast<int32_t>(t));
+  TCobertura cobertura{sucessores, alcance, comprimentos, nao_cobertas};
+  if (e.Taxa > 0) cobertura.Cobrir(grafo.TarefasIniciais);
   const int32_t garagens = tarefas.NumGaragens;
   const double digitos_garagem = garagens > 0 ? DigitosAte(garagens) / garagens : 1;
-  for (size_t t = 0; t < m; ++t) {
-    if (cobertura.Coberta[t] != 0) continue;
-    if (!PodeSerCoberta(alcance[t], min_tarefas, max_tarefas, percentual)) {
-      e.ForaDasColunas.push_back(static_cast<int32_t>(t));
-      continue;
-    }
-    e.CandidatosCobertura = Somar(e.CandidatosCobertura, cadeias.Candidatos[t]);
-    entradas_colunas += cadeias.Entradas[t];
-    bytes_colunas +=
-        cadeias.Bytes[t] + static_cast<double>(cadeias.Candidatos[t]) * digitos_garagem;
-    cobertura.Cobrir({static_cast<int32_t>(t)});
-  }
+  PassarCobertura(
+      nao_cobertas, comprimentos, alcance, percentual,
+      [&](int32_t t) {
+        const auto i = static_cast<size_t>(t);
+        e.CandidatosCobertura = Somar(e.CandidatosCobertura, cadeias.Candidatos[i]);
+        entradas_colunas += cadeias.Entradas[i];
+        bytes_colunas +=
+            cadeias.Bytes[i] + static_cast<double>(cadeias.Candidatos[i]) * digitos_garagem;
+        cobertura.Cobrir(std::span(&t, 1));
+      },
+      [&](int32_t t) { e.ForaDasColunas.push_back(t); });
   if (!e.Exata) e.ForaDasColunas.clear();
   e.Saturada = e.CandidatosIniciais == Saturado || e.CandidatosCobertura == Saturado ||
                e.CandidatosIniciais > Saturado - e.CandidatosCobertura;
