@@ -6,12 +6,9 @@
 namespace vorel {
 
 std::vector<int32_t> MaioresCadeias(const std::vector<std::vector<int32_t>>& sucessores) {
-  // Successors stand after their task, so one backward sweep.
-  std::vector<int32_t> alcance(sucessores.size(), 1);
-  for (size_t i = sucessores.size(); i-- > 0;)
-    for (const int32_t j : sucessores[i])
-      alcance[i] = std::max(alcance[i], alcance[static_cast<size_t>(j)] + 1);
-  return alcance;
+  return MaioresCadeias(sucessores.size(), [&sucessores](size_t i, auto&& seguinte) {
+    for (const int32_t j : sucessores[i]) seguinte(j);
+  });
 }
 
 uint64_t MaisLonga(std::span<const int32_t> alcance) {

@@ -1,8 +1,9 @@
 // The generator's rules, defined once: the enumeration applies them, and whatever follows an
 // instance from its parameters without enumerating it (the graph, its numbering, pricing and
-// checks) takes them from here. How many tasks a column holds, which task the covering pass
-// searches from next and which it leaves out, the depot it draws, and a column's cost, in the
-// deliverables' doubles and in whole minutes, with the one loop that sums a chain for it.
+// checks) takes them from here. Which task may follow which, how many tasks a column holds,
+// which task the covering pass searches from next and which it leaves out, the depot it draws,
+// and a column's cost, in the deliverables' doubles and in whole minutes, with the one loop that
+// sums a chain for it.
 #pragma once
 
 #include <algorithm>
@@ -24,19 +25,46 @@ inline uint64_t LimiteDaCadeia(int32_t max_tarefas) {
   return std::max<uint32_t>(1, static_cast<uint32_t>(max_tarefas));
 }
 
-// For each task, the most tasks a chain starting there can hold; `sucessores` as
-// TColunas::Sucessores.
+// Calls `seguinte(j)` for each task j that may directly follow task i of `lista` in a chain,
+// ascending: a later task that leaves after i ends, from where i arrives.
+template <class FSeguinte>
+void PercorrerSucessores(std::span<const TTarefa> lista, size_t i, FSeguinte&& seguinte) {
+  for (size_t j = i + 1; j < lista.size(); ++j)
+    if (lista[j].Inicio > lista[i].Fim && lista[j].Origem == lista[i].Destino)
+      seguinte(static_cast<int32_t>(j));
+}
+
+// For each of `m` tasks, the most tasks a chain starting there can hold; `sucessores(i, f)`
+// calls f(j) for each task j that may follow task i, every j above i.
+template <class FSucessores>
+std::vector<int32_t> MaioresCadeias(size_t m, FSucessores&& sucessores) {
+  // Successors stand after their task, so one backward sweep.
+  std::vector<int32_t> alcance(m, 1);
+  for (size_t i = m; i-- > 0;)
+    sucessores(i, [&alcance, i](int32_t j) {
+      alcance[i] = std::max(alcance[i], alcance[static_cast<size_t>(j)] + 1);
+    });
+  return alcance;
+}
+
+// The same over `sucessores` as TColunas::Sucessores.
 std::vector<int32_t> MaioresCadeias(const std::vector<std::vector<int32_t>>& sucessores);
 
 // The most tasks a chain of the graph holds, 0 without tasks; `alcance` as MaioresCadeias.
 uint64_t MaisLonga(std::span<const int32_t> alcance);
+
+// The most tasks a column holds over chains of at most `mais_longa` tasks, whatever the
+// fewest: TComprimentos::Maior.
+inline uint64_t MaiorComprimento(int32_t max_tarefas, uint64_t mais_longa) {
+  return std::min(LimiteDaCadeia(max_tarefas), mais_longa);
+}
 
 // How many tasks a column holds: from Menor to Maior, none when Menor > Maior.
 struct TComprimentos {
   // Over chains of at most `mais_longa` tasks.
   TComprimentos(int32_t min_tarefas, int32_t max_tarefas, uint64_t mais_longa)
       : Menor(std::max<uint64_t>(2, uint64_t{static_cast<uint32_t>(min_tarefas)} + 1)),
-        Maior(std::min(LimiteDaCadeia(max_tarefas), mais_longa)) {}
+        Maior(MaiorComprimento(max_tarefas, mais_longa)) {}
 
   // A candidate holds more tasks than MinTarefas (compared unsigned); the start task alone is
   // never tested.

@@ -152,18 +152,14 @@ double DigitosAte(double n) {
 TTamanhoDoGrafo MedirGrafo(const TTarefas& tarefas, int32_t max_tarefas) {
   // The links as TColunas::MontarGrafo draws them, counted rather than stored.
   const auto& lista = tarefas.Lista;
-  const size_t m = lista.size();
-  std::vector<uint32_t> alcance(m, 1);
   TTamanhoDoGrafo g;
-  for (size_t i = m; i-- > 0;) {
-    for (size_t j = i + 1; j < m; ++j) {
-      if (!(lista[j].Inicio > lista[i].Fim && lista[j].Origem == lista[i].Destino)) continue;
+  const std::vector<int32_t> alcance = MaioresCadeias(lista.size(), [&](size_t i, auto&& seguinte) {
+    PercorrerSucessores(lista, i, [&](int32_t j) {
       ++g.Ligacoes;
-      alcance[i] = std::max(alcance[i], alcance[j] + 1);
-    }
-    g.Comprimento = std::max<uint64_t>(g.Comprimento, alcance[i]);
-  }
-  g.Comprimento = std::min(g.Comprimento, LimiteDaCadeia(max_tarefas));
+      seguinte(j);
+    });
+  });
+  g.Comprimento = MaiorComprimento(max_tarefas, MaisLonga(alcance));
   return g;
 }
 
