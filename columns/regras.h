@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <span>
@@ -188,17 +189,24 @@ class TGaragensDaCobertura {
 inline constexpr int32_t CustoFixoDaColuna = 800;
 inline constexpr int32_t MinutosPorEncargo = 100;
 
-// The charge for `ociosos` idle minutes as the deliverables work it out: times 0.01 in
+// An idle minute's share of a charge, the factor the deliverables multiply by.
+inline constexpr double EncargoPorMinuto = 1.0 / MinutosPorEncargo;
+static_assert(EncargoPorMinuto == 0.01, "the deliverables' factor");
+
+// The charge for `ociosos` idle minutes as the deliverables work it out: times the factor in
 // doubles, truncated toward zero.
 inline int32_t EncargoOcioso(int32_t ociosos) {
-  constexpr double PorMinuto = 1.0 / MinutosPorEncargo;
-  static_assert(PorMinuto == 0.01, "the deliverables' factor");
-  return static_cast<int32_t>(static_cast<double>(ociosos) * PorMinuto);
+  return static_cast<int32_t>(static_cast<double>(ociosos) * EncargoPorMinuto);
 }
 
 // The same in whole numbers, equal to EncargoOcioso for every 32-bit count: the doubles'
 // product never decreases as the count grows, and the tests check both sides of every hundred.
 constexpr int64_t EncargoOciosoInteiro(int64_t ociosos) { return ociosos / MinutosPorEncargo; }
+
+// EncargoOcioso's doubles on a mean count, for an estimate: apart because EncargoOcioso's
+// conversion truncates in one instruction, where std::trunc would add several to every column
+// written.
+inline double EncargoOciosoMedio(double ociosos) { return std::trunc(ociosos * EncargoPorMinuto); }
 
 // What a chain's cost is taken from, in time unit TTempo: its tasks' costs, their durations
 // added one by one in chain order, and its span (the last task's end less the first one's
@@ -231,6 +239,12 @@ struct TCustoDaColuna {
   int32_t Ocioso = 0;           // the charge for those
   int32_t Custo() const { return Tarefas + (Ocioso + CustoFixoDaColuna); }
 };
+
+// TCustoDaColuna::Custo from the means of the tasks' costs and of the idle minutes over some
+// columns, for an estimate of the width of their cost fields.
+inline double CustoMedioDaColuna(double tarefas, double ociosos) {
+  return tarefas + EncargoOciosoMedio(ociosos) + CustoFixoDaColuna;
+}
 
 // In the deliverables' doubles: the span and the working time each taken to whole minutes on
 // the millisecond grid.

@@ -112,7 +112,7 @@ TPorTarefa SomarCadeias(const std::vector<TTarefa>& lista,
       // Each field's width from the chains' mean: the fields vary little within one length.
       const double media_trabalho = atual.Trabalho[i] / cadeias;
       const double ociosos = std::max(0.0, soma_fim / cadeias - inicio[i] - media_trabalho);
-      const double media_custo = atual.Custo[i] / cadeias + std::trunc(ociosos * 0.01) + 800;
+      const double media_custo = CustoMedioDaColuna(atual.Custo[i] / cadeias, ociosos);
       r.Bytes[i] += cadeias * (5 + Digitos(media_custo) + Digitos(media_trabalho) +
                                Digitos(static_cast<double>(l))) +
                     atual.Texto[i];

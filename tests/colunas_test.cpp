@@ -380,6 +380,18 @@ TEST(Regras, TheWholeIdleChargeIsTheDoublesOnes) {
   EXPECT_TRUE(igual(-Maior - 1));
 }
 
+// The estimate's cost of a mean column is a column's cost on whole means, and charges a
+// fraction of a minute as the count below it.
+TEST(Regras, TheMeanCostIsAColumnsOne) {
+  for (const int32_t tarefas : {0, 37})
+    for (const int32_t ociosos : {0, 99, 100, 199, 250, 12345}) {
+      const TCustoDaColuna c{.Tarefas = tarefas, .Ocioso = EncargoOcioso(ociosos)};
+      EXPECT_EQ(CustoMedioDaColuna(tarefas, ociosos), c.Custo())
+          << "tarefas " << tarefas << ", ociosos " << ociosos;
+      EXPECT_EQ(EncargoOciosoMedio(ociosos + 0.75), EncargoOcioso(ociosos)) << ociosos;
+    }
+}
+
 // A chain's cost in whole minutes is the deliverables' in doubles, field by field, on chains
 // whose sums of doubles do not fall on the minutes.
 TEST(Regras, TheWholeMinuteCostIsTheDoublesOne) {
