@@ -75,10 +75,10 @@ struct TComprimentos {
   bool Nenhum() const { return Menor > Maior; }
   // Whether a column of a search, when it accepts every candidate, holds the task at
   // `posicao` (from 1, at most Maior) of its chain, from which the longest chain holds
-  // `alcance` tasks: a column's length lies between that position and the farthest it reaches.
+  // `alcance` tasks: a column's length lies between the position (or Menor, when that is more)
+  // and the farthest the chain reaches.
   bool PassaPor(uint64_t posicao, int32_t alcance) const {
-    return std::max(posicao, Menor) <=
-           std::min(Maior, posicao - 1 + static_cast<uint64_t>(alcance));
+    return Menor <= std::min(Maior, posicao - 1 + static_cast<uint64_t>(alcance));
   }
   // Whether the covering pass covers a task from which the longest chain holds `alcance`
   // tasks: some column starts there. None does when the acceptance is negative.
