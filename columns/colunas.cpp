@@ -33,9 +33,7 @@ void TColunas::MontarGrafo(const TTarefas& tarefas) {
   const size_t m = static_cast<size_t>(tarefas.NumTarefas);
   Sucessores.resize(m);
   for (size_t i = 0; i < m; ++i) {
-    for (size_t j = i + 1; j < m; ++j)
-      if (lista[j].Inicio > lista[i].Fim && lista[j].Origem == lista[i].Destino)
-        Sucessores[i].push_back(static_cast<int32_t>(j));
+    PercorrerSucessores({lista.data(), m}, i, [&](int32_t j) { Sucessores[i].push_back(j); });
     if (lista[i].Origem <= tarefas.NumGaragens) TarefasIniciais.push_back(static_cast<int32_t>(i));
   }
 }

@@ -6,20 +6,19 @@
 namespace vorel {
 
 std::vector<int32_t> MaioresCadeias(const std::vector<std::vector<int32_t>>& sucessores) {
-  // Successors stand after their task, so one backward sweep.
-  std::vector<int32_t> alcance(sucessores.size(), 1);
-  for (size_t i = sucessores.size(); i-- > 0;)
-    for (const int32_t j : sucessores[i])
-      alcance[i] = std::max(alcance[i], alcance[static_cast<size_t>(j)] + 1);
-  return alcance;
+  return MaioresCadeias(sucessores.size(), [&sucessores](size_t i, auto&& seguinte) {
+    for (const int32_t j : sucessores[i]) seguinte(j);
+  });
+}
+
+uint64_t MaisLonga(std::span<const int32_t> alcance) {
+  return alcance.empty() ? 0
+                         : static_cast<uint64_t>(*std::max_element(alcance.begin(), alcance.end()));
 }
 
 TComprimentos ComprimentosDasColunas(int32_t min_tarefas, int32_t max_tarefas,
                                      const std::vector<int32_t>& alcance) {
-  const uint64_t mais_longa =
-      alcance.empty() ? 0
-                      : static_cast<uint64_t>(*std::max_element(alcance.begin(), alcance.end()));
-  const TComprimentos c(min_tarefas, max_tarefas, mais_longa);
+  const TComprimentos c(min_tarefas, max_tarefas, MaisLonga(alcance));
   if (c.Maior > TLinhasColunas::MaximoTarefas)
     throw EVorel(Formatar("cadeias de mais de %zu tarefas nao sao suportadas; limite MaxTarefas.",
                           TLinhasColunas::MaximoTarefas));

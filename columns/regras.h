@@ -1,11 +1,13 @@
 // The generator's rules, defined once: the enumeration applies them, and whatever follows an
 // instance from its parameters without enumerating it (the graph, its numbering, pricing and
-// checks) takes them from here. How many tasks a column holds, which task the covering pass
-// searches from next and which it leaves out, the depot it draws, and a column's cost, in the
-// deliverables' doubles and in whole minutes, with the one loop that sums a chain for it.
+// checks) takes them from here. Which task may follow which, how many tasks a column holds,
+// which task the covering pass searches from next and which it leaves out, the depot it draws,
+// and a column's cost, in the deliverables' doubles and in whole minutes, with the one loop that
+// sums a chain for it.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <span>
@@ -24,16 +26,46 @@ inline uint64_t LimiteDaCadeia(int32_t max_tarefas) {
   return std::max<uint32_t>(1, static_cast<uint32_t>(max_tarefas));
 }
 
-// For each task, the most tasks a chain starting there can hold; `sucessores` as
-// TColunas::Sucessores.
+// Calls `seguinte(j)` for each task j that may directly follow task i of `lista` in a chain,
+// ascending: a later task that leaves after i ends, from where i arrives.
+template <class FSeguinte>
+void PercorrerSucessores(std::span<const TTarefa> lista, size_t i, FSeguinte&& seguinte) {
+  for (size_t j = i + 1; j < lista.size(); ++j)
+    if (lista[j].Inicio > lista[i].Fim && lista[j].Origem == lista[i].Destino)
+      seguinte(static_cast<int32_t>(j));
+}
+
+// For each of `m` tasks, the most tasks a chain starting there can hold; `sucessores(i, f)`
+// calls f(j) for each task j that may follow task i, every j above i.
+template <class FSucessores>
+std::vector<int32_t> MaioresCadeias(size_t m, FSucessores&& sucessores) {
+  // Successors stand after their task, so one backward sweep.
+  std::vector<int32_t> alcance(m, 1);
+  for (size_t i = m; i-- > 0;)
+    sucessores(i, [&alcance, i](int32_t j) {
+      alcance[i] = std::max(alcance[i], alcance[static_cast<size_t>(j)] + 1);
+    });
+  return alcance;
+}
+
+// The same over `sucessores` as TColunas::Sucessores.
 std::vector<int32_t> MaioresCadeias(const std::vector<std::vector<int32_t>>& sucessores);
+
+// The most tasks a chain of the graph holds, 0 without tasks; `alcance` as MaioresCadeias.
+uint64_t MaisLonga(std::span<const int32_t> alcance);
+
+// The most tasks a column holds over chains of at most `mais_longa` tasks, whatever the
+// fewest: TComprimentos::Maior.
+inline uint64_t MaiorComprimento(int32_t max_tarefas, uint64_t mais_longa) {
+  return std::min(LimiteDaCadeia(max_tarefas), mais_longa);
+}
 
 // How many tasks a column holds: from Menor to Maior, none when Menor > Maior.
 struct TComprimentos {
   // Over chains of at most `mais_longa` tasks.
   TComprimentos(int32_t min_tarefas, int32_t max_tarefas, uint64_t mais_longa)
       : Menor(std::max<uint64_t>(2, uint64_t{static_cast<uint32_t>(min_tarefas)} + 1)),
-        Maior(std::min(LimiteDaCadeia(max_tarefas), mais_longa)) {}
+        Maior(MaiorComprimento(max_tarefas, mais_longa)) {}
 
   // A candidate holds more tasks than MinTarefas (compared unsigned); the start task alone is
   // never tested.
@@ -41,10 +73,17 @@ struct TComprimentos {
   uint64_t Maior;  // within LimiteDaCadeia(MaxTarefas) and the chains there are
 
   bool Nenhum() const { return Menor > Maior; }
+  // Whether a column of a search, when it accepts every candidate, holds the task at
+  // `posicao` (from 1, at most Maior) of its chain, from which the longest chain holds
+  // `alcance` tasks: a column's length lies between the position (or Menor, when that is more)
+  // and the farthest the chain reaches.
+  bool PassaPor(uint64_t posicao, int32_t alcance) const {
+    return Menor <= std::min(Maior, posicao - 1 + static_cast<uint64_t>(alcance));
+  }
   // Whether the covering pass covers a task from which the longest chain holds `alcance`
   // tasks: some column starts there. None does when the acceptance is negative.
   bool Cobre(int32_t alcance, int32_t percentual_aceite) const {
-    return percentual_aceite >= 0 && Menor <= std::min(Maior, static_cast<uint64_t>(alcance));
+    return percentual_aceite >= 0 && PassaPor(1, alcance);
   }
 };
 
@@ -150,17 +189,24 @@ class TGaragensDaCobertura {
 inline constexpr int32_t CustoFixoDaColuna = 800;
 inline constexpr int32_t MinutosPorEncargo = 100;
 
-// The charge for `ociosos` idle minutes as the deliverables work it out: times 0.01 in
+// An idle minute's share of a charge, the factor the deliverables multiply by.
+inline constexpr double EncargoPorMinuto = 1.0 / MinutosPorEncargo;
+static_assert(EncargoPorMinuto == 0.01, "the deliverables' factor");
+
+// The charge for `ociosos` idle minutes as the deliverables work it out: times the factor in
 // doubles, truncated toward zero.
 inline int32_t EncargoOcioso(int32_t ociosos) {
-  constexpr double PorMinuto = 1.0 / MinutosPorEncargo;
-  static_assert(PorMinuto == 0.01, "the deliverables' factor");
-  return static_cast<int32_t>(static_cast<double>(ociosos) * PorMinuto);
+  return static_cast<int32_t>(static_cast<double>(ociosos) * EncargoPorMinuto);
 }
 
 // The same in whole numbers, equal to EncargoOcioso for every 32-bit count: the doubles'
 // product never decreases as the count grows, and the tests check both sides of every hundred.
 constexpr int64_t EncargoOciosoInteiro(int64_t ociosos) { return ociosos / MinutosPorEncargo; }
+
+// EncargoOcioso's doubles on a mean count, for an estimate: apart because EncargoOcioso's
+// conversion truncates in one instruction, where std::trunc would add several to every column
+// written.
+inline double EncargoOciosoMedio(double ociosos) { return std::trunc(ociosos * EncargoPorMinuto); }
 
 // What a chain's cost is taken from, in time unit TTempo: its tasks' costs, their durations
 // added one by one in chain order, and its span (the last task's end less the first one's
@@ -193,6 +239,12 @@ struct TCustoDaColuna {
   int32_t Ocioso = 0;           // the charge for those
   int32_t Custo() const { return Tarefas + (Ocioso + CustoFixoDaColuna); }
 };
+
+// TCustoDaColuna::Custo from the means of the tasks' costs and of the idle minutes over some
+// columns, for an estimate of the width of their cost fields.
+inline double CustoMedioDaColuna(double tarefas, double ociosos) {
+  return tarefas + EncargoOciosoMedio(ociosos) + CustoFixoDaColuna;
+}
 
 // In the deliverables' doubles: the span and the working time each taken to whole minutes on
 // the millisecond grid.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "columns/colunas.h"
 #include "common/erro.h"
@@ -32,26 +33,27 @@ struct TNivel {
   explicit TNivel(size_t m) : Cadeias(m), Texto(m), Trabalho(m), Custo(m), Fim(m) {}
 };
 
-// The tasks searches cover when they accept every candidate: those at some position a of a
-// chain from where a search starts that can still grow into a candidate. The bounds as
-// Estimar takes them.
+// The tasks searches cover when they accept every candidate, taken off the uncovered list:
+// those at some position of a chain from where a search starts that a column passes through.
 struct TCobertura {
   const std::vector<std::vector<int32_t>>& Sucessores;
   const std::vector<int32_t>& Alcance;  // the longest chain from each task
-  uint64_t Limite, Menor, Maior;
-  std::vector<uint8_t> Coberta;  // by task
+  const TComprimentos& Comprimentos;
+  TNaoCobertas& NaoCobertas;
 
-  void Cobrir(const std::vector<int32_t>& origens) {
-    const size_t m = Coberta.size();
+  void Cobrir(std::span<const int32_t> origens) {
+    if (Comprimentos.Nenhum()) return;
+    const size_t m = Sucessores.size();
+    const uint64_t maior = Comprimentos.Maior;
     std::vector<uint8_t> nivel(m, 0), seguinte(m, 0);
     bool algum = false;
     for (const int32_t o : origens) nivel[static_cast<size_t>(o)] = algum = 1;
-    for (uint64_t a = 1; algum && a <= Maior; ++a) {
+    for (uint64_t a = 1; algum && a <= maior; ++a) {
       algum = false;
       for (size_t i = 0; i < m; ++i) {
         if (nivel[i] == 0) continue;
-        if (a + std::min(static_cast<uint64_t>(Alcance[i]), Limite) > Menor) Coberta[i] = 1;
-        if (a < Maior)
+        if (Comprimentos.PassaPor(a, Alcance[i])) NaoCobertas.Remover(static_cast<int32_t>(i));
+        if (a < maior)
           for (const int32_t j : Sucessores[i]) seguinte[static_cast<size_t>(j)] = algum = 1;
       }
       std::swap(nivel, seguinte);
@@ -60,18 +62,18 @@ struct TCobertura {
   }
 };
 
-// What each task's chains of `menor` to `maior` tasks add to the file, length by length from
-// 1 up: the chains of length L from i are i followed by those of length L - 1 from its
-// successors. Each task's candidates and their bytes, less the column number and the depot,
-// which the pass decides; and their task entries.
+// What each task's chains of a column's lengths add to the file, length by length from 1 up: the
+// chains of length L from i are i followed by those of length L - 1 from its successors. Each
+// task's candidates and their bytes, less the column number and the depot, which the pass decides;
+// and their task entries.
 struct TPorTarefa {
   std::vector<uint64_t> Candidatos;
   std::vector<double> Bytes, Entradas;
 };
 
 TPorTarefa SomarCadeias(const std::vector<TTarefa>& lista,
-                        const std::vector<std::vector<int32_t>>& sucessores, uint64_t menor,
-                        uint64_t maior) {
+                        const std::vector<std::vector<int32_t>>& sucessores,
+                        const TComprimentos& comprimentos) {
   const size_t m = lista.size();
   // Each task alone, which every longer chain from it adds to those of its successors.
   TNivel um(m);
@@ -86,7 +88,7 @@ TPorTarefa SomarCadeias(const std::vector<TTarefa>& lista,
   }
   TPorTarefa r{std::vector<uint64_t>(m, 0), std::vector<double>(m, 0), std::vector<double>(m, 0)};
   TNivel anterior = um, atual(m);
-  for (uint64_t l = 2; l <= maior; ++l) {
+  for (uint64_t l = 2; l <= comprimentos.Maior; ++l) {
     for (size_t i = 0; i < m; ++i) {
       uint64_t n = 0;
       double texto = 0, minutos = 0, soma_custo = 0, soma_fim = 0;
@@ -104,13 +106,13 @@ TPorTarefa SomarCadeias(const std::vector<TTarefa>& lista,
       atual.Trabalho[i] = minutos + cadeias * um.Trabalho[i];
       atual.Custo[i] = soma_custo + cadeias * um.Custo[i];
       atual.Fim[i] = soma_fim;
-      if (l < menor || n == 0) continue;
+      if (l < comprimentos.Menor || n == 0) continue;
       r.Candidatos[i] = Somar(r.Candidatos[i], n);
       r.Entradas[i] += cadeias * static_cast<double>(l);
       // Each field's width from the chains' mean: the fields vary little within one length.
       const double media_trabalho = atual.Trabalho[i] / cadeias;
       const double ociosos = std::max(0.0, soma_fim / cadeias - inicio[i] - media_trabalho);
-      const double media_custo = atual.Custo[i] / cadeias + std::trunc(ociosos * 0.01) + 800;
+      const double media_custo = CustoMedioDaColuna(atual.Custo[i] / cadeias, ociosos);
       r.Bytes[i] += cadeias * (5 + Digitos(media_custo) + Digitos(media_trabalho) +
                                Digitos(static_cast<double>(l))) +
                     atual.Texto[i];
@@ -150,18 +152,14 @@ double DigitosAte(double n) {
 TTamanhoDoGrafo MedirGrafo(const TTarefas& tarefas, int32_t max_tarefas) {
   // The links as TColunas::MontarGrafo draws them, counted rather than stored.
   const auto& lista = tarefas.Lista;
-  const size_t m = lista.size();
-  std::vector<uint32_t> alcance(m, 1);
   TTamanhoDoGrafo g;
-  for (size_t i = m; i-- > 0;) {
-    for (size_t j = i + 1; j < m; ++j) {
-      if (!(lista[j].Inicio > lista[i].Fim && lista[j].Origem == lista[i].Destino)) continue;
+  const std::vector<int32_t> alcance = MaioresCadeias(lista.size(), [&](size_t i, auto&& seguinte) {
+    PercorrerSucessores(lista, i, [&](int32_t j) {
       ++g.Ligacoes;
-      alcance[i] = std::max(alcance[i], alcance[j] + 1);
-    }
-    g.Comprimento = std::max<uint64_t>(g.Comprimento, alcance[i]);
-  }
-  g.Comprimento = std::min(g.Comprimento, LimiteDaCadeia(max_tarefas));
+      seguinte(j);
+    });
+  });
+  g.Comprimento = MaiorComprimento(max_tarefas, MaisLonga(alcance));
   return g;
 }
 
@@ -192,18 +190,12 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
   const auto& lista = tarefas.Lista;
   const size_t m = lista.size();
 
-  // The bounds as the search compares them: unsigned, the start task alone never a candidate.
-  const uint64_t limite = LimiteDaCadeia(max_tarefas);
-  const uint64_t menor = std::max<uint64_t>(2, uint64_t{static_cast<uint32_t>(min_tarefas)} + 1);
   const std::vector<int32_t> alcance = MaioresCadeias(sucessores);
-  const uint64_t maior =
-      m == 0 ? 0
-             : std::min(limite,
-                        static_cast<uint64_t>(*std::max_element(alcance.begin(), alcance.end())));
+  // The run's lengths, without its refusal of chains longer than its line writer holds: the
+  // run gives that itself, before its first column.
+  const TComprimentos comprimentos(min_tarefas, max_tarefas, MaisLonga(alcance));
 
-  const TPorTarefa cadeias = SomarCadeias(lista, sucessores, menor, maior);
-
-  TCobertura cobertura{sucessores, alcance, limite, menor, maior, std::vector<uint8_t>(m, 0)};
+  const TPorTarefa cadeias = SomarCadeias(lista, sucessores, comprimentos);
 
   TEstimativa e;
   e.Taxa = TaxaDeAceite(percentual);
@@ -217,22 +209,25 @@ TEstimativa Estimar(const TTarefas& tarefas, int32_t min_tarefas, int32_t max_ta
         cadeias.Bytes[i] + static_cast<double>(cadeias.Candidatos[i]) * Digitos(lista[i].Origem);
   }
 
-  // The covering pass, lowest uncovered task first, as the generator takes them.
-  if (menor <= limite && percentual >= 0) cobertura.Cobrir(grafo.TarefasIniciais);
+  // The covering pass as the generator runs it, after a start pass that covers only what it
+  // accepts.
+  TNaoCobertas nao_cobertas;
+  for (size_t t = 0; t < m; ++t) nao_cobertas.Adicionar(static_cast<int32_t>(t));
+  TCobertura cobertura{sucessores, alcance, comprimentos, nao_cobertas};
+  if (e.Taxa > 0) cobertura.Cobrir(grafo.TarefasIniciais);
   const int32_t garagens = tarefas.NumGaragens;
   const double digitos_garagem = garagens > 0 ? DigitosAte(garagens) / garagens : 1;
-  for (size_t t = 0; t < m; ++t) {
-    if (cobertura.Coberta[t] != 0) continue;
-    if (!PodeSerCoberta(alcance[t], min_tarefas, max_tarefas, percentual)) {
-      e.ForaDasColunas.push_back(static_cast<int32_t>(t));
-      continue;
-    }
-    e.CandidatosCobertura = Somar(e.CandidatosCobertura, cadeias.Candidatos[t]);
-    entradas_colunas += cadeias.Entradas[t];
-    bytes_colunas +=
-        cadeias.Bytes[t] + static_cast<double>(cadeias.Candidatos[t]) * digitos_garagem;
-    cobertura.Cobrir({static_cast<int32_t>(t)});
-  }
+  PassarCobertura(
+      nao_cobertas, comprimentos, alcance, percentual,
+      [&](int32_t t) {
+        const auto i = static_cast<size_t>(t);
+        e.CandidatosCobertura = Somar(e.CandidatosCobertura, cadeias.Candidatos[i]);
+        entradas_colunas += cadeias.Entradas[i];
+        bytes_colunas +=
+            cadeias.Bytes[i] + static_cast<double>(cadeias.Candidatos[i]) * digitos_garagem;
+        cobertura.Cobrir(std::span(&t, 1));
+      },
+      [&](int32_t t) { e.ForaDasColunas.push_back(t); });
   if (!e.Exata) e.ForaDasColunas.clear();
   e.Saturada = e.CandidatosIniciais == Saturado || e.CandidatosCobertura == Saturado ||
                e.CandidatosIniciais > Saturado - e.CandidatosCobertura;

@@ -308,6 +308,34 @@ TEST(Regras, ChainLengths) {
   }
 }
 
+// Where a search that accepts everything puts a task on a column: at a position from which a
+// chain of a column's length can still end, and nowhere when there is no such length. Cobre is
+// the search's first position.
+TEST(Regras, AColumnPassesWhereAChainOfItsLengthEnds) {
+  struct TCaso {
+    uint64_t posicao;
+    int32_t alcance;
+    bool passa;
+  };
+  const TComprimentos k(2, 5, 9);  // 3 to 5 tasks
+  const TCaso casos[] = {
+      {.posicao = 1, .alcance = 2, .passa = false}, {.posicao = 1, .alcance = 3, .passa = true},
+      {.posicao = 2, .alcance = 1, .passa = false}, {.posicao = 2, .alcance = 2, .passa = true},
+      {.posicao = 3, .alcance = 1, .passa = true},  {.posicao = 5, .alcance = 1, .passa = true},
+      {.posicao = 4, .alcance = 9, .passa = true},
+  };
+  const TComprimentos nenhum(4, 4, 9);
+  for (const TCaso& c : casos) {
+    const std::string caso =
+        Formatar("posicao %llu, alcance %d", static_cast<unsigned long long>(c.posicao), c.alcance);
+    EXPECT_EQ(k.PassaPor(c.posicao, c.alcance), c.passa) << caso;
+    EXPECT_FALSE(nenhum.PassaPor(c.posicao, c.alcance)) << caso;
+    if (c.posicao == 1) {
+      EXPECT_EQ(k.Cobre(c.alcance, 0), c.passa) << caso;
+    }
+  }
+}
+
 // One refusal for chains the line writer cannot hold: the run's, before anything is searched.
 TEST(Regras, ChainsLongerThanTheWriterHoldsAreRefusedOnce) {
   const std::string recusa =
@@ -350,6 +378,18 @@ TEST(Regras, TheWholeIdleChargeIsTheDoublesOnes) {
   EXPECT_EQ(erradas, 0) << "a primeira: " << primeira;
   EXPECT_TRUE(igual(Maior));
   EXPECT_TRUE(igual(-Maior - 1));
+}
+
+// The estimate's cost of a mean column is a column's cost on whole means, and charges a
+// fraction of a minute as the count below it.
+TEST(Regras, TheMeanCostIsAColumnsOne) {
+  for (const int32_t tarefas : {0, 37})
+    for (const int32_t ociosos : {0, 99, 100, 199, 250, 12345}) {
+      const TCustoDaColuna c{.Tarefas = tarefas, .Ocioso = EncargoOcioso(ociosos)};
+      EXPECT_EQ(CustoMedioDaColuna(tarefas, ociosos), c.Custo())
+          << "tarefas " << tarefas << ", ociosos " << ociosos;
+      EXPECT_EQ(EncargoOciosoMedio(ociosos + 0.75), EncargoOcioso(ociosos)) << ociosos;
+    }
 }
 
 // A chain's cost in whole minutes is the deliverables' in doubles, field by field, on chains
