@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "common/erro.h"
 #include "grafo/conferencia.h"
@@ -11,8 +10,6 @@
 
 namespace vorel {
 namespace {
-
-constexpr double Infinito = std::numeric_limits<double>::infinity();
 
 // Columns a leaf's check mends at most per pass, besides the one the integer check finds: the
 // chains the labelling finds at or past their bound under the leaf's weights.
