@@ -22,11 +22,14 @@ class TFalha(Exception):
 
 
 def avisar(texto):
-    print(f"{PROGRAMA}: {texto}", file=sys.stderr, flush=True)
+    dizer(f"{PROGRAMA}: {texto}")
 
 
 def dizer(texto):
-    print(texto, file=sys.stderr, flush=True)
+    # One write a line: print writes the text and its end apart, and members report from
+    # their own threads, so two lines could run into each other.
+    sys.stderr.write(texto + "\n")
+    sys.stderr.flush()
 
 
 def razao(erro):

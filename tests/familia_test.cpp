@@ -265,6 +265,34 @@ TEST(VorelFamilia, AMemberWithoutColumnsIsSolvedAndPlotted) {
 
 // SIGTERM while a member runs: the run ends, the member's scratch goes with it, and the
 // member is left to run again, with the reason.
+// Members report from threads of their own: every line on standard error whole, none run into
+// another's (print wrote a line's text and its end in two writes).
+TEST(VorelFamilia, LinesFromMembersThreadsNeverRunTogether) {
+  teste::TDiretorioTemporario dir;
+  teste::Escrever("linhas.py",
+                  "import sys, threading\n"
+                  "sys.path.insert(0, sys.argv[1])\n"
+                  "from familia import saidas\n"
+                  "def falar(i):\n"
+                  "    for _ in range(3000):\n"
+                  "        saidas.avisar(f'membro {i}: cancelado (sinal)')\n"
+                  "ts = [threading.Thread(target=falar, args=(i,)) for i in range(8)]\n"
+                  "for t in ts: t.start()\n"
+                  "for t in ts: t.join()\n");
+  const std::string fonte = fs::path(FAMILIA).parent_path().parent_path().string();
+  const teste::TSaida r =
+      teste::Executar("python3 linhas.py '" + fonte + "' 2> erros < /dev/null; echo $?");
+  ASSERT_EQ(r.saida, "0\n");
+  std::stringstream erros(LerArquivo("erros"));
+  size_t linhas = 0;
+  for (std::string linha; std::getline(erros, linha); ++linhas) {
+    ASSERT_TRUE(linha.size() == 42 && linha.starts_with("vorel-familia: membro ") &&
+                linha.ends_with(": cancelado (sinal)"))
+        << "linha " << linhas << ": " << linha;
+  }
+  EXPECT_EQ(linhas, 24000u);
+}
+
 TEST(VorelFamilia, ACancelledRunLeavesNoScratch) {
   teste::TDiretorioTemporario dir;
   fs::create_directory("tmp");
