@@ -120,11 +120,7 @@ bool TFonteDoGrafo::Ler(TModelo, const TControle& controle) {
       pool.push_back(std::move(c));
     }
   }
-  std::sort(pool.begin(), pool.end(),
-            [](const TColunaAchada& a, const TColunaAchada& b) { return a.J < b.J; });
-  pool.erase(std::unique(pool.begin(), pool.end(),
-                         [](const TColunaAchada& a, const TColunaAchada& b) { return a.J == b.J; }),
-             pool.end());
+  UmaVezCada(pool);
   std::vector<TPedacoDeColunas> pedacos(1);
   for (const TColunaAchada& c : pool) {
     pedacos[0].Acrescentar(c.Custo, c.Linhas);

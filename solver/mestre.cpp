@@ -227,11 +227,7 @@ std::vector<TColunaAchada> TMestre::Historico() const {
   todas.reserve(colunas_.size() + historico_.size());
   for (const auto* lista : {&colunas_, &historico_})
     for (const TColunaDoMestre& c : *lista) todas.push_back({0, c.Numero, c.Custo, c.Linhas});
-  std::sort(todas.begin(), todas.end(),
-            [](const TColunaAchada& a, const TColunaAchada& b) { return a.J < b.J; });
-  todas.erase(std::unique(todas.begin(), todas.end(),
-                          [](const TColunaAchada& a, const TColunaAchada& b) { return a.J == b.J; }),
-              todas.end());
+  UmaVezCada(todas);
   return todas;
 }
 

@@ -21,6 +21,16 @@ struct TColunaAchada {
   std::vector<uint16_t> Linhas;
 };
 
+// Sorted by number, each column once: copies of one column differ in their Rc alone.
+inline void UmaVezCada(std::vector<TColunaAchada>& colunas) {
+  std::sort(colunas.begin(), colunas.end(),
+            [](const TColunaAchada& a, const TColunaAchada& b) { return a.J < b.J; });
+  colunas.erase(
+      std::unique(colunas.begin(), colunas.end(),
+                  [](const TColunaAchada& a, const TColunaAchada& b) { return a.J == b.J; }),
+      colunas.end());
+}
+
 // The `quantas` columns of least reduced cost (ties: the lower number) that several threads
 // find: each thread keeps its own list, trimmed whenever it doubles, past which it takes
 // nothing above the trimmed list's worst; the lists meet at the end. The same columns on any

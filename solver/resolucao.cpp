@@ -118,6 +118,9 @@ class TResolucao {
   std::optional<std::string> ConferirArvore(const TCertificado& k) const;
   TInteiro Inteiro(const std::vector<TColunaAchada>& conjunto, std::optional<int64_t> teto,
                    int64_t nos, bool completo);
+  // Past `cabem` columns, the set (by number, each once) keeps those of least root reduced cost,
+  // ties to the lower number, still by number.
+  void MenoresNaRaiz(std::vector<TColunaAchada>& conjunto, int64_t cabem) const;
   TResposta Escrever();
 
   // The memory plan of a source the caller opened (a file's sources are planned before they
@@ -393,6 +396,20 @@ bool TResolucao::MergulhosDaRaiz() {
   return false;
 }
 
+void TResolucao::MenoresNaRaiz(std::vector<TColunaAchada>& conjunto, int64_t cabem) const {
+  if (static_cast<int64_t>(conjunto.size()) <= cabem) return;
+  for (TColunaAchada& c : conjunto) {
+    c.Rc = c.Custo;
+    for (const uint16_t l : c.Linhas) c.Rc -= pesos_da_raiz_[l];
+  }
+  std::nth_element(conjunto.begin(), conjunto.begin() + cabem, conjunto.end(),
+                   [](const TColunaAchada& a, const TColunaAchada& b) {
+                     return a.Rc != b.Rc ? a.Rc < b.Rc : a.J < b.J;
+                   });
+  conjunto.resize(static_cast<size_t>(cabem));
+  UmaVezCada(conjunto);
+}
+
 // The cheapest cost the bound allows first: a branch and cut capped at it prunes almost
 // everything, and a solution found there is optimal at once, by the root's weights alone. The
 // set, the columns of least reduced cost under the root's weights, grows while nothing turns up.
@@ -423,25 +440,8 @@ bool TResolucao::PassosLimitados() {
       const TColunaDoMestre& c = mestre_->Coluna(i);
       conjunto.push_back({0, c.Numero, c.Custo, c.Linhas});
     }
-    std::sort(conjunto.begin(), conjunto.end(),
-              [](const TColunaAchada& a, const TColunaAchada& b) { return a.J < b.J; });
-    conjunto.erase(std::unique(conjunto.begin(), conjunto.end(),
-                               [](const TColunaAchada& a, const TColunaAchada& b) { return a.J == b.J; }),
-                   conjunto.end());
-    // The largest set the plan takes: those of least root reduced cost.
-    if (static_cast<int64_t>(conjunto.size()) > cabem) {
-      for (TColunaAchada& c : conjunto) {
-        c.Rc = c.Custo;
-        for (const uint16_t l : c.Linhas) c.Rc -= pesos_da_raiz_[l];
-      }
-      std::nth_element(conjunto.begin(), conjunto.begin() + cabem, conjunto.end(),
-                       [](const TColunaAchada& a, const TColunaAchada& b) {
-                         return a.Rc != b.Rc ? a.Rc < b.Rc : a.J < b.J;
-                       });
-      conjunto.resize(static_cast<size_t>(cabem));
-      std::sort(conjunto.begin(), conjunto.end(),
-                [](const TColunaAchada& a, const TColunaAchada& b) { return a.J < b.J; });
-    }
+    UmaVezCada(conjunto);
+    MenoresNaRaiz(conjunto, cabem);  // the largest set the plan takes
     const int64_t tamanho = static_cast<int64_t>(conjunto.size());
     if (tamanho <= anterior) return false;  // no larger set
     anterior = tamanho;
@@ -486,33 +486,14 @@ void TResolucao::Melhorar() {
   p.Excluir = [this](int64_t n) { return mestre_->Tem(n); };
   for (TColunaAchada& c : fonte_->Precificar(p, controle_).Colunas) conjunto.push_back(std::move(c));
   if (ParouComMotivo()) return;
-  for (TColunaAchada& c : conjunto) {
-    c.Rc = c.Custo;
-    for (const uint16_t l : c.Linhas) c.Rc -= pesos_da_raiz_[l];
-  }
-  std::sort(conjunto.begin(), conjunto.end(), [](const TColunaAchada& a, const TColunaAchada& b) {
-    return a.J != b.J ? a.J < b.J : a.Rc < b.Rc;
-  });
-  conjunto.erase(std::unique(conjunto.begin(), conjunto.end(),
-                             [](const TColunaAchada& a, const TColunaAchada& b) { return a.J == b.J; }),
-                 conjunto.end());
-  if (static_cast<int64_t>(conjunto.size()) > cabem) {
-    std::nth_element(conjunto.begin(), conjunto.begin() + cabem, conjunto.end(),
-                     [](const TColunaAchada& a, const TColunaAchada& b) {
-                       return a.Rc != b.Rc ? a.Rc < b.Rc : a.J < b.J;
-                     });
-    conjunto.resize(static_cast<size_t>(cabem));
-  }
+  UmaVezCada(conjunto);
+  MenoresNaRaiz(conjunto, cabem);
   // The best known solution's columns go in whatever their reduced cost: the step starts from it.
-  for (const int64_t n : resposta_.Colunas)
-    conjunto.push_back(mestre_->Procurar(n) != nullptr
-                           ? TColunaAchada{0, n, mestre_->Procurar(n)->Custo, mestre_->Procurar(n)->Linhas}
-                           : fonte_->Coluna(n));
-  std::sort(conjunto.begin(), conjunto.end(),
-            [](const TColunaAchada& a, const TColunaAchada& b) { return a.J < b.J; });
-  conjunto.erase(std::unique(conjunto.begin(), conjunto.end(),
-                             [](const TColunaAchada& a, const TColunaAchada& b) { return a.J == b.J; }),
-                 conjunto.end());
+  for (const int64_t n : resposta_.Colunas) {
+    const TColunaDoMestre* c = mestre_->Procurar(n);
+    conjunto.push_back(c != nullptr ? TColunaAchada{0, n, c->Custo, c->Linhas} : fonte_->Coluna(n));
+  }
+  UmaVezCada(conjunto);
   Inteiro(conjunto, resposta_.Custo - 1, ajustes_.NosHeuristica, false);
   if (NoLimite()) resposta_.Situacao = TSituacao::Otimo;  // the root's weights prove it
 }
