@@ -98,11 +98,7 @@ void TConferenciaDaFolha::Ver(int fio, int64_t numero, int32_t custo,
   const TSomaExata soma = SomaNaFolha(folha_, regras_, tarefa_, numero, linhas);
   if (soma <= (inviavel ? TSomaExata{0} : custo * TSomaExata{folha_.Denominador})) return;
   if (!regras_.Permite(numero, linhas)) return;
-  if (corte_ != nullptr) {
-    TSomaExata s = 0;
-    for (const uint16_t l : linhas) s += corte_->Raiz->Pesos[static_cast<size_t>(tarefa_[l] - 1)];
-    if (!corte_->Dentro(custo, s)) return;
-  }
+  if (corte_ != nullptr && !corte_->Dentro(custo, linhas, tarefa_)) return;
   ++quantas_;
   achadas_[static_cast<size_t>(fio)].push_back({0, numero, custo, {linhas.begin(), linhas.end()}});
 }

@@ -45,6 +45,14 @@ struct TCorteDaRaiz {
   bool Dentro(int32_t custo, TSomaExata soma) const {
     return TSomaExata{custo} * Raiz->Denominador - soma <= Folga;
   }
+  // The same for a column of `custo` over `linhas`, rows whose tasks `tarefa_da_linha` names.
+  bool Dentro(int32_t custo, std::span<const uint16_t> linhas,
+              const std::vector<int32_t>& tarefa_da_linha) const {
+    TSomaExata soma = 0;
+    for (const uint16_t l : linhas)
+      soma += Raiz->Pesos[static_cast<size_t>(tarefa_da_linha[l] - 1)];
+    return Dentro(custo, soma);
+  }
 };
 
 // A pricing question: the columns of least reduced cost below `Limite` that the node's rules

@@ -114,12 +114,9 @@ bool TFonteGuardada::Cortar(const TCorteDaRaiz& corte, const TControle& controle
   de_qual_corte_ = qual;
   corte_ = TConjuntoDeColunas();
   std::vector<std::vector<int64_t>> dentro(static_cast<size_t>(controle.Fios()));
-  const std::vector<int64_t>& raiz = corte.Raiz->Pesos;
   ParaCadaFaixa(controle.Fios(), c_.NumColunas(), [&](int f, int64_t de, int64_t ate) {
     c_.ParaCadaColuna(de, ate, [&](int64_t j, int32_t custo, std::span<const uint16_t> ls) {
-      TSomaExata soma = 0;
-      for (const uint16_t l : ls) soma += raiz[static_cast<size_t>(c_.TarefaDaLinha[l] - 1)];
-      if (corte.Dentro(custo, soma)) dentro[static_cast<size_t>(f)].push_back(j);
+      if (corte.Dentro(custo, ls, c_.TarefaDaLinha)) dentro[static_cast<size_t>(f)].push_back(j);
     });
   });
   std::vector<int64_t> todas;

@@ -127,9 +127,7 @@ const TPiscina* TFonteEmPassagens::DoCorte(const TCorteDaRaiz& corte, const TCon
   if (corte_de_ == corte.Custo) return no_corte_ ? &*no_corte_ : nullptr;
   const std::vector<int32_t>& tarefa = arquivo_.TarefaDaLinha();
   const auto dentro = [&](int32_t custo, std::span<const uint16_t> ls) {
-    TSomaExata soma = 0;
-    for (const uint16_t l : ls) soma += corte.Raiz->Pesos[static_cast<size_t>(tarefa[l] - 1)];
-    return corte.Dentro(custo, soma);
+    return corte.Dentro(custo, ls, tarefa);
   };
   // Counted first, so that a cut too large for the plan is never gathered.
   std::atomic<int64_t> quantas{0};
